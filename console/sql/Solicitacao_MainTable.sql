@@ -1,0 +1,28 @@
+SELECT T.*
+  FROM (SELECT S.ID_SOLICITACAO_COMPRA,
+               S.CODIGO_EMPRESA,
+               S.ORIGEM,
+               DECODE(S.ORIGEM, 'C', 'Console', 'Padrão') DESCRICAO_ORIGEM,
+               S.DATA,
+               S.ANO_SOLICITACAO,
+               S.NUMERO_SOLICITACAO,
+               F.NOME NOME_SOLICITANTE,
+               P.CODIGO_PRODUTO,
+               P.DESCRICAO DESCRICAO_PRODUTO,
+               S.CODIGO_UNIDADE_MEDIDA,
+               S.QUANTIDADE,
+               S.PREVISAO_ENTREGA,
+               S.OBSERVACAO
+          FROM TELOK_MAT.SOLICITACAO_COMPRA S,
+               TELOK_RH.FUNCIONARIO         F,
+               TELOK_VEN.PRODUTO            P
+         WHERE S.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, S.CODIGO_EMPRESA, :CODIGO_EMPRESA)
+           AND S.CODIGO_FUNCIONARIO = F.CODIGO_FUNCIONARIO(+)
+           AND S.CODIGO_MATERIAL = P.CODIGO_MATERIAL
+           AND P.SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO
+           AND NOT EXISTS (SELECT 1
+                             FROM TELOK_MAT.ORDEM_COMPRA O
+                            WHERE O.ANO_ORDEM_COMPRA    = S.ANO_PROCESSO
+                              AND O.NUMERO_ORDEM_COMPRA = S.NUMERO_PROCESSO)
+           AND S.APROVADO IN ('S','P')
+           AND S.ID_ITEM_COMPRA IS NULL           ) T WHERE T.QUANTIDADE > 0 ORDER BY T.DATA DESC

@@ -1,0 +1,3 @@
+select almoxarifado_padrao
+from telok_ven.parametros
+where codigo_empresa = :codigo_empresa

@@ -1,0 +1,331 @@
+-- Server packages: one schema per Oracle package, holding plain functions.
+-- Functions that the recommendation query calls once per row carry no SET
+-- clause (it would stop inlining and costs a settings save/restore per call);
+-- their bodies name every object with its schema instead.
+
+CREATE SCHEMA telok__pkg_telok;
+CREATE SCHEMA telok__pkg_erro;
+CREATE SCHEMA telok_fis__pkg_inconsistencia_contabil;
+CREATE SCHEMA telok_mat__pkg_saldo_estoque;
+CREATE SCHEMA telok_mat__pkg_solicitacao_compra;
+CREATE SCHEMA telok_mat__pkg_ordem_compra;
+
+-- Session state -----------------------------------------------------------------
+
+-- Current company of the connection (null when never set).
+CREATE FUNCTION telok__pkg_telok.get_empresa() RETURNS integer
+  LANGUAGE sql STABLE PARALLEL SAFE
+  RETURN NULLIF(pg_catalog.current_setting('telok.empresa', true), '')::numeric::integer;
+
+-- Kept for the life of the connection; a rollback undoes it.
+CREATE PROCEDURE telok__pkg_telok.set_empresa(codigo_empresa numeric)
+  LANGUAGE sql
+AS $$
+  SELECT pg_catalog.set_config('telok.empresa', codigo_empresa::text, false);
+$$;
+
+-- Dates as day/month/year for input, ISO for output; Brazilian number and
+-- money formats where the server has that locale.
+CREATE PROCEDURE telok.set_nls_parameters()
+  LANGUAGE plpgsql
+AS $$
+BEGIN
+  PERFORM pg_catalog.set_config('DateStyle', 'ISO, DMY', false);
+  PERFORM pg_catalog.set_config('orafce.nls_date_format', 'DD/MM/YYYY', false);
+  BEGIN
+    PERFORM pg_catalog.set_config('lc_numeric', 'pt_BR.UTF-8', false);
+    PERFORM pg_catalog.set_config('lc_monetary', 'pt_BR.UTF-8', false);
+  EXCEPTION WHEN invalid_parameter_value THEN
+    NULL;  -- locale not installed on this server: keep the defaults
+  END;
+END
+$$;
+
+-- Error messages ----------------------------------------------------------------
+
+-- Turns the raw text of a server error into a short message for the user.
+-- Messages raised by our own code (TELOK-20nnn or ORA-20nnn) pass through.
+CREATE FUNCTION telok__pkg_erro.mensagem_erro(erro text) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE
+  SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  linha text;
+  m     text[];
+BEGIN
+  IF erro IS NULL THEN
+    RETURN NULL;
+  END IF;
+  -- first non-empty line, without the severity prefix
+  SELECT l INTO linha
+    FROM regexp_split_to_table(erro, E'\r?\n') AS l
+   WHERE btrim(l) <> ''
+   LIMIT 1;
+  linha := regexp_replace(coalesce(linha, ''), '^\s*(ERROR|ERRO|FATAL|PANIC)\s*:\s*', '');
+  linha := btrim(linha);
+
+  m := regexp_match(erro, '(?:TELOK|ORA)-20[0-9]{3}:\s*([^\r\n]*)');
+  IF m IS NOT NULL THEN
+    RETURN btrim(m[1]);
+  END IF;
+
+  m := regexp_match(linha, 'duplicate key value violates unique constraint "([^"]+)"');
+  IF m IS NOT NULL THEN
+    RETURN 'Registro já existe (chave duplicada: ' || m[1] || ').';
+  END IF;
+
+  m := regexp_match(erro, 'update or delete on table "([^"]+)" violates foreign key constraint "([^"]+)"');
+  IF m IS NOT NULL THEN
+    RETURN 'Registro não pode ser excluído ou alterado: existem registros dependentes (' || m[2] || ').';
+  END IF;
+
+  m := regexp_match(linha, 'violates foreign key constraint "([^"]+)"');
+  IF m IS NOT NULL THEN
+    RETURN 'Registro relacionado não encontrado (' || m[1] || ').';
+  END IF;
+
+  m := regexp_match(linha, 'null value in column "([^"]+)"');
+  IF m IS NOT NULL THEN
+    RETURN 'Campo obrigatório não informado: ' || upper(m[1]) || '.';
+  END IF;
+
+  m := regexp_match(linha, 'violates check constraint "([^"]+)"');
+  IF m IS NOT NULL THEN
+    RETURN 'Valor não permitido (' || m[1] || ').';
+  END IF;
+
+  IF linha ~ 'division by zero' THEN
+    RETURN 'Divisão por zero.';
+  END IF;
+
+  m := regexp_match(linha, 'invalid input syntax for type (numeric|integer|bigint|smallint|double precision|real)(?:: "(.*)")?');
+  IF m IS NOT NULL THEN
+    RETURN 'Número inválido' || coalesce(': "' || m[2] || '"', '') || '.';
+  END IF;
+
+  IF linha ~ 'invalid input syntax for type (date|timestamp|time)'
+     OR linha ~ 'date/time field value out of range'
+     OR linha ~ 'invalid value ".*" for "'
+     OR linha ~ 'is out of range for type timestamp'
+     OR linha ~ 'input string is too short for datetime format' THEN
+    RETURN 'Data inválida.';
+  END IF;
+
+  m := regexp_match(linha, 'value too long for type [a-z ]+\(([0-9]+)\)');
+  IF m IS NOT NULL THEN
+    RETURN 'Valor maior que o tamanho do campo (máximo ' || m[1] || ' caracteres).';
+  END IF;
+
+  IF linha ~ 'numeric field overflow' OR linha ~ 'out of range for type' THEN
+    RETURN 'Valor numérico fora do limite permitido.';
+  END IF;
+
+  m := regexp_match(linha, 'permission denied for (?:table|relation|view|sequence|schema|function|procedure) ([^ ]+)');
+  IF m IS NOT NULL THEN
+    RETURN 'Permissão negada: usuário sem acesso a ' || upper(m[1]) || '.';
+  END IF;
+  IF linha ~ 'permission denied' THEN
+    RETURN 'Permissão negada.';
+  END IF;
+
+  IF linha ~ 'could not obtain lock' OR linha ~ 'deadlock detected' OR linha ~ 'canceling statement due to lock timeout' THEN
+    RETURN 'Registro em uso por outro usuário. Tente novamente.';
+  END IF;
+
+  RETURN 'Erro no banco de dados: ' || CASE WHEN linha = '' THEN '(sem descrição)' ELSE linha END;
+END
+$$;
+
+-- Accounting inconsistencies ------------------------------------------------------
+
+-- Records the problems of the pending accounting entries of the current
+-- company (all companies when none is set): the problem stored by the
+-- posting plus what the validation below finds.
+CREATE PROCEDURE telok_fis__pkg_inconsistencia_contabil.grava_inconsistencia()
+  LANGUAGE sql
+  SET search_path = compat, oracle, pg_catalog, "$user", public
+AS $$
+  INSERT INTO telok_fis.inconsistencia_contabilizacao
+         (codigo_empresa, data, chave, especie, documento, descricao_erro)
+  SELECT l.codigo_empresa, l.data, l.chave, l.especie, l.documento, v.erros
+    FROM telok_fis.lancamento_contabil_pendente l
+         CROSS JOIN LATERAL (
+           SELECT pg_catalog.concat_ws(' ',
+                    NULLIF(pg_catalog.btrim(l.problema), ''),
+                    CASE WHEN l.conta_debito IS NULL THEN 'Conta de débito não informada.' END,
+                    CASE WHEN l.conta_credito IS NULL THEN 'Conta de crédito não informada.' END,
+                    CASE WHEN l.conta_debito = l.conta_credito THEN 'Conta de débito igual à conta de crédito.' END,
+                    CASE WHEN l.valor <= 0 THEN 'Valor do lançamento deve ser maior que zero.' END) AS erros) v
+   WHERE v.erros <> ''
+     AND (coalesce(telok__pkg_telok.get_empresa(), 0) <= 0
+          OR l.codigo_empresa = telok__pkg_telok.get_empresa());
+$$;
+
+CREATE PROCEDURE telok_fis__pkg_inconsistencia_contabil.zera_inconsistencia()
+  LANGUAGE sql
+  SET search_path = compat, oracle, pg_catalog, "$user", public
+AS $$
+  DELETE FROM telok_fis.inconsistencia_contabilizacao i
+   WHERE coalesce(telok__pkg_telok.get_empresa(), 0) <= 0
+      OR i.codigo_empresa = telok__pkg_telok.get_empresa();
+$$;
+
+-- Stock ---------------------------------------------------------------------------
+
+-- Balance of a material in a warehouse on a day: the latest balance row at or
+-- before it. Not STRICT, so that the planner can inline it into the caller.
+CREATE FUNCTION telok_mat__pkg_saldo_estoque.ppl_saldo_estoque_atual(
+    codigo_empresa numeric, codigo_almoxarifado numeric, codigo_material numeric, data oracle.date)
+  RETURNS TABLE (peso numeric, quantidade numeric)
+  LANGUAGE sql STABLE PARALLEL SAFE
+AS $$
+  SELECT s.peso, s.quantidade
+    FROM telok_mat.saldo_estoque s
+   WHERE s.codigo_empresa = $1
+     AND s.codigo_almoxarifado = $2
+     AND s.codigo_material = $3
+     AND s.data::timestamp <= $4::timestamp
+   ORDER BY s.codigo_empresa DESC, s.codigo_almoxarifado DESC, s.codigo_material DESC, s.data DESC
+   LIMIT 1;
+$$;
+
+-- Keeps the daily balance in step with the movements: the day's row is made
+-- from the previous balance, and every later row moves by the same amount.
+CREATE FUNCTION telok_mat.movimento_estoque_saldo() RETURNS trigger
+  LANGUAGE plpgsql
+  SET search_path = compat, oracle, pg_catalog, "$user", public
+AS $$
+DECLARE
+  sinal numeric;
+  dia   oracle.date;
+  mov   telok_mat.movimento_estoque;
+BEGIN
+  FOR i IN 1..2 LOOP
+    IF i = 1 AND TG_OP IN ('UPDATE', 'DELETE') THEN
+      mov := OLD; sinal := -1;
+    ELSIF i = 2 AND TG_OP IN ('INSERT', 'UPDATE') THEN
+      mov := NEW; sinal := 1;
+    ELSE
+      CONTINUE;
+    END IF;
+    IF mov.tipo = 'S' THEN
+      sinal := -sinal;
+    END IF;
+    dia := date_trunc('day', mov.data::timestamp)::oracle.date;
+    INSERT INTO telok_mat.saldo_estoque AS s
+           (codigo_empresa, codigo_almoxarifado, codigo_material, data, peso, quantidade)
+    SELECT mov.codigo_empresa, mov.codigo_almoxarifado, mov.codigo_material, dia,
+           coalesce(p.peso, 0), coalesce(p.quantidade, 0)
+      FROM (SELECT NULL) x
+           LEFT JOIN telok_mat__pkg_saldo_estoque.ppl_saldo_estoque_atual(
+                       mov.codigo_empresa, mov.codigo_almoxarifado, mov.codigo_material, dia) p ON true
+    ON CONFLICT (codigo_empresa, codigo_almoxarifado, codigo_material, data) DO NOTHING;
+    UPDATE telok_mat.saldo_estoque s
+       SET peso = s.peso + sinal * mov.peso,
+           quantidade = s.quantidade + sinal * mov.quantidade
+     WHERE s.codigo_empresa = mov.codigo_empresa
+       AND s.codigo_almoxarifado = mov.codigo_almoxarifado
+       AND s.codigo_material = mov.codigo_material
+       AND s.data >= dia;
+  END LOOP;
+  RETURN NULL;
+END
+$$;
+
+CREATE TRIGGER movimento_estoque_saldo_trg
+  AFTER INSERT OR UPDATE OR DELETE ON telok_mat.movimento_estoque
+  FOR EACH ROW EXECUTE FUNCTION telok_mat.movimento_estoque_saldo();
+
+-- Average cost of a material in a company on a date: the latest cost at or
+-- before it.
+CREATE FUNCTION telok_mat.custo_medio(codigo_material numeric, data oracle.date, codigo_empresa numeric)
+  RETURNS numeric
+  LANGUAGE sql STABLE PARALLEL SAFE
+AS $$
+  SELECT c.custo_medio
+    FROM telok_mat.custo_medio_material c
+   WHERE c.codigo_material = $1
+     AND c.codigo_empresa = $3
+     AND c.data::timestamp <= $2::timestamp
+   ORDER BY c.codigo_material DESC, c.codigo_empresa DESC, c.data DESC
+   LIMIT 1;
+$$;
+
+-- Purchases -------------------------------------------------------------------------
+
+-- Sales per product over the last MESES months up to yesterday, and in the
+-- last three 7-day weeks ending yesterday: the first week is the latest one,
+-- [today-7, today), the second [today-14, today-7), the third
+-- [today-21, today-14). Only sales inside the period count in a week.
+CREATE FUNCTION telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas(meses numeric)
+  RETURNS TABLE (sequencial_produto numeric, total_vendas_mes numeric,
+                 total_vendas_terc_semana numeric, total_vendas_seg_semana numeric,
+                 total_vendas_prim_semana numeric)
+  LANGUAGE plpgsql STABLE PARALLEL SAFE
+  SET search_path = compat, oracle, pg_catalog, "$user", public
+AS $$
+DECLARE
+  -- bounds computed once: the server clock is too dear to read per sales row
+  hoje   timestamp := date_trunc('day', oracle.sysdate()::timestamp);
+  inicio timestamp := compat.add_months(hoje::oracle.date, -meses)::timestamp;
+  sem1   timestamp := hoje - interval '7 days';
+  sem2   timestamp := hoje - interval '14 days';
+  sem3   timestamp := hoje - interval '21 days';
+BEGIN
+  RETURN QUERY
+  SELECT i.sequencial_produto,
+         sum(i.quantidade),
+         coalesce(sum(i.quantidade) FILTER (WHERE i.data_emissao >= sem3 AND i.data_emissao < sem2), 0),
+         coalesce(sum(i.quantidade) FILTER (WHERE i.data_emissao >= sem2 AND i.data_emissao < sem1), 0),
+         coalesce(sum(i.quantidade) FILTER (WHERE i.data_emissao >= sem1), 0)
+    FROM telok_ven.item_nota_fiscal i
+   WHERE i.cancelado = 0
+     AND i.data_emissao >= inicio
+     AND i.data_emissao < hoje
+   GROUP BY i.sequencial_produto;
+END
+$$;
+
+-- Quantity of the open requisitions of a material in a company: approved or
+-- pending, not linked to a purchase-order item nor to an existing order, with
+-- a quantity above zero and dated up to the given day. Requisitions for
+-- another warehouse are left out (those without a warehouse count). The last
+-- two arguments name a requisition (year, number) to leave out, 0 for none.
+CREATE FUNCTION telok_mat__pkg_solicitacao_compra.quantidade_solicitacao(
+    codigo_material numeric, codigo_almoxarifado numeric, codigo_empresa numeric,
+    data oracle.date, ano_excluir numeric, numero_excluir numeric)
+  RETURNS numeric
+  LANGUAGE sql STABLE PARALLEL SAFE
+AS $$
+  SELECT coalesce(sum(s.quantidade), 0)
+    FROM telok_mat.solicitacao_compra s
+   WHERE s.codigo_material = $1
+     AND s.codigo_empresa = $3
+     AND (s.codigo_almoxarifado IS NULL OR coalesce($2, 0) = 0 OR s.codigo_almoxarifado = $2)
+     AND s.aprovado IN ('S', 'P')
+     AND s.id_item_compra IS NULL
+     AND s.quantidade > 0
+     AND ($4 IS NULL OR s.data::timestamp < pg_catalog.date_trunc('day', $4::timestamp) + interval '1 day')
+     AND NOT (s.ano_solicitacao = coalesce($5, 0) AND s.numero_solicitacao = coalesce($6, 0))
+     AND NOT EXISTS (SELECT 1
+                       FROM telok_mat.ordem_compra o
+                      WHERE o.ano_ordem_compra = s.ano_processo
+                        AND o.numero_ordem_compra = s.numero_processo);
+$$;
+
+-- Quantity still to be received on the open items of open purchase orders of
+-- a material in a company.
+CREATE FUNCTION telok_mat__pkg_ordem_compra.quantidade_pendente(codigo_material numeric, codigo_empresa numeric)
+  RETURNS numeric
+  LANGUAGE sql STABLE PARALLEL SAFE
+AS $$
+  SELECT coalesce(sum(GREATEST(ic.quantidade - ic.quantidade_recebida, 0)), 0)
+    FROM telok_mat.item_compra ic
+         JOIN telok_mat.ordem_compra o
+           ON o.ano_ordem_compra = ic.ano_ordem_compra
+          AND o.numero_ordem_compra = ic.numero_ordem_compra
+   WHERE ic.codigo_material = $1
+     AND o.codigo_empresa = $2
+     AND o.situacao = 'A'
+     AND ic.situacao = 'A';
+$$;

@@ -1,0 +1,316 @@
+#include "dataaccess/database.h"
+
+#include <algorithm>
+#include <cstring>
+#include <libpq-fe.h>
+
+#include "dataaccess/query.h"
+
+namespace dataaccess {
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string trimRight(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+// Settings every connection needs for the module's statements: orafce's functions and types
+// resolve only with its schema in the path, and its sysdate() must run on the server's zone.
+const char* kSessionSetup =
+    "SELECT set_config('search_path', 'compat, oracle, pg_catalog, \"$user\", public', false), "
+    "set_config('orafce.timezone', current_setting('TimeZone'), false), "
+    "set_config('jit', 'off', false)";
+
+Oid oidOf(DataType t) {
+    switch (t) {
+    case DataType::Float:
+    case DataType::Integer: return 1700; // numeric: Oracle's NUMBER arithmetic
+    case DataType::DateTime: return 1114; // timestamp
+    case DataType::Boolean: return 16;
+    default: return 25; // text; the compat schema compares it with numbers and dates as Oracle does
+    }
+}
+
+} // namespace
+
+void ResultDeleter::operator()(pg_result* r) const { PQclear(r); }
+
+Connection::~Connection() {
+    if (m_conn) PQfinish(m_conn);
+}
+
+void Connection::raise(pg_result* r, const std::string& context) {
+    std::string msg;
+    std::string state;
+    if (r) {
+        msg = trimRight(PQresultErrorMessage(r));
+        if (const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE)) state = s;
+    }
+    if (msg.empty()) msg = trimRight(PQerrorMessage(m_conn));
+    if (msg.empty()) msg = context;
+    throw DatabaseError(msg, state);
+}
+
+void Connection::execPlain(const std::string& sql) {
+    ResultPtr r(PQexec(m_conn, sql.c_str()));
+    auto st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) raise(r.get(), sql);
+}
+
+ResultPtr Connection::exec(const PgStatement& st, const std::vector<const Value*>& values,
+                           const std::vector<DataType>& types) {
+    const std::size_t n = st.params.size();
+    std::vector<std::string> texts(n);
+    std::vector<const char*> ptrs(n, nullptr);
+    std::vector<Oid> oids(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Value* v = values[i];
+        DataType t = types[i] == DataType::Unknown && v ? v->type() : types[i];
+        oids[i] = oidOf(t);
+        if (!v || v->isNull()) continue;
+        switch (t) {
+        case DataType::Float:
+        case DataType::Integer: {
+            texts[i] = v->type() == DataType::Integer ? std::to_string(v->asInteger()) : formatFloat(v->asFloat());
+            std::replace(texts[i].begin(), texts[i].end(), ',', '.');
+            break;
+        }
+        case DataType::DateTime: texts[i] = v->asDateTime().iso(); break;
+        case DataType::Boolean: texts[i] = v->asBoolean() ? "true" : "false"; break;
+        default: texts[i] = v->asString(); break;
+        }
+        // Oracle holds no empty strings: '' is NULL.
+        if (texts[i].empty()) continue;
+        ptrs[i] = texts[i].c_str();
+    }
+    ResultPtr r(PQexecParams(m_conn, st.sql.c_str(), static_cast<int>(n), oids.data(), ptrs.data(), nullptr,
+                             nullptr, 0));
+    auto status = PQresultStatus(r.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raise(r.get(), st.sql);
+    return r;
+}
+
+const PackageCatalog& Connection::catalog() {
+    if (!m_catalog) {
+        ResultPtr r(PQexec(m_conn, "SELECT nspname FROM pg_namespace WHERE nspname LIKE '%\\_\\_%'"));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) raise(r.get(), "catalog");
+        auto c = std::make_unique<PackageCatalog>();
+        for (int i = 0; i < PQntuples(r.get()); ++i) c->packageSchemas.insert(PQgetvalue(r.get(), i, 0));
+        m_catalog = std::move(c);
+    }
+    return *m_catalog;
+}
+
+const Translation& Connection::translate(const std::string& oracleSql) {
+    auto it = m_translations.find(oracleSql);
+    if (it != m_translations.end()) return it->second;
+    try {
+        return m_translations.emplace(oracleSql, translateOracle(oracleSql, catalog())).first->second;
+    } catch (const TranslationError& e) {
+        throw DatabaseError(e.what());
+    }
+}
+
+void Connection::startTransaction() {
+    if (m_inTransaction) throw DatabaseError("Uma transação já está ativa nesta conexão.");
+    execPlain("BEGIN");
+    m_inTransaction = true;
+}
+
+void Connection::commit() {
+    if (!m_inTransaction) throw DatabaseError("Não há transação ativa nesta conexão.");
+    m_inTransaction = false;
+    execPlain("COMMIT");
+}
+
+void Connection::rollback() {
+    if (!m_inTransaction) throw DatabaseError("Não há transação ativa nesta conexão.");
+    m_inTransaction = false;
+    // A connection lost in the middle of a transaction has nothing left to roll back.
+    if (PQstatus(m_conn) != CONNECTION_OK) return;
+    execPlain("ROLLBACK");
+}
+
+Session::Session(std::string name) : m_name(std::move(name)) {}
+Session::~Session() = default;
+
+Session& Session::defaultSession() {
+    static Session s("Default");
+    return s;
+}
+
+Connection& Session::openConnection(const std::string& conninfo) {
+    pg_conn* c = PQconnectdb(conninfo.c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::string msg = trimRight(PQerrorMessage(c));
+        PQfinish(c);
+        throw DatabaseError(msg.empty() ? "Falha ao conectar ao banco de dados." : msg);
+    }
+    PQsetClientEncoding(c, "UTF8");
+    m_connections.push_back(std::unique_ptr<Connection>(new Connection(*this, c)));
+    Connection& conn = *m_connections.back();
+    try {
+        ResultPtr r(PQexec(c, kSessionSetup));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) conn.raise(r.get(), "session setup");
+    } catch (...) {
+        closeConnection(conn);
+        throw;
+    }
+    return conn;
+}
+
+void Session::closeConnection(Connection& c) {
+    for (Database* db : m_databases)
+        if (db->connected() && db->handle() == c.handle()) db->setHandle(0);
+    std::erase_if(m_connections, [&](const auto& p) { return p.get() == &c; });
+}
+
+Connection* Session::findConnection(std::intptr_t handle) const {
+    for (const auto& c : m_connections)
+        if (c->handle() == handle) return c.get();
+    return nullptr;
+}
+
+void Session::registerDatabase(Database* db) { m_databases.push_back(db); }
+void Session::unregisterDatabase(Database* db) { std::erase(m_databases, db); }
+
+Database* Session::findDatabase(const std::string& name) const {
+    const std::string key = upper(name);
+    for (Database* db : m_databases)
+        if (upper(db->databaseName()) == key) return db;
+    return nullptr;
+}
+
+Database::Database(std::string databaseName, Session& session) : m_name(std::move(databaseName)), m_session(session) {
+    m_session.registerDatabase(this);
+}
+
+Database::~Database() {
+    close();
+    m_session.unregisterDatabase(this);
+    for (Query* q : m_queries) q->databaseGone();
+}
+
+void Database::setParams(std::vector<std::string> lines) {
+    if (connected()) throw DatabaseError("Não é possível alterar os parâmetros de um banco de dados conectado.");
+    m_params = std::move(lines);
+}
+
+void Database::setParamsText(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+        pos = end + 1;
+    }
+    setParams(std::move(lines));
+}
+
+bool Database::hasParam(const std::string& name) const {
+    const std::string key = upper(name);
+    return std::any_of(m_params.begin(), m_params.end(), [&](const std::string& l) {
+        auto eq = l.find('=');
+        return eq != std::string::npos && upper(l.substr(0, eq)) == key;
+    });
+}
+
+std::string Database::paramValue(const std::string& name) const {
+    const std::string key = upper(name);
+    for (const std::string& l : m_params) {
+        auto eq = l.find('=');
+        if (eq != std::string::npos && upper(l.substr(0, eq)) == key) return l.substr(eq + 1);
+    }
+    return {};
+}
+
+void Database::setHandle(std::intptr_t handle) {
+    if (handle == 0) {
+        if (m_conn && m_ownsConnection) {
+            close();
+            return;
+        }
+        closeDatasets();
+        m_conn = nullptr;
+        m_ownsConnection = false;
+        return;
+    }
+    Connection* c = m_session.findConnection(handle);
+    if (!c) {
+        throw DatabaseError("O handle de conexão informado não pertence à sessão \"" + m_session.name() +
+                            "\" do acesso a dados.");
+    }
+    if (m_conn == c) return;
+    if (m_conn) close();
+    m_conn = c;
+    m_ownsConnection = false;
+}
+
+void Database::open() {
+    if (m_conn) return;
+    std::string conninfo = paramValue("SERVER NAME");
+    auto quote = [](const std::string& v) {
+        std::string q = "'";
+        for (char ch : v) {
+            if (ch == '\'' || ch == '\\') q += '\\';
+            q += ch;
+        }
+        return q + "'";
+    };
+    if (hasParam("USER NAME") && !paramValue("USER NAME").empty()) conninfo += " user=" + quote(paramValue("USER NAME"));
+    if (hasParam("PASSWORD") && !paramValue("PASSWORD").empty()) conninfo += " password=" + quote(paramValue("PASSWORD"));
+    Connection& c = m_session.openConnection(conninfo);
+    m_conn = &c;
+    m_ownsConnection = true;
+    if (afterConnect) {
+        try {
+            afterConnect(*this);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+}
+
+void Database::closeDatasets() {
+    auto queries = m_queries;
+    for (Query* q : queries) q->close();
+}
+
+void Database::close() {
+    closeDatasets();
+    if (m_conn && m_ownsConnection) {
+        Connection* c = m_conn;
+        m_conn = nullptr;
+        m_ownsConnection = false;
+        m_session.closeConnection(*c);
+    }
+    m_conn = nullptr;
+    m_ownsConnection = false;
+}
+
+Connection& Database::connection() {
+    if (!m_conn) open();
+    return *m_conn;
+}
+
+void Database::startTransaction() { connection().startTransaction(); }
+void Database::commit() { connection().commit(); }
+void Database::rollback() { connection().rollback(); }
+
+void Database::registerQuery(Query* q) {
+    if (std::find(m_queries.begin(), m_queries.end(), q) == m_queries.end()) m_queries.push_back(q);
+}
+void Database::unregisterQuery(Query* q) { std::erase(m_queries, q); }
+
+} // namespace dataaccess

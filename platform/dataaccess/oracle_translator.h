@@ -1,0 +1,37 @@
+#pragma once
+// Translation of the module's Oracle-dialect statements into PostgreSQL (with orafce).
+// A tokenizer plus structural rewrites; the result of a statement text is cached by the caller.
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dataaccess {
+
+// A construct the translator cannot turn into equivalent PostgreSQL. The message names the construct.
+class TranslationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Oracle packages exist on the server as schemas named "<owner>__<package>" (lower case).
+struct PackageCatalog {
+    std::set<std::string> packageSchemas; // e.g. "telok_mat__pkg_ordem_compra"
+    bool isPackage(std::string_view owner, std::string_view package) const;
+};
+
+struct PgStatement {
+    std::string sql;                 // PostgreSQL text with $1..$n
+    std::vector<std::string> params; // params[i] is the Oracle name bound to $(i+1), as written, without ':'
+};
+
+struct Translation {
+    // One entry for an ordinary statement; one per inner statement for an anonymous BEGIN ... END; block.
+    std::vector<PgStatement> statements;
+};
+
+Translation translateOracle(std::string_view oracleSql, const PackageCatalog& catalog);
+
+} // namespace dataaccess

@@ -1,0 +1,614 @@
+#include "dataaccess/query.h"
+
+#include <algorithm>
+#include <charconv>
+#include <libpq-fe.h>
+
+namespace dataaccess {
+
+namespace {
+
+std::string upperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && upperAscii(a) == upperAscii(b);
+}
+
+bool identChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == '#' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Names of the bind variables of an Oracle-dialect text, in order of first appearance.
+std::vector<std::string> scanParamNames(const std::string& s) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < s.size();) {
+        char c = s[i];
+        if (c == '\'' || c == '"') {
+            std::size_t j = i + 1;
+            while (j < s.size()) {
+                if (s[j] == c) {
+                    if (j + 1 < s.size() && s[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            i = j + 1;
+        } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+            i = s.find('\n', i);
+            if (i == std::string::npos) break;
+        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+            i = s.find("*/", i + 2);
+            if (i == std::string::npos) break;
+            i += 2;
+        } else if (c == ':' && i + 1 < s.size() && identChar(s[i + 1]) && (i == 0 || s[i - 1] != ':')) {
+            std::size_t j = i + 1;
+            while (j < s.size() && identChar(s[j])) ++j;
+            std::string name = s.substr(i + 1, j - i - 1);
+            if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return sameName(n, name); }))
+                names.push_back(name);
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+// PostgreSQL folds unquoted names to lower case where Oracle reports them in upper case.
+std::string oracleColumnName(const char* pgName) {
+    std::string n(pgName);
+    bool hasUpper = std::any_of(n.begin(), n.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return hasUpper ? n : upperAscii(n);
+}
+
+DataType typeOfOid(Oid oid) {
+    switch (oid) {
+    case 20: case 21: case 23: case 26: case 700: case 701: case 1700: return DataType::Float;
+    case 1082: case 1114: case 1184: return DataType::DateTime;
+    case 16: return DataType::Boolean;
+    default: return DataType::String;
+    }
+}
+
+Value parseValue(const char* text, int len, DataType t) {
+    switch (t) {
+    case DataType::Float: {
+        double v = 0;
+        auto r = std::from_chars(text, text + len, v);
+        if (r.ec == std::errc()) return Value(v);
+        return Value(std::string(text, static_cast<std::size_t>(len)));
+    }
+    case DataType::DateTime: {
+        std::string_view s(text, static_cast<std::size_t>(len));
+        if (auto d = DateTime::parseIso(s.substr(0, std::min<std::size_t>(s.size(), 26)))) return Value(*d);
+        if (auto d = DateTime::parseShort(s)) return Value(*d);
+        return Value(std::string(s));
+    }
+    case DataType::Boolean: return Value(text[0] == 't');
+    default: return Value(std::string(text, static_cast<std::size_t>(len)));
+    }
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) {
+            if (pos < text.size()) lines.push_back(text.substr(pos));
+            break;
+        }
+        std::string l = text.substr(pos, end - pos);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(l);
+        pos = end + 1;
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+} // namespace
+
+void Param::setValue(const Value& v) {
+    DataType t = v.isNull() ? m_type : v.type();
+    if (t == DataType::Integer) t = DataType::Float;
+    set(t, v);
+}
+
+const Value& Field::value() const {
+    static const Value null;
+    if (m_query.m_current < 0 || m_query.m_current >= m_query.recordCount()) return null;
+    return m_query.m_rows[m_query.m_current].values[m_index];
+}
+
+const Value& Field::oldValue() const {
+    static const Value null;
+    if (m_query.m_current < 0 || m_query.m_current >= m_query.recordCount()) return null;
+    return m_query.m_rows[m_query.m_current].old[m_index];
+}
+
+std::string Field::displayText() const {
+    const Value& v = value();
+    if (v.isNull()) return {};
+    if (!displayFormat.empty() && (v.type() == DataType::Float || v.type() == DataType::Integer))
+        return formatNumber(v.asFloat(), displayFormat);
+    if (v.type() == DataType::DateTime && !displayFormat.empty()) {
+        std::string f = displayFormat;
+        for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return v.asDateTime().format(f);
+    }
+    return v.asString();
+}
+
+void Field::setValue(const Value& v) {
+    Query& q = m_query;
+    if (q.m_state == DatasetState::Browse) q.edit();
+    if (q.m_state != DatasetState::Edit && q.m_state != DatasetState::Insert)
+        throw DatabaseError("O conjunto de dados não está em modo de edição ou inserção.");
+    Value stored = v;
+    // A value converted to the field's type, as the old data-access layer stored it.
+    if (!v.isNull()) {
+        switch (m_type) {
+        case DataType::Float: stored = Value(v.asFloat()); break;
+        case DataType::DateTime: stored = Value(v.asDateTime()); break;
+        case DataType::String: stored = Value(v.asString()); break;
+        default: break;
+        }
+        if (m_type == DataType::String && stored.asString().empty()) stored = Value();
+    }
+    q.m_rows[q.m_current].values[m_index] = stored;
+    q.notifyRow(q.m_current);
+}
+
+void UpdateSQL::setModifySQL(const std::string& text) { modifySQL = splitLines(text); }
+void UpdateSQL::setInsertSQL(const std::string& text) { insertSQL = splitLines(text); }
+void UpdateSQL::setDeleteSQL(const std::string& text) { deleteSQL = splitLines(text); }
+
+Query::Query(std::string databaseName) : m_databaseName(std::move(databaseName)) {}
+
+Query::~Query() {
+    if (m_db) m_db->unregisterQuery(this);
+}
+
+std::string Query::sqlText() const { return joinLines(m_sql); }
+
+void Query::setSql(std::vector<std::string> lines) {
+    if (active()) close();
+    m_sql = std::move(lines);
+    rebuildParams();
+}
+
+void Query::setSqlText(const std::string& text) { setSql(splitLines(text)); }
+
+void Query::addLine(const std::string& line) {
+    if (active()) close();
+    m_sql.push_back(line);
+    rebuildParams();
+}
+
+void Query::rebuildParams() {
+    std::vector<Param> old = std::move(m_params);
+    m_params.clear();
+    for (const std::string& n : scanParamNames(sqlText())) {
+        auto it = std::find_if(old.begin(), old.end(), [&](const Param& p) { return sameName(p.name(), n); });
+        m_params.push_back(it != old.end() ? *it : Param(n));
+    }
+}
+
+Param* Query::findParam(const std::string& name) {
+    for (Param& p : m_params)
+        if (sameName(p.name(), name)) return &p;
+    return nullptr;
+}
+
+Param& Query::paramByName(const std::string& name) {
+    if (Param* p = findParam(name)) return *p;
+    throw DatabaseError("Parâmetro '" + name + "' não encontrado.");
+}
+
+void Query::setDatabaseName(const std::string& name) {
+    if (active()) close();
+    m_databaseName = name;
+}
+
+Database& Query::database() const {
+    Database* db = Session::defaultSession().findDatabase(m_databaseName);
+    if (!db) throw DatabaseError("Banco de dados '" + m_databaseName + "' não encontrado.");
+    return *db;
+}
+
+void Query::bindAndRun(const std::vector<std::string>& lines,
+                       const std::function<const Value*(const std::string&)>& lookup,
+                       const std::function<DataType(const std::string&)>& typeOf, bool wantRows) {
+    Database& db = database();
+    Connection& conn = db.connection();
+    if (m_db != &db) {
+        if (m_db) m_db->unregisterQuery(this);
+        m_db = &db;
+    }
+    db.registerQuery(this);
+    const Translation& tr = conn.translate(joinLines(lines));
+    const bool wrap = tr.statements.size() > 1 && !conn.inTransaction();
+    if (wrap) conn.execPlain("BEGIN");
+    try {
+        m_rowsAffected = 0;
+        for (std::size_t s = 0; s < tr.statements.size(); ++s) {
+            const PgStatement& st = tr.statements[s];
+            std::vector<const Value*> values;
+            std::vector<DataType> types;
+            for (const std::string& n : st.params) {
+                values.push_back(lookup(n));
+                types.push_back(typeOf(n));
+            }
+            ResultPtr r = conn.exec(st, values, types);
+            if (const char* n = PQcmdTuples(r.get()); n && *n) m_rowsAffected += std::stoll(n);
+            if (wantRows && s + 1 == tr.statements.size()) {
+                pg_result* res = r.get();
+                const int nf = PQnfields(res), nr = PQntuples(res);
+                m_fields.clear();
+                m_resultNames.clear();
+                for (int c = 0; c < nf; ++c) {
+                    DataType t = typeOfOid(PQftype(res, c));
+                    m_resultNames.push_back(oracleColumnName(PQfname(res, c)));
+                    m_fields.push_back(std::unique_ptr<Field>(new Field(*this, m_resultNames.back(), t, c)));
+                }
+                m_rows.clear();
+                m_rows.reserve(static_cast<std::size_t>(nr));
+                for (int i = 0; i < nr; ++i) {
+                    Row row;
+                    row.values.reserve(static_cast<std::size_t>(nf));
+                    for (int c = 0; c < nf; ++c) {
+                        if (PQgetisnull(res, i, c))
+                            row.values.emplace_back();
+                        else
+                            row.values.push_back(parseValue(PQgetvalue(res, i, c), PQgetlength(res, i, c),
+                                                            m_fields[static_cast<std::size_t>(c)]->dataType()));
+                    }
+                    row.old = row.values;
+                    m_rows.push_back(std::move(row));
+                }
+            }
+        }
+        if (wrap) conn.execPlain("COMMIT");
+    } catch (...) {
+        if (wrap) {
+            try {
+                conn.execPlain("ROLLBACK");
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+void Query::open() {
+    if (active()) return;
+    auto lookup = [this](const std::string& n) -> const Value* {
+        Param* p = findParam(n);
+        return p ? &p->value() : nullptr;
+    };
+    auto typeOf = [this](const std::string& n) {
+        Param* p = findParam(n);
+        return p ? p->dataType() : DataType::Unknown;
+    };
+    m_deleted.clear();
+    bindAndRun(m_sql, lookup, typeOf, true);
+    m_state = DatasetState::Browse;
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    notifyReset();
+    if (afterOpen) afterOpen(*this);
+}
+
+void Query::close() {
+    if (!active()) return;
+    m_state = DatasetState::Inactive;
+    m_rows.clear();
+    m_deleted.clear();
+    m_fields.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    if (m_db) m_db->unregisterQuery(this);
+    m_db = nullptr;
+    notifyReset();
+    if (afterClose) afterClose(*this);
+}
+
+void Query::execSQL() {
+    auto lookup = [this](const std::string& n) -> const Value* {
+        Param* p = findParam(n);
+        return p ? &p->value() : nullptr;
+    };
+    auto typeOf = [this](const std::string& n) {
+        Param* p = findParam(n);
+        return p ? p->dataType() : DataType::Unknown;
+    };
+    bindAndRun(m_sql, lookup, typeOf, false);
+    if (m_db && !active()) {
+        m_db->unregisterQuery(this);
+        m_db = nullptr;
+    }
+}
+
+void Query::checkActive(const char* what) const {
+    if (!active()) throw DatabaseError(std::string("Operação não permitida com o conjunto de dados fechado: ") + what);
+}
+
+void Query::setCurrent(int row) {
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) post();
+    m_current = row;
+    notify([&](DatasetObserver* o) { o->currentChanged(*this, row); });
+    if (afterScroll) afterScroll(*this);
+}
+
+void Query::first() {
+    checkActive("first");
+    if (!m_rows.empty()) setCurrent(0);
+    m_bof = true;
+    m_eof = m_rows.empty();
+}
+
+void Query::last() {
+    checkActive("last");
+    if (!m_rows.empty()) setCurrent(recordCount() - 1);
+    m_eof = true;
+    m_bof = m_rows.empty();
+}
+
+void Query::next() {
+    checkActive("next");
+    if (m_current + 1 < recordCount()) {
+        setCurrent(m_current + 1);
+        m_bof = false;
+    } else {
+        if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) post();
+        m_eof = true;
+    }
+}
+
+void Query::prior() {
+    checkActive("prior");
+    if (m_current > 0) {
+        setCurrent(m_current - 1);
+        m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+void Query::moveTo(int row) {
+    checkActive("moveTo");
+    if (row < 0 || row >= recordCount()) throw DatabaseError("Registro fora do intervalo.");
+    setCurrent(row);
+    m_bof = m_eof = false;
+}
+
+bool Query::locate(const std::string& fieldName, const Value& v) {
+    checkActive("locate");
+    Field& f = fieldByName(fieldName);
+    for (int i = 0; i < recordCount(); ++i) {
+        const Value& cell = m_rows[static_cast<std::size_t>(i)].values[static_cast<std::size_t>(f.index())];
+        bool match = cell.isNull() ? v.isNull()
+                                   : (!v.isNull() && (cell.type() == DataType::Float
+                                                          ? cell.asFloat() == v.asFloat()
+                                                          : cell.asString() == v.asString()));
+        if (match) {
+            moveTo(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+Field* Query::findField(const std::string& name) {
+    for (auto& f : m_fields)
+        if (sameName(f->fieldName(), name)) return f.get();
+    return nullptr;
+}
+
+Field& Query::fieldByName(const std::string& name) {
+    if (Field* f = findField(name)) return *f;
+    throw DatabaseError((objectName.empty() ? std::string("Query") : objectName) + ": campo '" + name +
+                        "' não encontrado.");
+}
+
+void Query::setValueAt(int row, int col, const Value& v) {
+    if (row != m_current) moveTo(row);
+    m_fields.at(static_cast<std::size_t>(col))->setValue(v);
+}
+
+void Query::edit() {
+    checkActive("edit");
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) return;
+    if (!cachedUpdates && !requestLive) throw DatabaseError("Não é possível modificar um conjunto de dados somente leitura.");
+    if (m_current < 0) throw DatabaseError("Não é possível editar um conjunto de dados vazio.");
+    m_editBuffer = m_rows[static_cast<std::size_t>(m_current)];
+    m_state = DatasetState::Edit;
+}
+
+void Query::insert() {
+    checkActive("insert");
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) post();
+    if (!cachedUpdates && !requestLive) throw DatabaseError("Não é possível modificar um conjunto de dados somente leitura.");
+    Row row;
+    row.values.resize(m_fields.size());
+    row.old.resize(m_fields.size());
+    row.status = UpdateStatus::Inserted;
+    int at = m_current < 0 ? 0 : m_current;
+    m_rows.insert(m_rows.begin() + at, std::move(row));
+    m_current = at;
+    m_insertedAt = at;
+    m_state = DatasetState::Insert;
+    m_eof = m_bof = false;
+    notify([&](DatasetObserver* o) { o->rowInserted(*this, at); });
+    if (afterInsert) afterInsert(*this);
+}
+
+void Query::post() {
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert) return;
+    if (beforePost) beforePost(*this);
+    if (m_state == DatasetState::Browse) return; // the handler cancelled
+    Row& row = m_rows[static_cast<std::size_t>(m_current)];
+    if (m_state == DatasetState::Edit && row.status == UpdateStatus::Unmodified && row.values != row.old)
+        row.status = UpdateStatus::Modified;
+    m_state = DatasetState::Browse;
+    notifyRow(m_current);
+    if (afterPost) afterPost(*this);
+}
+
+void Query::cancel() {
+    if (m_state == DatasetState::Edit) {
+        m_rows[static_cast<std::size_t>(m_current)] = m_editBuffer;
+        m_state = DatasetState::Browse;
+        notifyRow(m_current);
+    } else if (m_state == DatasetState::Insert) {
+        int at = m_current;
+        m_rows.erase(m_rows.begin() + at);
+        m_state = DatasetState::Browse;
+        m_current = m_rows.empty() ? -1 : std::min(at, recordCount() - 1);
+        notify([&](DatasetObserver* o) { o->rowRemoved(*this, at); });
+    }
+}
+
+void Query::deleteRecord() {
+    checkActive("delete");
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == DatasetState::Edit) cancel();
+    if (m_current < 0) throw DatabaseError("Não é possível excluir de um conjunto de dados vazio.");
+    if (!cachedUpdates && !requestLive) throw DatabaseError("Não é possível modificar um conjunto de dados somente leitura.");
+    int at = m_current;
+    Row row = std::move(m_rows[static_cast<std::size_t>(at)]);
+    m_rows.erase(m_rows.begin() + at);
+    if (row.status != UpdateStatus::Inserted) {
+        row.status = UpdateStatus::Deleted;
+        m_deleted.push_back(std::move(row));
+    }
+    m_current = m_rows.empty() ? -1 : std::min(at, recordCount() - 1);
+    m_eof = m_rows.empty();
+    notify([&](DatasetObserver* o) { o->rowRemoved(*this, at); });
+}
+
+void Query::runUpdate(const std::vector<std::string>& lines, const Row& row) {
+    bool blank = std::all_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find_first_not_of(" \t\r") == std::string::npos;
+    });
+    if (blank) return;
+    auto column = [this](const std::string& n, bool& isOld) -> int {
+        std::string name = n;
+        isOld = false;
+        if (name.size() > 4 && sameName(name.substr(0, 4), "OLD_") && !findField(name)) {
+            name = name.substr(4);
+            isOld = true;
+        }
+        Field* f = findField(name);
+        return f ? f->index() : -1;
+    };
+    auto lookup = [&](const std::string& n) -> const Value* {
+        bool isOld;
+        int c = column(n, isOld);
+        if (c < 0) return nullptr;
+        return isOld ? &row.old[static_cast<std::size_t>(c)] : &row.values[static_cast<std::size_t>(c)];
+    };
+    auto typeOf = [&](const std::string& n) {
+        bool isOld;
+        int c = column(n, isOld);
+        return c < 0 ? DataType::Unknown : m_fields[static_cast<std::size_t>(c)]->dataType();
+    };
+    bindAndRun(lines, lookup, typeOf, false);
+}
+
+void Query::applyUpdates() {
+    checkActive("applyUpdates");
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) post();
+    if (!updateObject) throw DatabaseError("Não há objeto de atualização para aplicar as alterações.");
+    for (const Row& r : m_deleted) runUpdate(updateObject->deleteSQL, r);
+    for (const Row& r : m_rows) {
+        if (r.status == UpdateStatus::Modified) runUpdate(updateObject->modifySQL, r);
+        else if (r.status == UpdateStatus::Inserted) runUpdate(updateObject->insertSQL, r);
+    }
+    commitUpdates();
+}
+
+void Query::commitUpdates() {
+    m_deleted.clear();
+    for (Row& r : m_rows) {
+        r.status = UpdateStatus::Unmodified;
+        r.old = r.values;
+    }
+}
+
+void Query::cancelUpdates() {
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) cancel();
+    std::vector<Row> kept;
+    for (Row& r : m_rows) {
+        if (r.status == UpdateStatus::Inserted) continue;
+        r.values = r.old;
+        r.status = UpdateStatus::Unmodified;
+        kept.push_back(std::move(r));
+    }
+    for (Row& r : m_deleted) {
+        r.status = UpdateStatus::Unmodified;
+        kept.push_back(std::move(r));
+    }
+    m_rows = std::move(kept);
+    m_deleted.clear();
+    m_current = m_rows.empty() ? -1 : 0;
+    notifyReset();
+}
+
+bool Query::updatesPending() const {
+    return !m_deleted.empty() ||
+           std::any_of(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.status != UpdateStatus::Unmodified; });
+}
+
+UpdateStatus Query::updateStatus() const {
+    if (m_current < 0) return UpdateStatus::Unmodified;
+    return m_rows[static_cast<std::size_t>(m_current)].status;
+}
+
+void Query::addObserver(DatasetObserver* o) { m_observers.push_back(o); }
+void Query::removeObserver(DatasetObserver* o) { std::erase(m_observers, o); }
+
+template <typename F> void Query::notify(F f) {
+    if (m_disableCount > 0) {
+        m_resetPending = true;
+        return;
+    }
+    auto observers = m_observers;
+    for (DatasetObserver* o : observers) f(o);
+}
+
+void Query::notifyReset() {
+    notify([&](DatasetObserver* o) { o->datasetReset(*this); });
+}
+
+void Query::notifyRow(int row) {
+    notify([&](DatasetObserver* o) { o->rowChanged(*this, row); });
+}
+
+void Query::enableControls() {
+    if (m_disableCount == 0) return;
+    if (--m_disableCount == 0 && m_resetPending) {
+        m_resetPending = false;
+        notifyReset();
+    }
+}
+
+} // namespace dataaccess

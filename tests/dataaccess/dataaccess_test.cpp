@@ -1,0 +1,280 @@
+// The data-access layer against the real server: handles and sessions, queries, parameters,
+// fields, cached updates, transactions and errors.
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include "dataaccess/query.h"
+#include "support/pg_fixture.h"
+
+using namespace dataaccess;
+
+namespace {
+
+class DataAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        conn = &Session::defaultSession().openConnection(db.connInfo());
+        database = std::make_unique<Database>("Data_Base");
+        database->setHandle(conn->handle());
+        db.exec("CREATE TABLE telok.t_item(n numeric PRIMARY KEY, t varchar(20), d date);"
+                "INSERT INTO telok.t_item VALUES (1, 'um', '2024-03-05'), (2, 'dois', NULL), (3, NULL, NULL)");
+    }
+    void TearDown() override {
+        database.reset();
+        Session::defaultSession().closeConnection(*conn);
+    }
+    std::unique_ptr<Query> query(const std::string& sql, const std::string& alias = "Data_Base") {
+        auto q = std::make_unique<Query>(alias);
+        q->setSqlText(sql);
+        return q;
+    }
+
+    testsupport::TestDatabase db;
+    Connection* conn = nullptr;
+    std::unique_ptr<Database> database;
+};
+
+TEST_F(DataAccessTest, AliasesIgnoreCaseAndHandlesStayInTheirSession) {
+    EXPECT_EQ(Session::defaultSession().findDatabase("data_base"), database.get());
+    auto q = query("select count(*) n from telok.t_item", "DATA_BASE");
+    q->open();
+    EXPECT_EQ(q->fieldByName("N").asInteger(), 3);
+
+    // Parameters change only while detached.
+    EXPECT_THROW(database->setParamsText("A=1\n"), DatabaseError);
+
+    Session other("Outra");
+    Connection& foreign = other.openConnection(db.connInfo());
+    try {
+        database->setHandle(foreign.handle());
+        FAIL() << "a handle of another session was adopted";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("sessão"), std::string::npos) << e.what();
+    }
+
+    // Detaching closes the datasets but leaves the adopted connection open.
+    database->setHandle(0);
+    EXPECT_FALSE(q->active());
+    EXPECT_NO_THROW(conn->execPlain("SELECT 1"));
+    database->setParamsText("SERVER NAME=x\r\nLANGUAGE=3\n");
+    EXPECT_EQ(database->paramValue("language"), "3");
+    EXPECT_EQ(database->params().size(), 2u);
+    database->setHandle(conn->handle());
+    q->open();
+    EXPECT_EQ(q->recordCount(), 1);
+}
+
+TEST_F(DataAccessTest, StandAloneLoginFromParametersRunsAfterConnect) {
+    database->setHandle(0);
+    database->setParams({"SERVER NAME=" + db.connInfo(), "USER NAME=COMPRADOR1", "PASSWORD="});
+    int calls = 0;
+    database->afterConnect = [&](Database& d) {
+        ++calls;
+        Query q(d.databaseName());
+        q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:empresa); END;");
+        q.paramByName("empresa").setAsFloat(2);
+        q.execSQL();
+    };
+    auto q = query("select user \"USER\", TELOK.PKG_TELOK.Get_Empresa EMPRESA from dual");
+    q->open();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(q->fieldByName("USER").asString(), "COMPRADOR1");
+    EXPECT_EQ(q->fieldByName("EMPRESA").asInteger(), 2);
+    EXPECT_NE(database->handle(), conn->handle());
+    database->close();
+    EXPECT_FALSE(database->connected());
+}
+
+TEST_F(DataAccessTest, ParametersBindOncePerNameWithTheirTypes) {
+    auto q = query("select :A + :a SOMA, :B || 'x' TEXTO, :C + 1 DIA, nvl(:S, 'nulo') VAZIO,\n"
+                   "       nvl(:N, -1) NULO, ':X dentro de texto' LITERAL /* :Y */ from dual");
+    ASSERT_EQ(q->params().size(), 5u);
+    q->paramByName("a").setAsFloat(2.5);
+    q->paramByName("B").setAsString("Açúcar");
+    q->paramByName("C").setAsDateTime(DateTime::fromYmdHms(2024, 2, 28, 10, 30));
+    q->paramByName("S").setAsString("");
+    q->paramByName("N").clear(DataType::Float);
+    q->open();
+    EXPECT_DOUBLE_EQ(q->fieldByName("soma").asFloat(), 5.0);
+    EXPECT_EQ(q->fieldByName("TEXTO").asString(), "Açúcarx");
+    EXPECT_EQ(q->fieldByName("DIA").asDateTime(), DateTime::fromYmdHms(2024, 2, 29, 10, 30));
+    EXPECT_EQ(q->fieldByName("VAZIO").asString(), "nulo") << "an empty text is NULL";
+    EXPECT_DOUBLE_EQ(q->fieldByName("NULO").asFloat(), -1);
+    EXPECT_EQ(q->fieldByName("LITERAL").asString(), ":X dentro de texto");
+}
+
+TEST_F(DataAccessTest, NamesNavigationLocateAndFormats) {
+    auto q = query("select n, t \"Texto\", d \"DATA\", n * 1234.5 valor from telok.t_item order by n");
+    q->open();
+    ASSERT_EQ(q->fieldCount(), 4);
+    EXPECT_EQ(q->field(0).fieldName(), "N");
+    EXPECT_EQ(q->field(1).fieldName(), "Texto");
+    EXPECT_EQ(q->field(2).fieldName(), "DATA") << "a quoted all-upper name matches the folded one";
+    EXPECT_EQ(q->field(2).dataType(), DataType::DateTime);
+    EXPECT_EQ(q->fieldByName("DATA").asDateTime().formatShort(), "05/03/2024");
+
+    int seen = 0;
+    for (q->first(); !q->eof(); q->next()) ++seen;
+    EXPECT_EQ(seen, 3);
+    EXPECT_TRUE(q->locate("n", 2.0));
+    EXPECT_EQ(q->fieldByName("texto").asString(), "dois");
+    EXPECT_TRUE(q->fieldByName("DATA").isNull());
+    q->fieldByName("VALOR").displayFormat = ",0.00";
+    EXPECT_EQ(q->fieldByName("VALOR").displayText(), "2.469,00");
+    EXPECT_FALSE(q->locate("N", 9.0));
+    EXPECT_THROW(q->fieldByName("NAO_EXISTE"), DatabaseError);
+}
+
+TEST_F(DataAccessTest, CachedUpdatesGoThroughTheUpdateObject) {
+    UpdateSQL upd;
+    upd.setModifySQL("update telok.t_item set n = :N, t = :T where n = :OLD_N");
+    upd.setInsertSQL("insert into telok.t_item (n, t, d) values (:N, :T, :D)");
+    upd.setDeleteSQL("delete telok.t_item where n = :OLD_N");
+    auto q = query("select n, t, d from telok.t_item order by n");
+    q->cachedUpdates = true;
+    q->updateObject = &upd;
+    std::vector<std::string> events;
+    q->beforePost = [&](Query&) { events.push_back("beforePost"); };
+    q->afterPost = [&](Query&) { events.push_back("afterPost"); };
+    q->afterInsert = [&](Query&) { events.push_back("afterInsert"); };
+    q->open();
+
+    q->first();
+    q->edit();
+    q->fieldByName("N").setAsFloat(10);
+    q->fieldByName("T").setAsString("dez");
+    q->post();
+    q->next();
+    q->deleteRecord();
+    q->insert();
+    q->fieldByName("N").setAsFloat(4);
+    q->fieldByName("T").setAsString("quatro");
+    q->fieldByName("D").setAsDateTime(DateTime::fromYmdHms(2025, 1, 31));
+    q->post();
+    EXPECT_EQ(events, (std::vector<std::string>{"beforePost", "afterPost", "afterInsert", "beforePost", "afterPost"}));
+    EXPECT_EQ(db.column("select n || ':' || coalesce(t, '-') from telok.t_item order by n"),
+              (std::vector<std::string>{"1:um", "2:dois", "3:-"}))
+        << "nothing reaches the server before applyUpdates";
+    q->applyUpdates();
+    EXPECT_FALSE(q->updatesPending());
+    EXPECT_EQ(db.column("select n || ':' || coalesce(t, '-') || ':' || coalesce(to_char(d, 'DD/MM/YYYY'), '-') "
+                        "from telok.t_item order by n"),
+              (std::vector<std::string>{"3:-:-", "4:quatro:31/01/2025", "10:dez:05/03/2024"}));
+}
+
+TEST_F(DataAccessTest, UpdateObjectWithoutStatementsKeepsEditsInMemory) {
+    UpdateSQL none;
+    auto q = query("select n, t from telok.t_item order by n");
+    q->cachedUpdates = true;
+    q->updateObject = &none;
+    q->open();
+    q->setValueAt(2, 1, Value("editado"));
+    q->post();
+    q->applyUpdates();
+    EXPECT_EQ(q->valueAt(2, 1).asString(), "editado");
+    EXPECT_EQ(db.scalar("select coalesce(t, 'nulo') from telok.t_item where n = 3"), "nulo");
+    q->close();
+    q->open();
+    EXPECT_TRUE(q->valueAt(2, 1).isNull()) << "reopening discards the edits";
+
+    // A before-post handler that cancels leaves the stored values.
+    q->beforePost = [](Query& self) { self.cancel(); };
+    q->first();
+    q->fieldByName("T").setAsString("nunca");
+    q->post();
+    EXPECT_EQ(q->state(), DatasetState::Browse);
+    EXPECT_EQ(q->fieldByName("T").asString(), "um");
+
+    // A plain query result is read-only.
+    auto ro = query("select n from telok.t_item");
+    ro->open();
+    EXPECT_THROW(ro->edit(), DatabaseError);
+}
+
+TEST_F(DataAccessTest, AutocommitOutsideTransactionsAndRollbackInside) {
+    auto ins = query("insert into telok.t_item (n, t) values (:N, 'x')");
+    ins->paramByName("N").setAsFloat(20);
+    ins->execSQL();
+    EXPECT_EQ(ins->rowsAffected(), 1);
+    EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n = 20"), "1") << "visible to another connection at once";
+
+    auto seq = query("SELECT TELOK_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL SEQUENCIAL FROM DUAL");
+    database->startTransaction();
+    EXPECT_TRUE(database->inTransaction());
+    ins->paramByName("N").setAsFloat(21);
+    ins->execSQL();
+    ins->paramByName("N").setAsFloat(22);
+    ins->execSQL();
+    seq->open();
+    const double drawn = seq->fieldByName("SEQUENCIAL").asFloat();
+    seq->close();
+    EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n in (21, 22)"), "0");
+    database->rollback();
+    EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n in (21, 22)"), "0");
+    seq->open();
+    EXPECT_GT(seq->fieldByName("SEQUENCIAL").asFloat(), drawn) << "sequence numbers are never reused";
+
+    database->startTransaction();
+    ins->paramByName("N").setAsFloat(23);
+    ins->execSQL();
+    database->commit();
+    EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n = 23"), "1");
+}
+
+TEST_F(DataAccessTest, ErrorsReachTheCallerWithTheServerText) {
+    struct Case {
+        const char* sql;
+        const char* fragment;
+    } cases[] = {
+        {"select 1 / 0 x from dual", "division by zero"},
+        {"SELECT TELOK_MAT.SQ_NAO_EXISTE.NEXTVAL SEQUENCIAL FROM DUAL", "sq_nao_existe"},
+        {"select telok.pkg_nao_existe.funcao(1) x from dual", "pkg_nao_existe"},
+        {"select nome from telok.t_item connect by prior n = n", "CONNECT BY"},
+    };
+    for (const Case& c : cases) {
+        auto q = query(c.sql);
+        try {
+            q->open();
+            ADD_FAILURE() << c.sql << " did not fail";
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(q->active());
+    }
+
+    // A lost connection is a database error too, also for the rollback that follows.
+    auto pid = query("select pg_backend_pid() pid from dual");
+    pid->open();
+    database->startTransaction();
+    db.exec("select pg_terminate_backend(" + pid->fieldByName("PID").asString() + ")");
+    EXPECT_THROW(query("select 1 x from dual")->open(), DatabaseError);
+    EXPECT_NO_THROW(database->rollback());
+}
+
+TEST_F(DataAccessTest, ViewsAreToldOfChangesUnlessSuspended) {
+    struct Counter : DatasetObserver {
+        int resets = 0, rows = 0;
+        void datasetReset(Query&) override { ++resets; }
+        void rowChanged(Query&, int) override { ++rows; }
+    } counter;
+    UpdateSQL none;
+    auto q = query("select n, t from telok.t_item order by n");
+    q->cachedUpdates = true;
+    q->updateObject = &none;
+    q->addObserver(&counter);
+    q->open();
+    EXPECT_EQ(counter.resets, 1);
+    q->setValueAt(0, 1, Value("a"));
+    EXPECT_GE(counter.rows, 1);
+    const int rowsBefore = counter.rows;
+    q->disableControls();
+    for (int i = 0; i < q->recordCount(); ++i) q->setValueAt(i, 1, Value("b"));
+    q->post();
+    EXPECT_EQ(counter.rows, rowsBefore);
+    q->enableControls();
+    EXPECT_EQ(counter.resets, 2) << "one reset when the display resumes";
+    q->removeObserver(&counter);
+}
+
+} // namespace

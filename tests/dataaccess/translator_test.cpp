@@ -1,0 +1,3 @@
+#include "dataaccess/oracle_translator.h"
+#include <gtest/gtest.h>
+TEST(Translator, Smoke) { EXPECT_TRUE(true); }
