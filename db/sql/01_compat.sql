@@ -123,7 +123,8 @@ CREATE OPERATOR compat.!~~ (LEFTARG = oracle.date, RIGHTARG = text, FUNCTION = c
 -- to the column's type (an invalid number or date is an error, as in Oracle).
 CREATE FUNCTION compat.text_date(t text) RETURNS oracle.date
   LANGUAGE sql STABLE STRICT PARALLEL SAFE
-  RETURN CASE WHEN pg_catalog.length(pg_catalog.btrim(t)) <= 10
+  RETURN CASE WHEN t OPERATOR(pg_catalog.~) '^\s*[0-9]{4}-' THEN t::timestamp  -- ISO literal
+              WHEN pg_catalog.length(pg_catalog.btrim(t)) <= 10
               THEN pg_catalog.to_timestamp(t, 'DD/MM/YYYY')::timestamp
               ELSE pg_catalog.to_timestamp(t, 'DD/MM/YYYY HH24:MI:SS')::timestamp END::oracle.date;
 
