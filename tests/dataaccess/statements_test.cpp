@@ -69,6 +69,7 @@ TEST_F(StatementsTest, SessionHelperAndLookupStatements) {
     const double almox = scalar("select almoxarifado_padrao from telok_ven.parametros where codigo_empresa = 1");
     const std::string lookup = moduleSql("pesquisa_almoxarifado.sql");
     const std::vector<Statement> statements = {
+        {"papel", "SET ROLE TELOK_USER IDENTIFIED BY :SENHA", {{"SENHA", TELOK_TEST_ROLE_PASSWORD}}, false},
         {"sessão: leitura", "select * from telok.telok_session where name like '*BDE*%' order by n_value", {}},
         {"sessão: exclusão", "delete telok.telok_session where name like '*BDE*%'", {}, false},
         {"empresa", "BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:empresa); END;", {{"empresa", 1.0}}, false},
