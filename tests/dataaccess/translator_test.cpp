@@ -1,3 +1,672 @@
+// Translation of the module's Oracle-dialect statements into PostgreSQL: text in, text out.
+
 #include "dataaccess/oracle_translator.h"
+
 #include <gtest/gtest.h>
-TEST(Translator, Smoke) { EXPECT_TRUE(true); }
+
+#include <string>
+#include <vector>
+
+using dataaccess::PackageCatalog;
+using dataaccess::PgStatement;
+using dataaccess::Translation;
+using dataaccess::TranslationError;
+using dataaccess::translateOracle;
+
+namespace {
+
+const PackageCatalog& catalog() {
+    static const PackageCatalog c{{"telok__pkg_telok", "telok__pkg_erro", "telok_fis__pkg_inconsistencia_contabil",
+                                   "telok_mat__pkg_saldo_estoque", "telok_mat__pkg_solicitacao_compra",
+                                   "telok_mat__pkg_ordem_compra"}};
+    return c;
+}
+
+// Whitespace-insensitive form: runs of blanks become one space, none around parentheses and commas.
+std::string norm(const std::string& s) {
+    std::string collapsed;
+    for (char c : s) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (blank) {
+            if (!collapsed.empty() && collapsed.back() != ' ') collapsed += ' ';
+        } else {
+            collapsed += c;
+        }
+    }
+    std::string out;
+    for (size_t i = 0; i < collapsed.size(); ++i) {
+        const char c = collapsed[i];
+        if (c == ' ') {
+            const char prev = out.empty() ? '(' : out.back();
+            const char next = i + 1 < collapsed.size() ? collapsed[i + 1] : ')';
+            if (prev == '(' || prev == ',' || next == ')' || next == ',') continue;
+        }
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+PgStatement one(const std::string& oracle) {
+    const Translation t = translateOracle(oracle, catalog());
+    EXPECT_EQ(t.statements.size(), 1u) << oracle;
+    return t.statements.empty() ? PgStatement{} : t.statements.front();
+}
+
+size_t count(const std::string& haystack, const std::string& needle) {
+    size_t n = 0;
+    for (size_t p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + needle.size())) ++n;
+    return n;
+}
+
+#define EXPECT_HAS(text, fragment) EXPECT_NE(norm(text).find(norm(fragment)), std::string::npos) << (text)
+#define EXPECT_LACKS(text, fragment) EXPECT_EQ(norm(text).find(norm(fragment)), std::string::npos) << (text)
+
+const char* const kRecommendation = R"SQL(SELECT TMP.* ,
+       NVL((SELECT  COUNT(1)
+             FROM TELOK_PCP.LOTE_ENTRADA LE
+             WHERE LE.SEQUENCIAL_PRODUTO = TMP.SEQUENCIAL_PRODUTO
+               AND LE.CANCELADO = 0
+               AND LE.EXPEDIDO  = 0 ),0 )  ESTOQUE_ATUAL_VOLUME  ,
+       ROUND((TMP.TOTAL_VENDAS_MES / :MESES ),2 ) MEDIA_VENDAS_MES ,
+       ROUND((TMP.TOTAL_VENDAS_MES / (4 * :MESES)  ),2) MEDIA_VENDA_POR_SEMANA ,
+       TRUNC(SYSDATE) + ROUND(TMP.ESTOQUE_ATUAL /  DECODE(ROUND((TMP.TOTAL_VENDAS_MES / (30 * :MESES ) )) , 0 , 1, ROUND((TMP.TOTAL_VENDAS_MES / (30 * :MESES ) )) ) ) DATA_DURACAO_ESTOQUE ,
+       CASE WHEN TMP.ESTOQUE_ATUAL <= TMP.ESTOQUE_MINIMO THEN
+         TMP.ESTOQUE_MAXIMO - TMP.ESTOQUE_ATUAL
+       ELSE 0 END   QUANTIDADE_RECOMENDADA  ,
+       CASE WHEN TMP.ESTOQUE_ATUAL <= TMP.ESTOQUE_MINIMO THEN
+         0
+       WHEN ROUND(TMP.ESTOQUE_ATUAL /  DECODE(ROUND((TMP.TOTAL_VENDAS_MES / (30 * :MESES ) )), 0 , 1, ROUND((TMP.TOTAL_VENDAS_MES / (30 * :MESES ) )) ) )  < TMP.LEAD_TIME THEN
+         1
+       WHEN ROUND(TMP.ESTOQUE_ATUAL /  DECODE(ROUND((TMP.TOTAL_VENDAS_MES / (30 * :MESES ) )), 0 , 1, ROUND((TMP.TOTAL_VENDAS_MES / (30 * :MESES ) )) ) )  = TMP.LEAD_TIME THEN
+         2
+       ELSE NULL
+       END STATUS_ESTOQUE
+  FROM(
+SELECT 0 SELECIONADO ,
+       PR.CODIGO_PRODUTO ,
+       PR.SEQUENCIAL_PRODUTO ,
+       PR.DESCRICAO ,
+       PR.CODIGO_UNIDADE_MEDIDA ,
+       F.NOME NOME_FAMILIA   ,
+       G.NOME NOME_GRUPO  ,
+       G.CODIGO_GRUPO ,
+       F.CODIGO_FAMILIA ,
+       E.ESTOQUE_MINIMO ,
+       E.ESTOQUE_MAXIMO  ,
+       M.LEAD_TIME ,
+       nvl( (CASE WHEN P.FORMA_ESTOQUE_COMERCIAL = 'S'  THEN
+          (SELECT PESO FROM TABLE (TELOK_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL(AL.CODIGO_EMPRESA ,E.CODIGO_ALMOXARIFADO ,M.CODIGO_MATERIAL, TRUNC(SYSDATE))))
+       WHEN P.FORMA_ESTOQUE_COMERCIAL IN ( 'F', 'C') THEN
+          (select sum(le.peso)
+              from telok_pcp.lote_entrada le
+              where le.sequencial_produto = pr.sequencial_produto
+                and le.cancelado = 0
+                and le.codigo_almoxarifado = E.CODIGO_ALMOXARIFADO
+                and le.expedido  = 0 )
+        ELSE 0 END ) , 0 ) ESTOQUE_ATUAL  ,
+
+       nvl( (CASE WHEN P.FORMA_ESTOQUE_COMERCIAL = 'S' THEN
+          (SELECT  QUANTIDADE  FROM TABLE (TELOK_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL(AL.CODIGO_EMPRESA ,E.CODIGO_ALMOXARIFADO ,M.CODIGO_MATERIAL, TRUNC(SYSDATE))))
+       WHEN P.FORMA_ESTOQUE_COMERCIAL IN ('F' , 'C') THEN
+          (select COUNT(1)
+              from telok_pcp.lote_entrada le
+              where le.sequencial_produto = pr.sequencial_produto
+                and le.cancelado = 0
+                and le.codigo_almoxarifado = E.CODIGO_ALMOXARIFADO
+                and le.expedido  = 0 )
+        ELSE 0 END ) , 0 ) ESTOQUE_ATUAL_VOLUME,
+       TELOK_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, SYSDATE, AL.CODIGO_EMPRESA) CUSTO_MEDIO ,
+       PR.QUANTIDADE_EMBALAGEM ,
+       TELOK_MAT.PKG_SOLICITACAO_COMPRA.quantidade_solicitacao(M.CODIGO_MATERIAL, E.CODIGO_ALMOXARIFADO, AL.CODIGO_EMPRESA, TRUNC(SYSDATE ) ,0 , 0)  QUANTIDADE_SOLICITADA ,
+       TELOK_MAT.PKG_ORDEM_COMPRA.quantidade_pendente(M.CODIGO_MATERIAL, AL.CODIGO_EMPRESA )  QUANTIDADE_COMPRADA  ,
+       NVL(PPL.TOTAL_VENDAS_MES , 0) TOTAL_VENDAS_MES ,
+       TRUNC ( trunc(SYSDATE) -1 - ADD_MONTHS (TRUNC(SYSDATE), - :MESES ) ) DIAS ,
+       NVL(PPL.TOTAL_VENDAS_TERC_SEMANA, 0 ) TOTAL_VENDAS_TERC_SEMANA  ,
+       NVL(PPL.TOTAL_VENDAS_SEG_SEMANA ,0 )  TOTAL_VENDAS_SEG_SEMANA ,
+       NVL(PPL.TOTAL_VENDAS_PRIM_SEMANA , 0 ) TOTAL_VENDAS_PRIM_SEMANA,
+       SOL.NUMERO_SOLICITACAO ,
+       '                                                                                                                ' OBSERVACAO ,
+       0 SITUACAO_ST  ,
+       L.DESCRICAO DESCRICAO_LINHA  ,
+       AL.CODIGO_EMPRESA ,
+       '            ' PREVISAO_ENTREGA   ,
+       AL.CODIGO_ALMOXARIFADO ,
+       PR.CODIGO_MATERIAL ,
+       NVL(I.CONFIRMA ,0) CONFIRMA_COMPRA
+  FROM TELOK_MAT.MATERIAL M  ,
+       TELOK_VEN.PRODUTO PR ,
+       TELOK_VEN.LINHA L ,
+       TELOK_MAT.FAMILIA F ,
+       TELOK_MAT.GRUPO G ,
+       TELOK_MAT.ESTOQUE E ,
+       TELOK_MAT.IDENTIFICACAO I ,
+       TELOK_MAT.ALMOXARIFADO AL   ,
+        TELOK_VEN.PARAMETROS P ,
+       ( SELECT PPL.*
+          FROM TABLE( TELOK_MAT.PKG_SOLICITACAO_COMPRA.PPL_ULTIMAS_VENDAS( :MESES ) ) PPL ) PPL  ,
+       (SELECT MAX(SC.NUMERO_SOLICITACAO) NUMERO_SOLICITACAO ,
+               MAX(SC.ANO_SOLICITACAO) ANO_SOLICITACAO  ,
+               MAX(SC.OBSERVACAO) OBSERVACAO ,
+               MAX(SC.PREVISAO_ENTREGA) PREVISAO_ENTREGA ,
+               SC.CODIGO_MATERIAL
+          FROM TELOK_MAT.SOLICITACAO_COMPRA SC
+          WHERE SC.ORIGEM = 'C'
+            AND TRUNC(SC.DATA) = (SELECT MAX(TRUNC(SC2.DATA))
+                                   FROM TELOK_MAT.SOLICITACAO_COMPRA SC2
+                                   WHERE SC2.CODIGO_MATERIAL = SC.CODIGO_MATERIAL
+                                     AND SC2.ORIGEM = 'C' )
+          GROUP BY  SC.CODIGO_MATERIAL                        ) SOL
+
+ WHERE PR.CODIGO_MATERIAL = M.CODIGO_MATERIAL
+   AND L.SEQUENCIAL_LINHA = PR.SEQUENCIAL_LINHA
+   AND I.CODIGO_IDENTIFICACAO = M.CODIGO_IDENTIFICACAO
+   AND SOL.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL
+   AND AL.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO
+   AND E.CODIGO_MATERIAL  = M.CODIGO_MATERIAL
+   AND G.CODIGO_GRUPO     = PR.CODIGO_GRUPO
+   AND G.CODIGO_FAMILIA   = F.CODIGO_FAMILIA
+   AND M.CODIGO_FAMILIA   = F.CODIGO_FAMILIA
+   AND AL.CODIGO_EMPRESA  = P.CODIGO_EMPRESA
+   AND PPL.SEQUENCIAL_PRODUTO(+) = PR.SEQUENCIAL_PRODUTO
+   AND E.CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO
+   AND M.SITUACAO  = 'D'
+   AND M.TIPO_MATERIAL = 'P'
+   AND EXISTS ( SELECT 1
+                  FROM  TELOK_MAT.GRUPO_USUARIO GU
+                  WHERE GU.CODIGO_GRUPO = G.CODIGO_GRUPO
+                    AND GU.USUARIO = TRIM(USER)
+                    AND GU.SOLICITA_COMPRA = 1 )
+   ) TMP
+  WHERE ( ( ( TMP.ESTOQUE_ATUAL <= TMP.ESTOQUE_MINIMO ) AND
+            ( :ESTOQUE_MINIMO = 1 )  ) OR
+          ( :ESTOQUE_MINIMO = 0 )  )
+  ORDER BY TMP.CODIGO_PRODUTO)SQL";
+
+TEST(RecommendationQuery, ParametersNumberedOncePerName) {
+    const PgStatement st = one(kRecommendation);
+    EXPECT_EQ(st.params, (std::vector<std::string>{"MESES", "CODIGO_ALMOXARIFADO", "ESTOQUE_MINIMO"}));
+    EXPECT_EQ(count(st.sql, "$1"), 10u);
+    EXPECT_EQ(count(st.sql, "$2"), 1u);
+    EXPECT_EQ(count(st.sql, "$3"), 2u);
+    EXPECT_EQ(st.sql.find(':'), st.sql.find("::")); // no bind variable left
+}
+
+TEST(RecommendationQuery, OuterJoinsAttachedToTheReferencedItems) {
+    const std::string sql = one(kRecommendation).sql;
+    EXPECT_LACKS(sql, "(+)");
+    EXPECT_HAS(sql, "FROM TELOK_MAT.MATERIAL M LEFT JOIN (SELECT MAX(SC.NUMERO_SOLICITACAO) NUMERO_SOLICITACAO");
+    EXPECT_HAS(sql, "GROUP BY SC.CODIGO_MATERIAL) SOL ON SOL.CODIGO_MATERIAL = M.CODIGO_MATERIAL, TELOK_VEN.PRODUTO PR "
+                    "LEFT JOIN (SELECT PPL.* FROM telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas($1) PPL) PPL "
+                    "ON PPL.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO, TELOK_VEN.LINHA L, TELOK_MAT.FAMILIA F");
+    EXPECT_HAS(sql, "TELOK_MAT.ALMOXARIFADO AL, TELOK_VEN.PARAMETROS P WHERE PR.CODIGO_MATERIAL = M.CODIGO_MATERIAL "
+                    "AND L.SEQUENCIAL_LINHA = PR.SEQUENCIAL_LINHA AND I.CODIGO_IDENTIFICACAO = M.CODIGO_IDENTIFICACAO "
+                    "AND AL.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO");
+    EXPECT_HAS(sql, "AND AL.CODIGO_EMPRESA = P.CODIGO_EMPRESA AND E.CODIGO_ALMOXARIFADO = $2");
+}
+
+TEST(RecommendationQuery, FunctionsAndPseudoColumnsRewritten) {
+    const std::string sql = one(kRecommendation).sql;
+    EXPECT_LACKS(sql, "DECODE");
+    EXPECT_LACKS(sql, "TABLE");
+    EXPECT_LACKS(sql, "SYSDATE)");
+    EXPECT_EQ(count(sql, "CASE ROUND((TMP.TOTAL_VENDAS_MES / (30 * $1 ) )) WHEN 0 THEN 1 ELSE ROUND("), 3u);
+    EXPECT_HAS(sql, "(SELECT PESO FROM telok_mat__pkg_saldo_estoque.ppl_saldo_estoque_atual(AL.CODIGO_EMPRESA,"
+                    "E.CODIGO_ALMOXARIFADO,M.CODIGO_MATERIAL, TRUNC(oracle.sysdate())))");
+    EXPECT_HAS(sql, "TELOK_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, oracle.sysdate(), AL.CODIGO_EMPRESA) CUSTO_MEDIO");
+    EXPECT_HAS(sql, "telok_mat__pkg_solicitacao_compra.quantidade_solicitacao(M.CODIGO_MATERIAL,");
+    EXPECT_HAS(sql, "telok_mat__pkg_ordem_compra.quantidade_pendente(M.CODIGO_MATERIAL, AL.CODIGO_EMPRESA)");
+    EXPECT_HAS(sql, "ADD_MONTHS (TRUNC(oracle.sysdate()), - $1)");
+    EXPECT_HAS(sql, "GU.USUARIO = TRIM(SESSION_USER)");
+    EXPECT_HAS(sql, "WHERE (((TMP.ESTOQUE_ATUAL <= TMP.ESTOQUE_MINIMO) AND ($3 = 1)) OR ($3 = 0)) ORDER BY TMP.CODIGO_PRODUTO");
+}
+
+TEST(RequisitionViews, EmployeeOuterJoinAndCompanyDecode) {
+    const PgStatement st = one(R"SQL(SELECT T.*
+  FROM (SELECT S.ID_SOLICITACAO_COMPRA,
+               S.CODIGO_EMPRESA,
+               S.ORIGEM,
+               DECODE(S.ORIGEM, 'C', 'Console', 'Padrão') DESCRICAO_ORIGEM,
+               S.DATA,
+               S.ANO_SOLICITACAO,
+               S.NUMERO_SOLICITACAO,
+               F.NOME NOME_SOLICITANTE,
+               P.CODIGO_PRODUTO,
+               P.DESCRICAO DESCRICAO_PRODUTO,
+               S.CODIGO_UNIDADE_MEDIDA,
+               S.QUANTIDADE,
+               S.PREVISAO_ENTREGA,
+               S.OBSERVACAO
+          FROM TELOK_MAT.SOLICITACAO_COMPRA S,
+               TELOK_RH.FUNCIONARIO         F,
+               TELOK_VEN.PRODUTO            P
+         WHERE S.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, S.CODIGO_EMPRESA, :CODIGO_EMPRESA)
+           AND S.CODIGO_FUNCIONARIO = F.CODIGO_FUNCIONARIO(+)
+           AND S.CODIGO_MATERIAL = P.CODIGO_MATERIAL
+           AND P.SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO
+           AND NOT EXISTS (SELECT 1
+                             FROM TELOK_MAT.ORDEM_COMPRA O
+                            WHERE O.ANO_ORDEM_COMPRA    = S.ANO_PROCESSO
+                              AND O.NUMERO_ORDEM_COMPRA = S.NUMERO_PROCESSO)
+           AND S.APROVADO IN ('S','P')
+           AND S.ID_ITEM_COMPRA IS NULL           ) T WHERE T.QUANTIDADE > 0 ORDER BY T.DATA DESC)SQL");
+    EXPECT_EQ(st.params, (std::vector<std::string>{"CODIGO_EMPRESA", "SEQUENCIAL_PRODUTO"}));
+    EXPECT_HAS(st.sql, "CASE S.ORIGEM WHEN 'C' THEN 'Console' ELSE 'Padrão' END DESCRICAO_ORIGEM");
+    EXPECT_HAS(st.sql, "FROM TELOK_MAT.SOLICITACAO_COMPRA S LEFT JOIN TELOK_RH.FUNCIONARIO F "
+                       "ON S.CODIGO_FUNCIONARIO = F.CODIGO_FUNCIONARIO, TELOK_VEN.PRODUTO P "
+                       "WHERE S.CODIGO_EMPRESA = CASE $1 WHEN 0 THEN S.CODIGO_EMPRESA ELSE $1 END "
+                       "AND S.CODIGO_MATERIAL = P.CODIGO_MATERIAL AND P.SEQUENCIAL_PRODUTO = $2 AND NOT EXISTS");
+    EXPECT_HAS(st.sql, ") T WHERE T.QUANTIDADE > 0 ORDER BY T.DATA DESC");
+}
+
+TEST(RequisitionViews, PurchaseOrderView) {
+    const PgStatement st = one(R"SQL(SELECT T.*,
+       T.VALOR_ICMS_ST + T.VALOR_IPI + T.VALOR_ICMS VALOR_IMPOSTOS
+  FROM (SELECT O.CODIGO_EMPRESA,
+               TELOK_MAT.PKG_ORDEM_COMPRA.quantidade_pendente(p.CODIGO_MATERIAL, O.CODIGO_EMPRESA )  QUANTIDADE,
+               NVL(IC.QUANTIDADE * IC.VALOR_UNITARIO * IC.PERCENTUAL_ICMS / 100, 0) VALOR_ICMS,
+               CASE WHEN IC.TIPO_ACRESCIMO_DESCONTO = 'P' THEN NVL(IC.QUANTIDADE * IC.VALOR_UNITARIO * IC.DESCONTO_PERCENTUAL / 100, 0) ELSE IC.DESCONTO_VALOR END VALOR_DESCONTO
+          FROM TELOK_MAT.ORDEM_COMPRA O,
+               TELOK_MAT.ITEM_COMPRA IC,
+               TELOK_VEN.PRODUTO            P
+         WHERE O.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, O.CODIGO_EMPRESA, :CODIGO_EMPRESA)
+           AND O.ANO_ORDEM_COMPRA = IC.ANO_ORDEM_COMPRA
+
+           AND P.SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO
+           ) T
+    WHERE T.QUANTIDADE > 0
+  ORDER BY T.DATA_EMISSAO DESC)SQL");
+    EXPECT_EQ(st.params, (std::vector<std::string>{"CODIGO_EMPRESA", "SEQUENCIAL_PRODUTO"}));
+    EXPECT_HAS(st.sql, "telok_mat__pkg_ordem_compra.quantidade_pendente(p.CODIGO_MATERIAL, O.CODIGO_EMPRESA) QUANTIDADE");
+    EXPECT_HAS(st.sql, "WHERE O.CODIGO_EMPRESA = CASE $1 WHEN 0 THEN O.CODIGO_EMPRESA ELSE $1 END");
+    EXPECT_HAS(st.sql, "FROM TELOK_MAT.ORDEM_COMPRA O, TELOK_MAT.ITEM_COMPRA IC, TELOK_VEN.PRODUTO P WHERE");
+}
+
+struct Case {
+    const char* oracle;
+    const char* pg; // expected text, compared without regard to whitespace
+    std::vector<std::string> params;
+};
+
+class SingleStatement : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SingleStatement, Translates) {
+    const Case& c = GetParam();
+    const PgStatement st = one(c.oracle);
+    EXPECT_EQ(norm(st.sql), norm(c.pg));
+    EXPECT_EQ(st.params, c.params);
+}
+
+// The helper, session, screen and error statements of the module.
+INSTANTIATE_TEST_SUITE_P(
+    ModuleStatements, SingleStatement,
+    ::testing::Values(
+        Case{"select * from telok.telok_session where name like '*BDE*%' order by n_value",
+             "select * from telok.telok_session where name like '*BDE*%' order by n_value", {}},
+        Case{"delete telok.telok_session where name like '*BDE*%'",
+             "delete FROM telok.telok_session where name like '*BDE*%'", {}},
+        Case{"select RAZAO_SOCIAL NOME from TELOK_FIS.EMPRESA WHERE Codigo_Empresa=:empresa",
+             "select RAZAO_SOCIAL NOME from TELOK_FIS.EMPRESA WHERE Codigo_Empresa=$1", {"empresa"}},
+        Case{"select user \"USER\" from dual", "select SESSION_USER \"user\" from dual", {}},
+        Case{"SELECT CODIGO_FUNCIONARIO FROM TELOK_RH.FUNCIONARIO WHERE USERNAME = :1\nAND (ATIVO = 1)",
+             "SELECT CODIGO_FUNCIONARIO FROM TELOK_RH.FUNCIONARIO WHERE USERNAME = $1 AND (ATIVO = 1)", {"1"}},
+        Case{"select TELOK.PKG_TELOK.Get_Empresa EMPRESA from dual",
+             "select telok__pkg_telok.get_empresa() EMPRESA from dual", {}},
+        Case{"SELECT TELOK_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL SEQUENCIAL FROM DUAL",
+             "SELECT nextval('telok_mat.sq_solicitacao_compra') SEQUENCIAL FROM DUAL", {}},
+        Case{"SELECT SYSDATE \"Data\" FROM DUAL", "SELECT oracle.sysdate() \"Data\" FROM DUAL", {}},
+        Case{"select almoxarifado_padrao\nfrom telok_ven.parametros\nwhere codigo_empresa = :codigo_empresa",
+             "select almoxarifado_padrao from telok_ven.parametros where codigo_empresa = $1", {"codigo_empresa"}},
+        Case{"SELECT /*PRG #1598*/ CODIGO_ALMOXARIFADO , NOME FROM TELOK_MAT.V_ALMOXARIFADO A WHERE  "
+             "CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO   AND EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E WHERE "
+             "E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO )",
+             "SELECT /*PRG #1598*/ CODIGO_ALMOXARIFADO, NOME FROM TELOK_MAT.V_ALMOXARIFADO A WHERE "
+             "CODIGO_ALMOXARIFADO = $1 AND EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E WHERE "
+             "E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO)",
+             {"CODIGO_ALMOXARIFADO"}},
+        Case{"SELECT /*PRG# 2076*/ S.*\n  FROM TELOK_MAT.V_SOLICITACAO_COMPRA_USUARIO S\n WHERE  1 = 2",
+             "SELECT /*PRG# 2076*/ S.* FROM TELOK_MAT.V_SOLICITACAO_COMPRA_USUARIO S WHERE 1 = 2", {}},
+        Case{"select 1 from dual", "select 1 from dual", {}},
+        Case{"update TELOK_MAT.SOLICITACAO_COMPRA\nset\n  QUANTIDADE = :QUANTIDADE,\n  PREVISAO_ENTREGA = "
+             ":PREVISAO_ENTREGA,\n  OBSERVACAO = :OBSERVACAO\nwhere\n  ANO_SOLICITACAO = :OLD_ANO_SOLICITACAO and\n"
+             "  NUMERO_SOLICITACAO = :OLD_NUMERO_SOLICITACAO",
+             "update TELOK_MAT.SOLICITACAO_COMPRA set QUANTIDADE = $1, PREVISAO_ENTREGA = $2, OBSERVACAO = $3 "
+             "where ANO_SOLICITACAO = $4 and NUMERO_SOLICITACAO = $5",
+             {"QUANTIDADE", "PREVISAO_ENTREGA", "OBSERVACAO", "OLD_ANO_SOLICITACAO", "OLD_NUMERO_SOLICITACAO"}},
+        Case{"delete from TELOK_MAT.SOLICITACAO_COMPRA\nwhere\n  ANO_SOLICITACAO = :OLD_ANO_SOLICITACAO and\n"
+             "  NUMERO_SOLICITACAO = :OLD_NUMERO_SOLICITACAO",
+             "delete from TELOK_MAT.SOLICITACAO_COMPRA where ANO_SOLICITACAO = $1 and NUMERO_SOLICITACAO = $2",
+             {"OLD_ANO_SOLICITACAO", "OLD_NUMERO_SOLICITACAO"}},
+        Case{"select telok.pkg_erro.mensagem_erro(:1) mensagem from dual",
+             "select telok__pkg_erro.mensagem_erro($1) mensagem from dual", {"1"}},
+        Case{"select i.*,\n       substr(i.descricao_erro, 1, 250) descricao\n  from "
+             "telok_fis.inconsistencia_contabilizacao i\norder by i.data,\n         i.especie",
+             "select i.*, substr(i.descricao_erro, 1, 250) descricao from telok_fis.inconsistencia_contabilizacao i "
+             "order by i.data, i.especie",
+             {}}));
+
+// The statements the search dialogs build around the caller's SELECT (comments after the last token go).
+INSTANTIATE_TEST_SUITE_P(
+    SearchDialogs, SingleStatement,
+    ::testing::Values(
+        Case{"SELECT * FROM (\nSELECT /*PRG #1598*/ CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\"   FROM "
+             "TELOK_MAT.V_ALMOXARIFADO  A  WHERE EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E WHERE "
+             "E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO )\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY */\n",
+             "SELECT * FROM (SELECT /*PRG #1598*/ CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\" FROM "
+             "TELOK_MAT.V_ALMOXARIFADO A WHERE EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E WHERE "
+             "E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO)) sq_1",
+             {}},
+        Case{"SELECT * FROM (\nSELECT CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\" FROM TELOK_MAT.V_ALMOXARIFADO"
+             "\n)\n/* Clausula WHERE */\nWHERE UPPER(\"Descrição\") LIKE :VALOR\n/* Clausula ORDER BY */\n"
+             "ORDER BY \"Código\"\n",
+             "SELECT * FROM (SELECT CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\" FROM TELOK_MAT.V_ALMOXARIFADO)"
+             " sq_1 /* Clausula WHERE */ WHERE UPPER(\"Descrição\") LIKE $1 /* Clausula ORDER BY */ "
+             "ORDER BY \"Código\"",
+             {"VALOR"}},
+        Case{"SELECT * FROM (\nSELECT ROWID, CODIGO_ALMOXARIFADO, NOME FROM TELOK_MAT.ALMOXARIFADO\n)\n"
+             "/* Clausula WHERE */\nWHERE \"NOME\" >= :VALOR\n/* Clausula ORDER BY */\nORDER BY \"CODIGO_ALMOXARIFADO\"\n",
+             "SELECT * FROM (SELECT ctid::text AS rowid, CODIGO_ALMOXARIFADO, NOME FROM TELOK_MAT.ALMOXARIFADO) sq_1 "
+             "/* Clausula WHERE */ WHERE \"nome\" >= $1 /* Clausula ORDER BY */ ORDER BY \"codigo_almoxarifado\"",
+             {"VALOR"}},
+        Case{"select NOME from TELOK_RH.FUNCIONARIO where UPPER(NOME) like :WordSearch where 1=1 "
+             "order by \"NOME\" ASC /* ORDER ASC */",
+             "select NOME from TELOK_RH.FUNCIONARIO where UPPER(NOME) like $1 where 1=1 "
+             "order by \"nome\" ASC",
+             {"WordSearch"}},
+        Case{"SELECT T.*  FROM (\nSELECT CODIGO_EMPRESA, RAZAO_SOCIAL, ATIVO FROM TELOK_FIS.EMPRESA\n) T \n"
+             "/* Clausula WHERE */\nWHERE UPPER(\"RAZAO_SOCIAL\") LIKE :VALOR\n AND ATIVO = 1 \n"
+             "/* Clausula ORDER BY */\n",
+             "SELECT T.* FROM (SELECT CODIGO_EMPRESA, RAZAO_SOCIAL, ATIVO FROM TELOK_FIS.EMPRESA) T "
+             "/* Clausula WHERE */ WHERE UPPER(\"razao_social\") LIKE $1 AND ATIVO = 1",
+             {"VALOR"}}));
+
+// Rules one at a time.
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SingleStatement,
+    ::testing::Values(
+        // Bind variables: one number per name, case-insensitive, first spelling kept; not in literals or comments.
+        Case{"SELECT A FROM T WHERE X = :empresa OR Y = :EMPRESA OR Z = :Outro",
+             "SELECT A FROM T WHERE X = $1 OR Y = $1 OR Z = $2", {"empresa", "Outro"}},
+        Case{"SELECT ':X' A, /* :Y */ B FROM T WHERE C = :Z -- :W\n",
+             "SELECT ':X' A, /* :Y */ B FROM T WHERE C = $1", {"Z"}},
+        Case{"SELECT 1 FROM DUAL;", "SELECT 1 FROM DUAL", {}},
+        // Pseudo-columns and functions.
+        Case{"UPDATE T SET A = SYSDATE, B = USER WHERE C = X.USER",
+             "UPDATE T SET A = oracle.sysdate(), B = SESSION_USER WHERE C = X.USER", {}},
+        Case{"SELECT SQ_X.NEXTVAL, TELOK_MAT.SQ_Y.CURRVAL FROM DUAL",
+             "SELECT nextval('sq_x'), currval('telok_mat.sq_y') FROM DUAL", {}},
+        Case{"SELECT T.ROWID RID, ROWID, T.ROWID FROM T WHERE ROWID = :R",
+             "SELECT T.ctid::text RID, ctid::text AS rowid, T.ctid::text AS rowid FROM T WHERE ctid::text = $1",
+             {"R"}},
+        Case{"SELECT X.* FROM TABLE(TELOK_MAT.PKG_SOLICITACAO_COMPRA.PPL_ULTIMAS_VENDAS(3)) X",
+             "SELECT X.* FROM telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas(3) X", {}},
+        // Package names only where the catalog knows the package; schema.table.column stays.
+        Case{"SELECT TELOK_MAT.MATERIAL.CODIGO_MATERIAL, TELOK_MAT.CUSTO_MEDIO(1, SYSDATE, 1), A.B.C FROM TELOK_MAT.MATERIAL",
+             "SELECT TELOK_MAT.MATERIAL.CODIGO_MATERIAL, TELOK_MAT.CUSTO_MEDIO(1, oracle.sysdate(), 1), A.B.C "
+             "FROM TELOK_MAT.MATERIAL",
+             {}},
+        // Quoted identifiers: all upper case folds, mixed case stays.
+        Case{"SELECT \"CODIGO_ALMOXARIFADO\", \"Descrição\", \"Data\", \"USER\", \"A1$#\" FROM T",
+             "SELECT \"codigo_almoxarifado\", \"Descrição\", \"Data\", \"user\", \"a1$#\" FROM T", {}},
+        // DECODE.
+        Case{"SELECT DECODE(A, 1, DECODE(B, 'x', 10, 20), -1, 30) FROM T",
+             "SELECT CASE A WHEN 1 THEN CASE B WHEN 'x' THEN 10 ELSE 20 END WHEN -1 THEN 30 END FROM T", {}},
+        Case{"SELECT DECODE(:X, NULL, 0, '', 1, B, 2, 3) FROM T",
+             "SELECT CASE WHEN ($1) IS NOT DISTINCT FROM (NULL) THEN 0 WHEN ($1) IS NOT DISTINCT FROM (NULL) THEN 1 "
+             "WHEN ($1) IS NOT DISTINCT FROM (B) THEN 2 ELSE 3 END FROM T",
+             {"X"}},
+        // Derived tables, set operations.
+        Case{"SELECT * FROM (SELECT A FROM T) WHERE A > 0", "SELECT * FROM (SELECT A FROM T) sq_1 WHERE A > 0", {}},
+        Case{"SELECT A FROM T MINUS SELECT A FROM U", "SELECT A FROM T EXCEPT SELECT A FROM U", {}},
+        Case{"SELECT UNIQUE A FROM T", "SELECT DISTINCT A FROM T", {}},
+        // ROWNUM as LIMIT.
+        Case{"SELECT A FROM T WHERE ROWNUM <= 10", "SELECT A FROM T LIMIT 10", {}},
+        Case{"SELECT A FROM T WHERE B = 1 AND ROWNUM < 5", "SELECT A FROM T WHERE B = 1 LIMIT 4", {}},
+        Case{"SELECT A FROM T WHERE ROWNUM = 1 AND B = :B FOR UPDATE", "SELECT A FROM T WHERE B = $1 LIMIT 1 FOR UPDATE",
+             {"B"}},
+        Case{"SELECT A FROM T WHERE ROWNUM < :N", "SELECT A FROM T LIMIT ($1 - 1)", {"N"}},
+        Case{"SELECT * FROM (SELECT A FROM T ORDER BY A) WHERE ROWNUM = 1",
+             "SELECT * FROM (SELECT A FROM T ORDER BY A) sq_1 LIMIT 1", {}},
+        // DELETE without FROM.
+        Case{"DELETE TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = :C",
+             "DELETE FROM TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = $1", {"C"}}));
+
+// (+) outer joins.
+INSTANTIATE_TEST_SUITE_P(
+    OuterJoins, SingleStatement,
+    ::testing::Values(
+        // Attached right after the referenced item; the rest of the comma list stays.
+        Case{"SELECT A.X FROM A, B, C WHERE B.K = A.K AND C.K(+) = B.K AND A.Y = 1",
+             "SELECT A.X FROM A, B LEFT JOIN C ON C.K = B.K WHERE B.K = A.K AND A.Y = 1", {}},
+        // Conditions with the outer item and constants go into ON.
+        Case{"SELECT 1 FROM T, U WHERE T.X = U.X(+) AND U.Y(+) = 'A' AND U.Z(+) BETWEEN 1 AND 5",
+             "SELECT 1 FROM T LEFT JOIN U ON T.X = U.X AND U.Y = 'A' AND U.Z BETWEEN 1 AND 5", {}},
+        // Chains: an outer item joined to another outer item.
+        Case{"SELECT 1 FROM T, U, V WHERE T.A = U.A(+) AND U.B = V.B(+)",
+             "SELECT 1 FROM T LEFT JOIN U ON T.A = U.A LEFT JOIN V ON U.B = V.B", {}},
+        // Several referenced items: CROSS JOINs with the LEFT JOIN at the end.
+        Case{"SELECT 1 FROM T, U, V WHERE U.A(+) = T.A AND U.B(+) = V.B AND V.C = T.C",
+             "SELECT 1 FROM T CROSS JOIN V LEFT JOIN U ON U.A = T.A AND U.B = V.B WHERE V.C = T.C", {}},
+        // Derived table, schema-qualified table name without alias.
+        Case{"SELECT 1 FROM TELOK_MAT.MATERIAL, (SELECT K FROM X) D WHERE D.K(+) = MATERIAL.K",
+             "SELECT 1 FROM TELOK_MAT.MATERIAL LEFT JOIN (SELECT K FROM X) D ON D.K = MATERIAL.K", {}},
+        // Inside a subquery and in INSERT ... SELECT.
+        Case{"SELECT (SELECT MAX(U.V) FROM T, U WHERE T.A = U.A(+)) M FROM DUAL",
+             "SELECT (SELECT MAX(U.V) FROM T LEFT JOIN U ON T.A = U.A) M FROM DUAL", {}},
+        Case{"INSERT INTO X (A) SELECT T.A FROM T, U WHERE T.A = U.A(+)",
+             "INSERT INTO X (A) SELECT T.A FROM T LEFT JOIN U ON T.A = U.A", {}}));
+
+// Typical ERP statements that come through unchanged.
+class Corpus : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Corpus, Unchanged) {
+    const PgStatement st = one(GetParam());
+    EXPECT_EQ(st.sql, GetParam());
+    EXPECT_TRUE(st.params.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ErpSelects, Corpus,
+    ::testing::Values(
+        "SELECT P.CODIGO_PRODUTO, P.DESCRICAO, L.DESCRICAO LINHA FROM TELOK_VEN.PRODUTO P, TELOK_VEN.LINHA L WHERE "
+        "L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA AND P.DESCRICAO LIKE 'PAO%' ORDER BY P.CODIGO_PRODUTO",
+        "SELECT G.CODIGO_FAMILIA, COUNT(*) QTDE, SUM(E.ESTOQUE_MAXIMO) MAXIMO FROM TELOK_MAT.GRUPO G JOIN "
+        "TELOK_MAT.ESTOQUE E ON E.CODIGO_MATERIAL = G.CODIGO_GRUPO GROUP BY G.CODIGO_FAMILIA HAVING COUNT(*) > 1",
+        "SELECT NOME FROM TELOK_MAT.FAMILIA UNION ALL SELECT NOME FROM TELOK_MAT.GRUPO ORDER BY 1",
+        "SELECT CASE WHEN A.CODIGO_EMPRESA = 1 THEN 'Matriz' ELSE 'Filial' END TIPO FROM TELOK_MAT.ALMOXARIFADO A",
+        "SELECT 'Hora: 10:30 :MESES (+) DECODE( USER SYSDATE ROWNUM -- nada' TEXTO FROM DUAL",
+        "SELECT /* :NAO_PARAM, USER, (+) e SYSDATE aqui */ 1 UM FROM DUAL",
+        "SELECT NVL(M.LEAD_TIME, 0) + 1 PRAZO, TO_CHAR(SC.DATA, 'DD/MM/YYYY HH24:MI') DATA_TEXTO FROM "
+        "TELOK_MAT.MATERIAL M, TELOK_MAT.SOLICITACAO_COMPRA SC WHERE SC.CODIGO_MATERIAL = M.CODIGO_MATERIAL",
+        "SELECT SUBSTR(F.NOME, 1, 10) || ' - ' || F.USERNAME NOME FROM TELOK_RH.FUNCIONARIO F WHERE F.USERNAME IS "
+        "NOT NULL",
+        "SELECT * FROM TELOK_MAT.ESTOQUE E WHERE E.CODIGO_MATERIAL IN (SELECT M.CODIGO_MATERIAL FROM "
+        "TELOK_MAT.MATERIAL M WHERE M.SITUACAO = 'D')",
+        "SELECT E.CODIGO_ALMOXARIFADO FROM TELOK_MAT.ESTOQUE E WHERE E.ESTOQUE_MINIMO BETWEEN 1 AND 10 AND "
+        "E.ESTOQUE_MAXIMO > 0",
+        "SELECT MAX(TRUNC(SC.DATA)) ULTIMA FROM TELOK_MAT.SOLICITACAO_COMPRA SC WHERE SC.DATA >= "
+        "ADD_MONTHS(TRUNC(SC.DATA), -3)",
+        "SELECT A.NOME FROM TELOK_MAT.ALMOXARIFADO A WHERE NOT EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E WHERE "
+        "E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO)",
+        "SELECT DISTINCT P.CODIGO_UNIDADE_MEDIDA FROM TELOK_VEN.PRODUTO P ORDER BY P.CODIGO_UNIDADE_MEDIDA DESC",
+        "SELECT ROUND(IC.QUANTIDADE * IC.VALOR_UNITARIO, 2) TOTAL FROM TELOK_MAT.ITEM_COMPRA IC LEFT OUTER JOIN "
+        "TELOK_MAT.ORDEM_COMPRA O ON O.ANO_ORDEM_COMPRA = IC.ANO_ORDEM_COMPRA AND O.NUMERO_ORDEM_COMPRA = "
+        "IC.NUMERO_ORDEM_COMPRA",
+        "SELECT F.NOME, (SELECT COUNT(1) FROM TELOK_MAT.GRUPO G WHERE G.CODIGO_FAMILIA = F.CODIGO_FAMILIA) GRUPOS "
+        "FROM TELOK_MAT.FAMILIA F",
+        "SELECT T.CODIGO_EMPRESA, T.TOTAL FROM (SELECT O.CODIGO_EMPRESA, COUNT(*) TOTAL FROM TELOK_MAT.ORDEM_COMPRA "
+        "O GROUP BY O.CODIGO_EMPRESA) T WHERE T.TOTAL > 5",
+        "SELECT E.RAZAO_SOCIAL FROM TELOK_FIS.EMPRESA E WHERE UPPER(E.RAZAO_SOCIAL) LIKE '%ALIMENTOS%' AND "
+        "E.CODIGO_EMPRESA <> 0",
+        "SELECT IC.CODIGO_MATERIAL, NVL(IC.FRETE, 0) + NVL(IC.VALOR_IPI, 0) ENCARGOS FROM TELOK_MAT.ITEM_COMPRA IC "
+        "WHERE IC.TIPO_ACRESCIMO_DESCONTO IN ('P', 'V') OR IC.VALOR_TOTAL IS NULL",
+        "SELECT L.DESCRICAO FROM TELOK_VEN.LINHA L WHERE L.DESCRICAO = 'D''AGUA' ORDER BY L.DESCRICAO",
+        "SELECT O.NUMERO_ORDEM_COMPRA FROM TELOK_MAT.ORDEM_COMPRA O WHERE O.DATA_EMISSAO > TO_DATE('01/01/2024', "
+        "'DD/MM/YYYY') INTERSECT SELECT IC.NUMERO_ORDEM_COMPRA FROM TELOK_MAT.ITEM_COMPRA IC"));
+
+TEST(RequisitionInsert, RepeatedParameterBoundOnce) {
+    const PgStatement st = one(R"SQL(insert into /*PRG# 2076*/ TELOK_MAT.SOLICITACAO_COMPRA(
+  ANO_SOLICITACAO,
+  NUMERO_SOLICITACAO,
+  CODIGO_OBJETO_CUSTO,
+  CODIGO_MATERIAL,
+  ANO_PROCESSO,
+  NUMERO_PROCESSO,
+  DATA,
+  QUANTIDADE,
+  PREVISAO_ENTREGA,
+  APROVADO,
+  AUTORIZANTE,
+  MARCA,
+  CODIGO_USUARIO,
+  TIPO,
+  FORMA,
+  CODIGO_OBJETO_CUSTO_ORCAMENTO,
+  CODIGO_EMPENHO,
+  OBSERVACAO,
+  CODIGO_FUNCIONARIO,
+  USO_INTERNO,
+  CODIGO_UNIDADE_MEDIDA,
+  CODIGO_EMPRESA,
+  DATA_APROVACAO,
+  PRIORIDADE,
+  CODIGO_ALMOXARIFADO,
+  SEQUENCIAL_ORDEM_SERVICO,
+  ORIGEM)
+values(
+  :ANO_SOLICITACAO,
+  :NUMERO_SOLICITACAO,
+  :CODIGO_OBJETO_CUSTO_ORCAMENTO,
+  :CODIGO_MATERIAL,
+  :ANO_PROCESSO,
+  :NUMERO_PROCESSO,
+  :DATA,
+  :QUANTIDADE,
+  :PREVISAO_ENTREGA,
+  :APROVADO,
+  :AUTORIZANTE,
+  :MARCA,
+  :CODIGO_USUARIO,
+  :TIPO,
+  :FORMA,
+  :CODIGO_OBJETO_CUSTO_ORCAMENTO,
+  :CODIGO_EMPENHO,
+  :OBSERVACAO,
+  :CODIGO_FUNCIONARIO,
+  :USO_INTERNO,
+  :CODIGO_UNIDADE_MEDIDA,
+  :CODIGO_EMPRESA,
+  :DATA_APROVACAO,
+  :PRIORIDADE,
+  :CODIGO_ALMOXARIFADO,
+  :SEQUENCIAL_ORDEM_SERVICO ,
+  :ORIGEM))SQL");
+    ASSERT_EQ(st.params.size(), 26u);
+    EXPECT_EQ(st.params[2], "CODIGO_OBJETO_CUSTO_ORCAMENTO");
+    EXPECT_EQ(st.params[25], "ORIGEM");
+    EXPECT_EQ(count(st.sql, "$3,"), 2u);
+    EXPECT_HAS(st.sql, "insert into /*PRG# 2076*/ TELOK_MAT.SOLICITACAO_COMPRA(ANO_SOLICITACAO,");
+    EXPECT_HAS(st.sql, "values($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $3, $16,");
+    EXPECT_HAS(st.sql, "$24, $25, $26)");
+}
+
+// Anonymous blocks: one statement per inner statement, each numbered on its own.
+TEST(Blocks, OneStatementPerInnerStatement) {
+    struct BlockCase {
+        const char* oracle;
+        std::vector<PgStatement> expected;
+    };
+    const std::vector<BlockCase> cases = {
+        {"BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:empresa); END;", {{"CALL telok__pkg_telok.set_empresa($1)", {"empresa"}}}},
+        {"BEGIN TELOK.SET_NLS_PARAMETERS; END;", {{"CALL telok.set_nls_parameters()", {}}}},
+        {"BEGIN  TELOK_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;",
+         {{"CALL telok_fis__pkg_inconsistencia_contabil.grava_inconsistencia()", {}}}},
+        {"BEGIN  TELOK_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
+         "TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO;END;",
+         {{"CALL telok_fis__pkg_inconsistencia_contabil.zera_inconsistencia()", {}},
+          {"DELETE FROM TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO", {}}}},
+        {"begin\n  TELOK.PKG_TELOK.SET_EMPRESA(:A);\n  UPDATE T SET X = :b, D = SYSDATE WHERE Y = :a;\n  P;\nend;",
+         {{"CALL telok__pkg_telok.set_empresa($1)", {"A"}},
+          {"UPDATE T SET X = $1, D = oracle.sysdate() WHERE Y = $2", {"b", "a"}},
+          {"CALL p()", {}}}},
+    };
+    for (const auto& c : cases) {
+        const Translation t = translateOracle(c.oracle, catalog());
+        ASSERT_EQ(t.statements.size(), c.expected.size()) << c.oracle;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(norm(t.statements[i].sql), norm(c.expected[i].sql)) << c.oracle;
+            EXPECT_EQ(t.statements[i].params, c.expected[i].params) << c.oracle;
+        }
+    }
+}
+
+TEST(SetRole, PasswordTravelsAsParameter) {
+    const PgStatement st = one("SET ROLE TELOK_USER IDENTIFIED BY :SENHA");
+    EXPECT_EQ(st.sql, "SELECT telok.set_role_identified('telok_user', $1)");
+    EXPECT_EQ(st.params, std::vector<std::string>{"SENHA"});
+}
+
+TEST(SetRole, LiteralPasswordRefusedWithoutEchoingIt) {
+    try {
+        translateOracle("SET ROLE TELOK_USER IDENTIFIED BY segredo123", catalog());
+        FAIL() << "literal password accepted";
+    } catch (const TranslationError& e) {
+        EXPECT_NE(std::string(e.what()).find("IDENTIFIED BY"), std::string::npos);
+        EXPECT_EQ(std::string(e.what()).find("segredo123"), std::string::npos);
+    }
+}
+
+TEST(PackageCatalog, ComparesInLowerCase) {
+    EXPECT_TRUE(catalog().isPackage("TELOK_MAT", "Pkg_Ordem_Compra"));
+    EXPECT_FALSE(catalog().isPackage("TELOK_MAT", "MATERIAL"));
+    const PackageCatalog empty;
+    EXPECT_EQ(translateOracle("SELECT TELOK.PKG_TELOK.X FROM DUAL", empty).statements.at(0).sql,
+              "SELECT TELOK.PKG_TELOK.X FROM DUAL");
+}
+
+// Constructs without an exact translation: an error naming them, never different SQL.
+TEST(Unsupported, ErrorNamesTheConstruct) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"SELECT A FROM T START WITH A = 1 CONNECT BY PRIOR A = B", "START WITH"},
+        {"SELECT A FROM T CONNECT BY PRIOR A = B", "CONNECT BY"},
+        {"MERGE INTO T USING S ON (T.A = S.A) WHEN MATCHED THEN UPDATE SET T.B = S.B", "MERGE"},
+        {"INSERT INTO T (A) VALUES (1) RETURNING A INTO :X", "RETURNING INTO"},
+        {"SELECT A INTO :X FROM T", "SELECT ... INTO"},
+        {"SELECT A FROM T, U WHERE T.X = U.X(+) OR T.Y = 1", "(+) dentro de OR"},
+        {"SELECT A FROM T, U WHERE (T.X = U.X(+) OR T.Y = 1)", "(+) dentro de OR"},
+        {"SELECT A FROM T, U WHERE T.X(+) = U.X(+)", "(+) em mais de uma tabela"},
+        {"SELECT A FROM T, U WHERE X(+) = U.X", "(+) em coluna sem o alias"},
+        {"SELECT A FROM T, U WHERE T.X(+) = U.X AND U.Y(+) = T.Y", "(+) circular"},
+        {"SELECT A FROM T, U WHERE U.X(+) = (SELECT MAX(Z) FROM V)", "(+) em condição com subconsulta"},
+        {"SELECT A FROM T JOIN V ON V.A = T.A, U WHERE T.X = U.X(+)", "(+) junto com JOIN ANSI"},
+        {"SELECT A FROM T, U WHERE T.X = W.X(+)", "(+) em coluna de tabela não identificada"},
+        {"SELECT T.X(+) FROM T", "(+)"},
+        {"SELECT ROWNUM, A FROM T", "ROWNUM"},
+        {"SELECT A FROM T WHERE ROWNUM <= 5 ORDER BY A", "ROWNUM com GROUP BY, HAVING ou ORDER BY"},
+        {"SELECT COUNT(*) FROM T WHERE ROWNUM <= 5", "ROWNUM com função de agregação"},
+        {"SELECT A FROM T WHERE ROWNUM > 5", "ROWNUM"},
+        {"DECLARE X NUMBER; BEGIN NULL; END;", "DECLARE"},
+        {"BEGIN X := 1; END;", "atribuição PL/SQL"},
+        {"BEGIN IF 1 = 1 THEN P; END IF; END;", "IF"},
+        {"BEGIN FOR R IN (SELECT 1 FROM DUAL) LOOP P; END LOOP; END;", "FOR"},
+        {"BEGIN P; EXCEPTION WHEN OTHERS THEN NULL; END;", "EXCEPTION"},
+        {"SET ROLE TELOK_USER IDENTIFIED BY \"segredo\"", "IDENTIFIED BY"},
+        {"SELECT * FROM T@REMOTO", "database link"},
+    };
+    for (const auto& [sql, construct] : cases) {
+        try {
+            const Translation t = translateOracle(sql, catalog());
+            ADD_FAILURE() << sql << " translated to " << (t.statements.empty() ? "" : t.statements.front().sql);
+        } catch (const TranslationError& e) {
+            EXPECT_NE(std::string(e.what()).find(construct), std::string::npos) << sql << ": " << e.what();
+        }
+    }
+}
+
+TEST(Unsupported, MalformedText) {
+    for (const char* sql : {"SELECT 'abc FROM DUAL", "SELECT (1 FROM DUAL", "SELECT 1) FROM DUAL", "   ",
+                            "SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", "SELECT 1 /* FROM DUAL"})
+        EXPECT_THROW(translateOracle(sql, catalog()), TranslationError) << sql;
+}
+
+} // namespace
