@@ -31,7 +31,8 @@ CREATE PROCEDURE telok.set_nls_parameters()
 AS $$
 BEGIN
   PERFORM pg_catalog.set_config('DateStyle', 'ISO, DMY', false);
-  PERFORM pg_catalog.set_config('orafce.nls_date_format', 'DD/MM/YYYY', false);
+  -- orafce's nls_date_format stays unset: it would print dates without their time, and the
+  -- client formats dates itself (dd/mm/yyyy).
   BEGIN
     PERFORM pg_catalog.set_config('lc_numeric', 'pt_BR.UTF-8', false);
     PERFORM pg_catalog.set_config('lc_monetary', 'pt_BR.UTF-8', false);

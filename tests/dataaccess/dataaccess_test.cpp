@@ -81,6 +81,14 @@ TEST_F(DataAccessTest, StandAloneLoginFromParametersRunsAfterConnect) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(q->fieldByName("USER").asString(), "COMPRADOR1");
     EXPECT_EQ(q->fieldByName("EMPRESA").asInteger(), 2);
+
+    // The session's national-language settings keep the time of dates readable.
+    Query nls("Data_Base");
+    nls.setSqlText("BEGIN TELOK.SET_NLS_PARAMETERS; END;");
+    nls.execSQL();
+    nls.setSqlText("select to_date('05/03/2024 13:45:10', 'DD/MM/YYYY HH24:MI:SS') D from dual");
+    nls.open();
+    EXPECT_EQ(nls.fieldByName("D").asDateTime(), DateTime::fromYmdHms(2024, 3, 5, 13, 45, 10));
     EXPECT_NE(database->handle(), conn->handle());
     database->close();
     EXPECT_FALSE(database->connected());
