@@ -1,0 +1,103 @@
+#include "soap/plan.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "soap/attributes.h"
+#include "soap/registry.h"
+
+namespace soap::detail {
+
+namespace {
+
+std::string plainItemName(Kind k) {
+    switch (k) {
+    case Kind::String: return "string";
+    case Kind::Int: return "int";
+    case Kind::Long: return "long";
+    case Kind::Short: return "short";
+    case Kind::UnsignedByte: return "unsignedByte";
+    case Kind::Double: return "double";
+    case Kind::Boolean: return "boolean";
+    case Kind::DateTime: return "dateTime";
+    case Kind::Decimal: return "decimal";
+    case Kind::AnyType: return "anyType";
+    default: return std::string(kindName(k));
+    }
+}
+
+std::string nsOf(const TypeInfo& t) {
+    std::string ns, name;
+    RemTypeRegistry().typeToXml(t, ns, name);
+    return ns;
+}
+
+ClassPlan build(const ClassInfo& cls) {
+    auto& reg = RemTypeRegistry();
+    ClassPlan plan;
+    plan.cls = &cls;
+    if (!reg.typeToXml(cls, plan.ns, plan.xmlName)) plan.xmlName = cls.declaredName;
+    // Properties of the chain, each in the namespace of the class that declares it.
+    std::vector<const ClassInfo*> chain;
+    for (const ClassInfo* c = &cls; c; c = c->base ? c->base() : nullptr) chain.insert(chain.begin(), c);
+    for (const ClassInfo* c : chain) {
+        std::string declNs = nsOf(*c);
+        if (declNs.empty() && c->recordOf) declNs = nsOf(c->recordOf());
+        for (const PropInfo& p : c->props) {
+            PropPlan pp;
+            pp.prop = &p;
+            pp.elementNs = (p.flags & pfUnqualified) ? std::string() : declNs;
+            if (p.kind == Kind::Array) {
+                std::string ext = reg.externalPropName(*c, p.name);
+                if (!ext.empty() && ext.front() == '[') {
+                    if (auto v = attributeValue(ext, "ArrayItemName")) pp.itemName = *v;
+                }
+                if (pp.itemName.empty()) {
+                    if (p.itemKind == Kind::Record && p.recordClass) pp.itemName = xmlNameOf(p.recordClass());
+                    else if (p.itemKind == Kind::Enum && p.enumInfo) pp.itemName = xmlNameOf(*p.enumInfo);
+                    else pp.itemName = plainItemName(p.itemKind);
+                }
+                if (p.flags & pfUnbounded) {
+                    pp.itemNs = pp.elementNs;
+                } else {
+                    std::string arrNs = p.arrayType ? nsOf(*p.arrayType) : std::string();
+                    if (arrNs.empty() && p.itemKind == Kind::Record && p.recordClass) arrNs = nsOf(p.recordClass());
+                    pp.itemNs = arrNs.empty() ? declNs : arrNs;
+                }
+            }
+            std::string key = (p.kind == Kind::Array && (p.flags & pfUnbounded)) ? pp.itemName : std::string(p.name);
+            plan.byName.emplace(key, plan.props.size());
+            plan.props.push_back(std::move(pp));
+        }
+    }
+    return plan;
+}
+
+} // namespace
+
+std::string xmlNameOf(const TypeInfo& t) {
+    std::string ns, name;
+    if (RemTypeRegistry().typeToXml(t, ns, name)) return name;
+    return std::string(t.declaredName);
+}
+
+const ClassPlan& planFor(const ClassInfo& cls) {
+    static std::mutex mutex;
+    static std::map<const ClassInfo*, std::unique_ptr<ClassPlan>> cache;
+    static std::uint64_t generation = ~0ull;
+    std::uint64_t g = RemTypeRegistry().generation();
+    std::lock_guard lock(mutex);
+    if (g != generation) {
+        // Plans handed out earlier stay valid: retire them instead of freeing.
+        static std::vector<std::unique_ptr<ClassPlan>> retired;
+        for (auto& [k, v] : cache) retired.push_back(std::move(v));
+        cache.clear();
+        generation = g;
+    }
+    auto& slot = cache[&cls];
+    if (!slot) slot = std::make_unique<ClassPlan>(build(cls));
+    return *slot;
+}
+
+} // namespace soap::detail

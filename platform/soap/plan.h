@@ -1,0 +1,34 @@
+#pragma once
+// Wire plan of a record class: element names, namespaces and item names of its properties,
+// resolved once from the type registry and kept until the registry changes.
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "soap/remotable.h"
+
+namespace soap::detail {
+
+struct PropPlan {
+    const PropInfo* prop = nullptr;
+    std::string elementNs; // namespace of the property's element ("" when unqualified)
+    std::string itemName;  // arrays: item element name
+    std::string itemNs;    // arrays: namespace of the item elements
+    std::string enumNs;    // not used on the wire today; kept for diagnostics
+};
+
+struct ClassPlan {
+    const ClassInfo* cls = nullptr;
+    std::string ns;      // registered namespace of the class
+    std::string xmlName; // registered XML name of the class
+    std::vector<PropPlan> props;
+    std::unordered_map<std::string, std::size_t> byName; // element local name -> property index
+};
+
+// Plan of a class (thread-safe; cached per registry generation).
+const ClassPlan& planFor(const ClassInfo& cls);
+
+std::string xmlNameOf(const TypeInfo& t);
+
+} // namespace soap::detail

@@ -1,0 +1,453 @@
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include "soap/namespaces.h"
+#include "soap/plan.h"
+#include "soap/registry.h"
+#include "soap/variant.h"
+#include "soap/xml.h"
+#include "soap/xmldocument.h"
+#include "soap/xsdatetime.h"
+#include "soap/xsdecimal.h"
+
+namespace soap {
+
+ReadError::ReadError(std::string element, std::string problem)
+    : std::runtime_error(element + ": " + problem), m_element(std::move(element)), m_problem(std::move(problem)) {}
+
+void ReadError::prepend(std::string_view parent) {
+    m_element = std::string(parent) + "/" + m_element;
+    static_cast<std::runtime_error&>(*this) = std::runtime_error(m_element + ": " + m_problem);
+}
+
+namespace {
+
+const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+
+struct ParseGuard {
+    bool doctype = false;
+};
+
+void onDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* c = static_cast<xmlParserCtxtPtr>(ctx);
+    static_cast<ParseGuard*>(c->_private)->doctype = true;
+    xmlStopParser(c);
+}
+
+xmlEntityPtr noEntity(void*, const xmlChar*) { return nullptr; }
+
+void quietError(void*, const char*, ...) {}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Text of a simple element without copying when it is one text node.
+std::string_view textOf(xmlNodePtr n, std::string& scratch) {
+    xmlNodePtr c = n->children;
+    if (!c) return {};
+    if (!c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) return C(c->content);
+    scratch.clear();
+    for (; c; c = c->next) {
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) scratch += C(c->content);
+        else if (c->type == XML_ELEMENT_NODE) throw ReadError(C(n->name), "element content where a value was expected");
+    }
+    return scratch;
+}
+
+bool isNil(xmlNodePtr n) {
+    for (xmlAttrPtr a = n->properties; a; a = a->next) {
+        if (std::strcmp(C(a->name), "nil") == 0 && a->ns && ns::XmlSchemaInstance == C(a->ns->href) && a->children &&
+            a->children->content) {
+            std::string_view v = trim(C(a->children->content));
+            return v == "true" || v == "1";
+        }
+    }
+    return false;
+}
+
+xmlAttrPtr xsiType(xmlNodePtr n) {
+    for (xmlAttrPtr a = n->properties; a; a = a->next)
+        if (std::strcmp(C(a->name), "type") == 0 && a->ns && ns::XmlSchemaInstance == C(a->ns->href)) return a;
+    return nullptr;
+}
+
+template <class T> T integer(std::string_view s, const char* type, xmlNodePtr n) {
+    s = trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    T v{};
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+        throw ReadError(C(n->name), std::string("malformed ") + type + " value '" + std::string(s) + "'");
+    return v;
+}
+
+std::vector<std::uint8_t> unbase64(std::string_view s, xmlNodePtr n) {
+    std::vector<std::uint8_t> out;
+    unsigned acc = 0;
+    int bits = 0, pad = 0;
+    for (char ch : s) {
+        int d;
+        if (ch >= 'A' && ch <= 'Z') d = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z') d = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9') d = ch - '0' + 52;
+        else if (ch == '+') d = 62;
+        else if (ch == '/') d = 63;
+        else if (ch == '=') { ++pad; continue; }
+        else if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') continue;
+        else throw ReadError(C(n->name), "malformed base64 content");
+        if (pad) throw ReadError(C(n->name), "malformed base64 content");
+        acc = (acc << 6) | unsigned(d);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(std::uint8_t(acc >> bits));
+        }
+    }
+    return out;
+}
+
+// Records created while reading one array, freed if reading fails half way.
+struct RecordBatch {
+    std::vector<TRemotable*> items;
+    ~RecordBatch() {
+        for (TRemotable* r : items) delete r;
+    }
+};
+
+class Reader {
+public:
+    std::unique_ptr<TRemotable> record(xmlNodePtr node, const ClassInfo& declared) {
+        const ClassInfo* cls = &declared;
+        if (xmlAttrPtr t = xsiType(node)) {
+            std::string qn(trim(C(t->children ? t->children->content : BAD_CAST "")));
+            std::string prefix, local = qn;
+            if (auto c = qn.find(':'); c != std::string::npos) {
+                prefix = qn.substr(0, c);
+                local = qn.substr(c + 1);
+            }
+            xmlNsPtr ns = xmlSearchNs(node->doc, node, prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
+            const ClassInfo* named = RemTypeRegistry().classOf(ns ? C(ns->href) : "", local);
+            if (named && named != &declared && named->derivesFrom(declared)) cls = named;
+        }
+        std::unique_ptr<TRemotable> rec(cls->create());
+        const detail::ClassPlan& plan = detail::planFor(*cls);
+        std::vector<char> seen(plan.props.size(), 0);
+        // Items of unbounded arrays arrive as siblings; gather them and store once at the end.
+        std::vector<std::pair<std::size_t, xmlNodePtr>> unboundedFirst;
+        std::size_t hint = 0;
+        for (xmlNodePtr c = node->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            std::size_t idx;
+            if (hint < plan.props.size() && matches(plan.props[hint], c)) {
+                idx = hint;
+            } else {
+                auto it = plan.byName.find(C(c->name));
+                if (it == plan.byName.end()) continue; // unknown elements are skipped
+                idx = it->second;
+            }
+            const detail::PropPlan& pp = plan.props[idx];
+            if (pp.prop->kind == Kind::Array && (pp.prop->flags & pfUnbounded)) {
+                if (!seen[idx]) unboundedFirst.emplace_back(idx, c);
+                seen[idx] = 1;
+                continue;
+            }
+            hint = idx + 1;
+            seen[idx] = 1;
+            try {
+                property(rec.get(), pp, c);
+            } catch (ReadError& e) {
+                e.prepend(C(node->name));
+                throw;
+            }
+        }
+        for (auto& [idx, first] : unboundedFirst) {
+            try {
+                unboundedArray(rec.get(), plan.props[idx], first);
+            } catch (ReadError& e) {
+                e.prepend(C(node->name));
+                throw;
+            }
+        }
+        for (std::size_t i = 0; i < plan.props.size(); ++i) {
+            const PropInfo& p = *plan.props[i].prop;
+            if (!seen[i] && !p.optional() && !(p.kind == Kind::Array && (p.flags & pfUnbounded)))
+                throw ReadError(C(node->name), "missing required element '" + std::string(p.name) + "'");
+        }
+        return rec;
+    }
+
+private:
+    static bool matches(const detail::PropPlan& pp, xmlNodePtr c) {
+        const PropInfo& p = *pp.prop;
+        std::string_view key = (p.kind == Kind::Array && (p.flags & pfUnbounded)) ? std::string_view(pp.itemName) : p.name;
+        return key == C(c->name);
+    }
+
+    template <class T> static void put(TRemotable* rec, const PropInfo& p, T v) { p.write(rec, &v); }
+
+    // Reads a simple value of kind k from element n into carrier storage and hands it to fn.
+    template <class Fn> void simple(Kind k, const PropInfo& p, xmlNodePtr n, Fn&& fn) {
+        bool nil = isNil(n);
+        std::string_view t = nil ? std::string_view() : textOf(n, m_scratch);
+        switch (k) {
+        case Kind::String: { std::string v(t); fn(v); break; }
+        case Kind::Int: { std::int32_t v = nil ? 0 : integer<std::int32_t>(t, "int", n); fn(v); break; }
+        case Kind::Long: { std::int64_t v = nil ? 0 : integer<std::int64_t>(t, "long", n); fn(v); break; }
+        case Kind::Short: { std::int16_t v = nil ? 0 : integer<std::int16_t>(t, "short", n); fn(v); break; }
+        case Kind::UnsignedByte: { std::uint8_t v = nil ? 0 : integer<std::uint8_t>(t, "unsignedByte", n); fn(v); break; }
+        case Kind::Double: {
+            double v = 0;
+            if (!nil) {
+                std::string_view s = trim(t);
+                if (s == "NaN") v = std::numeric_limits<double>::quiet_NaN();
+                else if (s == "INF") v = std::numeric_limits<double>::infinity();
+                else if (s == "-INF") v = -std::numeric_limits<double>::infinity();
+                else {
+                    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+                    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+                        throw ReadError(C(n->name), "malformed double value '" + std::string(s) + "'");
+                }
+            }
+            fn(v);
+            break;
+        }
+        case Kind::Boolean: {
+            bool v = false;
+            if (!nil) {
+                std::string_view s = trim(t);
+                if (s == "true" || s == "1") v = true;
+                else if (s == "false" || s == "0") v = false;
+                else throw ReadError(C(n->name), "malformed boolean value '" + std::string(s) + "'");
+            }
+            fn(v);
+            break;
+        }
+        case Kind::DateTime: {
+            std::unique_ptr<TXSDateTime> v;
+            if (!nil && !trim(t).empty()) {
+                v = std::make_unique<TXSDateTime>();
+                if (!TXSDateTime::tryParse(t, *v))
+                    throw ReadError(C(n->name), "malformed date-time '" + std::string(trim(t)) + "'");
+            }
+            TXSDateTime* raw = v.get();
+            fn(raw);
+            v.release();
+            break;
+        }
+        case Kind::Decimal: {
+            std::unique_ptr<TXSDecimal> v;
+            if (!nil && !trim(t).empty()) {
+                v = std::make_unique<TXSDecimal>();
+                if (!TXSDecimal::tryParse(t, *v))
+                    throw ReadError(C(n->name), "malformed decimal '" + std::string(trim(t)) + "'");
+            }
+            TXSDecimal* raw = v.get();
+            fn(raw);
+            v.release();
+            break;
+        }
+        case Kind::AnyType: {
+            Variant v;
+            if (!nil) {
+                std::string type;
+                if (xmlAttrPtr a = xsiType(n); a && a->children) {
+                    type = trim(C(a->children->content));
+                    if (auto c = type.find(':'); c != std::string::npos) type = type.substr(c + 1);
+                }
+                try {
+                    v = Variant::fromXsd(type, t);
+                } catch (const std::invalid_argument& e) {
+                    throw ReadError(C(n->name), e.what());
+                }
+            }
+            fn(v);
+            break;
+        }
+        case Kind::Enum: {
+            std::string_view s = trim(t);
+            int idx = p.enumInfo ? p.enumInfo->indexOf(s) : -1;
+            if (idx < 0) throw ReadError(C(n->name), "unknown enumeration value '" + std::string(s) + "'");
+            std::int32_t v = idx;
+            fn(v);
+            break;
+        }
+        case Kind::Bytes: { auto v = unbase64(t, n); fn(v); break; }
+        default: throw ReadError(C(n->name), "cannot read value of kind " + std::string(kindName(k)));
+        }
+    }
+
+    void property(TRemotable* rec, const detail::PropPlan& pp, xmlNodePtr n) {
+        const PropInfo& p = *pp.prop;
+        switch (p.kind) {
+        case Kind::Record: {
+            if (isNil(n)) {
+                put<TRemotable*>(rec, p, nullptr);
+                return;
+            }
+            std::unique_ptr<TRemotable> child = record(n, p.recordClass());
+            TRemotable* raw = child.get();
+            p.write(rec, &raw);
+            child.release();
+            return;
+        }
+        case Kind::XmlDocument: {
+            XmlDocumentRef doc;
+            if (!isNil(n)) doc = XmlDocument::copyOf(n);
+            p.write(rec, &doc);
+            return;
+        }
+        case Kind::Array: {
+            if (isNil(n)) {
+                emptyArray(rec, p);
+                return;
+            }
+            std::vector<xmlNodePtr> items;
+            for (xmlNodePtr c = n->children; c; c = c->next)
+                if (c->type == XML_ELEMENT_NODE) items.push_back(c);
+            try {
+                array(rec, p, items);
+            } catch (ReadError& e) {
+                e.prepend(C(n->name));
+                throw;
+            }
+            return;
+        }
+        default: simple(p.kind, p, n, [&](auto& v) { p.write(rec, &v); });
+        }
+    }
+
+    void unboundedArray(TRemotable* rec, const detail::PropPlan& pp, xmlNodePtr first) {
+        std::vector<xmlNodePtr> items;
+        for (xmlNodePtr c = first; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && pp.itemName == C(c->name)) items.push_back(c);
+        array(rec, *pp.prop, items);
+    }
+
+    void emptyArray(TRemotable* rec, const PropInfo& p) { array(rec, p, {}); }
+
+    template <class T> void plainArray(TRemotable* rec, const PropInfo& p, const std::vector<xmlNodePtr>& items) {
+        std::vector<T> v;
+        v.reserve(items.size());
+        for (xmlNodePtr c : items)
+            simple(p.itemKind, p, c, [&](auto& x) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(x)>, T>) v.push_back(std::move(x));
+            });
+        p.write(rec, &v);
+    }
+
+    void array(TRemotable* rec, const PropInfo& p, const std::vector<xmlNodePtr>& items) {
+        switch (p.itemKind) {
+        case Kind::Record: {
+            RecordBatch batch;
+            batch.items.reserve(items.size());
+            for (xmlNodePtr c : items) {
+                if (isNil(c)) batch.items.push_back(nullptr);
+                else batch.items.push_back(record(c, p.recordClass()).release());
+            }
+            p.write(rec, &batch.items); // the record owns the items from here
+            batch.items.clear();
+            return;
+        }
+        case Kind::String: return plainArray<std::string>(rec, p, items);
+        case Kind::Int: case Kind::Enum: return plainArray<std::int32_t>(rec, p, items);
+        case Kind::Long: return plainArray<std::int64_t>(rec, p, items);
+        case Kind::Short: return plainArray<std::int16_t>(rec, p, items);
+        case Kind::UnsignedByte: return plainArray<std::uint8_t>(rec, p, items);
+        case Kind::Double: return plainArray<double>(rec, p, items);
+        case Kind::AnyType: return plainArray<Variant>(rec, p, items);
+        case Kind::DateTime: {
+            std::vector<std::unique_ptr<TXSDateTime>> held;
+            for (xmlNodePtr c : items)
+                simple(Kind::DateTime, p, c, [&](auto& x) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, TXSDateTime*>) held.emplace_back(x);
+                });
+            std::vector<TXSDateTime*> v;
+            for (auto& h : held) v.push_back(h.get());
+            p.write(rec, &v);
+            for (auto& h : held) h.release();
+            return;
+        }
+        case Kind::Decimal: {
+            std::vector<std::unique_ptr<TXSDecimal>> held;
+            for (xmlNodePtr c : items)
+                simple(Kind::Decimal, p, c, [&](auto& x) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, TXSDecimal*>) held.emplace_back(x);
+                });
+            std::vector<TXSDecimal*> v;
+            for (auto& h : held) v.push_back(h.get());
+            p.write(rec, &v);
+            for (auto& h : held) h.release();
+            return;
+        }
+        default:
+            throw ReadError(std::string(p.name), "cannot read array of " + std::string(kindName(p.itemKind)));
+        }
+    }
+
+    std::string m_scratch;
+};
+
+} // namespace
+
+DocPtr parseDocument(std::string_view xml) {
+    if (xml.size() > std::size_t(std::numeric_limits<int>::max())) throw ReadError("(document)", "document too large");
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) throw std::bad_alloc();
+    ParseGuard guard;
+    ctxt->_private = &guard;
+    // No DTD at all: it is where external entities and expansion bombs live, and SOAP forbids it.
+    ctxt->sax->internalSubset = onDoctype;
+    ctxt->sax->getEntity = noEntity;
+    ctxt->sax->getParameterEntity = noEntity;
+    ctxt->sax->error = quietError;
+    ctxt->sax->warning = quietError;
+    ctxt->vctxt.error = quietError;
+    ctxt->vctxt.warning = quietError;
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, xml.data(), int(xml.size()), nullptr, nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    std::string problem;
+    if (guard.doctype) problem = "document type declarations are not accepted";
+    else if (!doc || !ctxt->wellFormed) {
+        xmlErrorPtr err = xmlCtxtGetLastError(ctxt);
+        problem = "malformed XML";
+        if (err && err->message) {
+            std::string m = err->message;
+            while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+            problem += " (line " + std::to_string(err->line) + ": " + m + ")";
+        }
+    }
+    xmlFreeParserCtxt(ctxt);
+    if (!problem.empty()) {
+        if (doc) xmlFreeDoc(doc);
+        throw ReadError("(document)", problem);
+    }
+    return DocPtr(doc);
+}
+
+std::unique_ptr<TRemotable> readRecordElement(xmlNodePtr element, const ClassInfo& cls) {
+    Reader r;
+    return r.record(element, cls);
+}
+
+std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls) {
+    DocPtr doc = parseDocument(xml);
+    xmlNodePtr root = xmlDocGetRootElement(doc.get());
+    if (!root) throw ReadError("(document)", "no root element");
+    return readRecordElement(root, cls);
+}
+
+} // namespace soap

@@ -1,0 +1,1171 @@
+#!/usr/bin/python3
+"""Binding generator: reads a binding description and writes its C++ header and source.
+
+A description is line oriented; '#' starts a comment. Indented lines continue the statement
+above them (a record's field list, a port type's body, an operation's registrations).
+
+  binding <cpp namespace>               the binding's namespace below services::
+  classes suffixed | plain              default class names of records: <X>2 with element
+                                        class <X> (suffixed, the default), or <X> alone (plain)
+  import "<file>"                       makes another description's types available to 'use'
+  use record|enum|array <Name> [(<label>)] [class <C>] [element <E>|none] [as <D>]
+  use tagged <letter>                   every imported type tagged with that letter
+
+  namespace <label> = "<uri>"           a literal namespace URI
+  namespace <label> = wcf "<CLR ns>"    WCF data-contract namespace of a CLR namespace
+  namespace <label> = wcf-target | asmx-target | wcf-arrays | wcf-message
+  namespace <label> = config "<key>" default "<uri>"   from the binding settings
+
+  enum <Name> in <label> [as <Decl>] [tags <letters>]: <value>, <value>, ...
+  array <XmlName> in <label> of <item type> [as <Decl>] [tags <letters>]
+  text <Name> in <label>                a text type registered under its own name
+  record <XmlName> in <label> [class <C>] [element <E>|none] [tags <letters>]
+      <field list>                      name: type marks [item <name> | noitem]; ...
+                                        (may begin with "extends <record>")
+
+  porttype <Name> <{GUID}>
+      namespace <label>
+      encoding "<text>" | none
+      action "<template>" | none        {ns} stands for the target namespace URI
+      options document | none
+      register wcf result <label>       derive operation registrations the WCF way
+      op <name>(<param>: <type> [n] [in-out|out]; ...) [: <result type>]
+          method [return "<name>"] flags <n>
+          param <name> [ns <label>] [item <name>] flags <n>
+
+Types: string int long short unsignedByte double boolean dateTime decimal anyType xmldoc,
+an enumeration, a record or array type (optionally followed by "(<label>)"), "array of <T>".
+Marks: o optional, u unbounded, n nillable, q unqualified, r element reference.
+"""
+
+import os
+import re
+import sys
+
+PLAIN = {
+    "string": ("String", "std::string"),
+    "int": ("Int", "std::int32_t"),
+    "long": ("Long", "std::int64_t"),
+    "short": ("Short", "std::int16_t"),
+    "unsignedByte": ("UnsignedByte", "std::uint8_t"),
+    "double": ("Double", "double"),
+    "boolean": ("Boolean", "bool"),
+    "dateTime": ("DateTime", "soap::TXSDateTime*"),
+    "decimal": ("Decimal", "soap::TXSDecimal*"),
+    "anyType": ("AnyType", "soap::Variant"),
+    "xmldoc": ("XmlDocument", "soap::XmlDocumentRef"),
+}
+MARKS = {"o": 1, "u": 2, "n": 4, "q": 8, "r": 128}
+WELL_KNOWN_NS = {
+    "wcf-target": "http://tempuri.org/",
+    "asmx-target": "http://tempuri.org/",
+    "wcf-arrays": "http://schemas.microsoft.com/2003/10/Serialization/Arrays",
+    "wcf-message": "http://schemas.microsoft.com/Message",
+}
+WCF_PREFIX = "http://schemas.datacontract.org/2004/07/"
+CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
+char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue co_await
+co_return co_yield decltype default delete do double dynamic_cast else enum explicit export extern false
+float for friend goto if inline int long mutable namespace new noexcept not not_eq nullptr operator or
+or_eq private protected public register reinterpret_cast requires return short signed sizeof static
+static_assert static_cast struct switch template this thread_local throw true try typedef typeid typename
+union unsigned using virtual void volatile wchar_t while xor xor_eq NULL EOF errno assert""".split())
+
+
+class DescError(Exception):
+    pass
+
+
+def ident(name):
+    """A C++ identifier for a wire name (keeps letters, accents included)."""
+    out = re.sub(r"[^\w]", "_", name)
+    if not out or out[0].isdigit():
+        out = "_" + out
+    if out in CPP_KEYWORDS:
+        out += "_"
+    return out
+
+
+def cstr(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+class Namespace:
+    def __init__(self, label, kind, value, default=None):
+        self.label, self.kind, self.value, self.default = label, kind, value, default
+
+    def uri_expr(self):
+        if self.kind == "literal":
+            return cstr(self.value)
+        if self.kind == "wcf":
+            return cstr(WCF_PREFIX + self.value)
+        if self.kind == "known":
+            return cstr(WELL_KNOWN_NS[self.value])
+        return "services::framework::setting(%s, %s)" % (cstr(self.value), cstr(self.default))
+
+
+class Field:
+    def __init__(self, name, typeref, flags, item, noitem, where):
+        self.name, self.typeref, self.flags, self.item, self.noitem, self.where = name, typeref, flags, item, noitem, where
+        self.type = None  # resolved
+
+
+class TypeRef:
+    """A type as written: a plain token, a named type with an optional label, or 'array of'."""
+
+    def __init__(self, name, label=None, array_of=None):
+        self.name, self.label, self.array_of = name, label, array_of
+
+    def __str__(self):
+        if self.array_of:
+            return "array of " + str(self.array_of)
+        return self.name + (" (%s)" % self.label if self.label else "")
+
+
+class Decl:
+    kind = None
+
+    def __init__(self, name, label, where, tags=""):
+        self.name, self.label, self.where, self.tags = name, label, where, tags
+        self.emitted = False
+
+    def key(self):
+        return (self.kind, self.name, self.label)
+
+
+class EnumDecl(Decl):
+    kind = "enum"
+
+    def __init__(self, name, label, values, decl, where, tags=""):
+        super().__init__(name, label, where, tags)
+        self.values, self.decl = values, decl or name
+
+
+class ArrayDecl(Decl):
+    kind = "array"
+
+    def __init__(self, name, label, item, decl, where, tags=""):
+        super().__init__(name, label, where, tags)
+        self.item, self.decl = item, decl or name
+        self.item_type = None
+
+
+class TextDecl(Decl):
+    kind = "text"
+
+    def __init__(self, name, label, where):
+        super().__init__(name, label, where)
+        self.decl = name
+
+
+class RecordDecl(Decl):
+    kind = "record"
+
+    def __init__(self, name, label, cls, element, fields, extends, where, tags=""):
+        super().__init__(name, label, where, tags)
+        self.cls, self.element, self.fields, self.extends = cls, element, fields, extends
+        self.base = None
+
+
+class Param:
+    def __init__(self, name, typeref, nillable, mode):
+        self.name, self.typeref, self.nillable, self.mode = name, typeref, nillable, mode
+        self.type = None
+
+
+class Operation:
+    def __init__(self, name, params, result, where):
+        self.name, self.params, self.result, self.where = name, params, result, where
+        self.result_type = None
+        self.method = None  # (return name or None, flags)
+        self.regs = []  # (param name, ns label, item, flags)
+
+
+class PortType:
+    def __init__(self, name, guid, where):
+        self.name, self.guid, self.where = name, guid, where
+        self.ns = None
+        self.encoding = None
+        self.action = None
+        self.options = None
+        self.auto_result = None
+        self.ops = []
+
+
+# ---------------------------------------------------------------- parsing
+
+def logical_lines(path):
+    """(line number, indent level, text) with comments removed."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            raw = f.read().split("\n")
+    except OSError as e:
+        raise DescError("%s: cannot read: %s" % (path, e.strerror))
+    out = []
+    for i, line in enumerate(raw, 1):
+        text = strip_comment(line).rstrip()
+        if not text.strip():
+            continue
+        indent = len(text) - len(text.lstrip())
+        out.append((i, indent, text.strip()))
+    return out
+
+
+def strip_comment(line):
+    q = False
+    for i, ch in enumerate(line):
+        if ch == '"':
+            q = not q
+        elif ch == "#" and not q:
+            return line[:i]
+    return line
+
+
+TYPE_RE = re.compile(r"^(array of\s+)?([\w.]+)(\s*\(([\w.]+)\))?\s*(.*)$")
+
+
+def parse_type(text, where):
+    m = TYPE_RE.match(text.strip())
+    if not m:
+        raise DescError("%s: cannot read type in '%s'" % (where, text))
+    ref = TypeRef(m.group(2), m.group(4))
+    if m.group(1):
+        ref = TypeRef(None, None, ref)
+    return ref, m.group(5).strip()
+
+
+def parse_field(text, where):
+    if ":" not in text:
+        raise DescError("%s: field '%s' lacks ': type'" % (where, text))
+    name, rest = text.split(":", 1)
+    name = name.strip()
+    if not re.match(r"^\w+$", name):
+        raise DescError("%s: bad field name '%s'" % (where, name))
+    ref, rest = parse_type(rest, where)
+    words = rest.split()
+    flags, item, noitem = 0, None, False
+    i = 0
+    if i < len(words) and re.match(r"^[ounqr]+$", words[i]):
+        for ch in words[i]:
+            flags |= MARKS[ch]
+        i += 1
+    while i < len(words):
+        if words[i] == "item" and i + 1 < len(words):
+            item = words[i + 1]
+            i += 2
+        elif words[i] == "noitem":
+            noitem = True
+            i += 1
+        else:
+            raise DescError("%s: unexpected '%s' in field '%s'" % (where, words[i], name))
+    return Field(name, ref, flags, item, noitem, where)
+
+
+def split_semis(text):
+    return [p.strip() for p in text.split(";") if p.strip()]
+
+
+def parse_options(words, allowed, where):
+    """key value pairs after a header: class X element Y as Z tags CN."""
+    opts = {}
+    i = 0
+    while i < len(words):
+        if words[i] not in allowed or i + 1 >= len(words):
+            raise DescError("%s: unexpected '%s'" % (where, " ".join(words[i:])))
+        opts[words[i]] = words[i + 1]
+        i += 2
+    return opts
+
+
+class Description:
+    def __init__(self):
+        self.binding = None
+        self.class_style = "suffixed"
+        self.namespaces = {}
+        self.decls = []  # own declarations, in order
+        self.imported = []  # imported declarations
+        self.porttypes = []
+        self.uses = []
+        self.files = []
+
+    def parse(self, path, imported=False):
+        path = os.path.abspath(path)
+        if path in self.files:
+            return
+        self.files.append(path)
+        lines = logical_lines(path)
+        i = 0
+        while i < len(lines):
+            ln, indent, text = lines[i]
+            where = "%s:%d" % (path, ln)
+            if indent:
+                raise DescError("%s: unexpected indented line" % where)
+            body = []
+            j = i + 1
+            while j < len(lines) and lines[j][1] > 0:
+                body.append(lines[j])
+                j += 1
+            self.statement(text, body, where, path, imported)
+            i = j
+
+    def statement(self, text, body, where, path, imported):
+        word = text.split()[0]
+        target = self.imported if imported else self.decls
+        if word == "binding":
+            if not imported:
+                self.binding = text.split()[1]
+        elif word == "classes":
+            if not imported:
+                self.class_style = text.split()[1]
+                if self.class_style not in ("suffixed", "plain"):
+                    raise DescError("%s: classes must be 'suffixed' or 'plain'" % where)
+        elif word == "import":
+            m = re.match(r'^import\s+"([^"]+)"$', text)
+            if not m:
+                raise DescError("%s: import needs a quoted file name" % where)
+            self.parse(os.path.join(os.path.dirname(path), m.group(1)), True)
+        elif word == "use":
+            if not imported:
+                self.uses.append((text, where))
+        elif word == "namespace":
+            self.namespace(text, where)
+        elif word == "enum":
+            m = re.match(r"^enum\s+(\w+)\s+in\s+([\w.-]+)((?:\s+\w+\s+\w+)*)\s*:\s*(.*)$", text + " ".join(b[2] for b in body))
+            if not m:
+                raise DescError("%s: enum needs 'enum <Name> in <label>: values'" % where)
+            opts = parse_options(m.group(3).split(), ("as", "tags"), where)
+            values = [v.strip() for v in m.group(4).split(",") if v.strip()]
+            if not values:
+                raise DescError("%s: enum %s has no values" % (where, m.group(1)))
+            if len(set(values)) != len(values):
+                raise DescError("%s: enum %s repeats a value" % (where, m.group(1)))
+            target.append(EnumDecl(m.group(1), m.group(2), values, opts.get("as"), where, opts.get("tags", "")))
+        elif word == "array":
+            m = re.match(r"^array\s+(\w+)\s+in\s+([\w.-]+)\s+of\s+(.*)$", text)
+            if not m:
+                raise DescError("%s: array needs 'array <Name> in <label> of <type>'" % where)
+            ref, rest = parse_type(m.group(3), where)
+            opts = parse_options(rest.split(), ("as", "tags"), where)
+            target.append(ArrayDecl(m.group(1), m.group(2), ref, opts.get("as"), where, opts.get("tags", "")))
+        elif word == "text":
+            m = re.match(r"^text\s+(\w+)\s+in\s+([\w.-]+)$", text)
+            if not m:
+                raise DescError("%s: text needs 'text <Name> in <label>'" % where)
+            target.append(TextDecl(m.group(1), m.group(2), where))
+        elif word == "record":
+            self.record(text, body, where, target)
+        elif word == "porttype":
+            if not imported:
+                self.porttype(text, body, where)
+        else:
+            raise DescError("%s: unknown statement '%s'" % (where, word))
+
+    def namespace(self, text, where):
+        m = re.match(r'^namespace\s+([\w.-]+)\s*=\s*(.*)$', text)
+        if not m:
+            raise DescError("%s: namespace needs '<label> = <value>'" % where)
+        label, v = m.group(1), m.group(2).strip()
+        if re.match(r'^"[^"]*"$', v):
+            ns = Namespace(label, "literal", v[1:-1])
+        elif v in WELL_KNOWN_NS:
+            ns = Namespace(label, "known", v)
+        elif re.match(r'^wcf\s+"[^"]+"$', v):
+            ns = Namespace(label, "wcf", v.split('"')[1])
+        else:
+            mc = re.match(r'^config\s+"([^"]+)"\s+default\s+"([^"]+)"$', v)
+            if not mc:
+                raise DescError("%s: cannot read namespace value '%s'" % (where, v))
+            ns = Namespace(label, "config", mc.group(1), mc.group(2))
+        if label in self.namespaces and vars(self.namespaces[label]) != vars(ns):
+            raise DescError("%s: namespace %s declared twice with different values" % (where, label))
+        self.namespaces[label] = ns
+
+    def record(self, text, body, where, target):
+        m = re.match(r"^record\s+(\w+)\s+in\s+([\w.-]+)(.*)$", text)
+        if not m:
+            raise DescError("%s: record needs 'record <Name> in <label>'" % where)
+        opts = parse_options(m.group(3).split(), ("class", "element", "tags"), where)
+        fields, extends = [], None
+        parts = split_semis(" ".join(b[2] for b in body))
+        for k, part in enumerate(parts):
+            fwhere = "%s (record %s)" % (where, m.group(1))
+            if part == "(no fields)":
+                continue
+            if part.startswith("extends "):
+                if k != 0:
+                    raise DescError("%s: 'extends' must come first" % fwhere)
+                extends = parse_type(part[len("extends "):], fwhere)[0]
+                continue
+            fields.append(parse_field(part, fwhere))
+        names = [f.name for f in fields]
+        for n in names:
+            if names.count(n) > 1:
+                raise DescError("%s: field %s appears twice in record %s" % (where, n, m.group(1)))
+        target.append(RecordDecl(m.group(1), m.group(2), opts.get("class"), opts.get("element"), fields, extends,
+                                 where, opts.get("tags", "")))
+
+    def porttype(self, text, body, where):
+        m = re.match(r"^porttype\s+(\w+)\s+\{([0-9A-Fa-f-]{36})\}$", text)
+        if not m:
+            raise DescError("%s: porttype needs '<Name> {GUID}'" % where)
+        pt = PortType(m.group(1), m.group(2).upper(), where)
+        op_indent = None
+        for ln, indent, line in body:
+            lwhere = "%s:%d" % (where.rsplit(":", 1)[0], ln)
+            word = line.split()[0]
+            if word == "op":
+                op_indent = indent
+                pt.ops.append(self.operation(line, lwhere))
+            elif op_indent is not None and indent > op_indent and word in ("method", "param"):
+                self.op_registration(pt.ops[-1], line, lwhere)
+            elif word == "namespace":
+                pt.ns = line.split()[1]
+            elif word == "encoding":
+                v = line[len("encoding"):].strip()
+                pt.encoding = "" if v == "none" else unquote(v, lwhere)
+            elif word == "action":
+                v = line[len("action"):].strip()
+                pt.action = None if v == "none" else unquote(v, lwhere)
+            elif word == "options":
+                pt.options = line.split()[1]
+                if pt.options not in ("document", "none"):
+                    raise DescError("%s: options must be 'document' or 'none'" % lwhere)
+            elif word == "register":
+                mm = re.match(r"^register\s+wcf\s+result\s+([\w.-]+)$", line)
+                if not mm:
+                    raise DescError("%s: register needs 'register wcf result <label>'" % lwhere)
+                pt.auto_result = mm.group(1)
+            else:
+                raise DescError("%s: unexpected '%s' in port type %s" % (lwhere, line, pt.name))
+        if pt.ns is None or pt.encoding is None:
+            raise DescError("%s: port type %s needs a namespace and an encoding" % (where, pt.name))
+        names = [o.name for o in pt.ops]
+        for n in names:
+            if names.count(n) > 1:
+                raise DescError("%s: operation %s declared twice" % (where, n))
+        self.porttypes.append(pt)
+
+    def operation(self, line, where):
+        m = re.match(r"^op\s+(\w+)\s*\((.*)\)\s*(?::\s*(.+))?$", line)
+        if not m:
+            raise DescError("%s: operation needs 'op <name>(params) [: result]'" % where)
+        params = []
+        for part in split_semis(m.group(2)):
+            if ":" not in part:
+                raise DescError("%s: parameter '%s' lacks ': type'" % (where, part))
+            pname, rest = part.split(":", 1)
+            ref, rest = parse_type(rest, where)
+            nillable, mode = False, "In"
+            for w in rest.split():
+                if w == "n":
+                    nillable = True
+                elif w == "in-out":
+                    mode = "InOut"
+                elif w == "out":
+                    mode = "Out"
+                else:
+                    raise DescError("%s: unexpected '%s' in parameter %s" % (where, w, pname.strip()))
+            params.append(Param(pname.strip(), ref, nillable, mode))
+        result = parse_type(m.group(3), where)[0] if m.group(3) else None
+        return Operation(m.group(1), params, result, where)
+
+    def op_registration(self, op, line, where):
+        words = line.split()
+        if words[0] == "method":
+            ret, flags = None, None
+            i = 1
+            while i < len(words):
+                if words[i] == "return":
+                    ret = unquote(words[i + 1], where)
+                elif words[i] == "flags":
+                    flags = int(words[i + 1])
+                else:
+                    raise DescError("%s: unexpected '%s'" % (where, words[i]))
+                i += 2
+            op.method = (ret, flags if flags is not None else 0)
+        else:
+            name = words[1]
+            opts = parse_options(words[2:], ("ns", "item", "flags"), where)
+            op.regs.append((name, opts.get("ns"), opts.get("item"), int(opts.get("flags", "0"))))
+
+
+def unquote(v, where):
+    if len(v) >= 2 and v[0] == '"' and v[-1] == '"':
+        return v[1:-1]
+    raise DescError("%s: expected a quoted text, found %s" % (where, v))
+
+
+# ---------------------------------------------------------------- resolution
+
+class Model:
+    def __init__(self, d):
+        self.d = d
+        self.decls = list(d.decls)
+        self.apply_uses()
+        for x in self.decls:
+            if x.label not in d.namespaces:
+                raise DescError("%s: unknown namespace label '%s'" % (x.where, x.label))
+        self.check_duplicates()
+        self.assign_class_names()
+        self.resolve()
+
+    def apply_uses(self):
+        for text, where in self.d.uses:
+            words = text.split()
+            if len(words) == 3 and words[1] == "tagged":
+                found = [x for x in self.d.imported if words[2] in x.tags]
+                if not found:
+                    raise DescError("%s: no imported type is tagged %s" % (where, words[2]))
+                for x in found:
+                    self.adopt(x, {}, where)
+                continue
+            m = re.match(r"^use\s+(record|enum|array)\s+(\w+)(?:\s*\(([\w.]+)\))?(.*)$", text)
+            if not m:
+                raise DescError("%s: cannot read '%s'" % (where, text))
+            opts = parse_options(m.group(4).split(), ("class", "element", "as"), where)
+            found = [x for x in self.d.imported if x.kind == m.group(1) and x.name == m.group(2)
+                     and (m.group(3) is None or x.label == m.group(3))]
+            if len(found) != 1:
+                raise DescError("%s: %s imported types match '%s'" % (where, len(found) or "no", text))
+            self.adopt(found[0], opts, where)
+
+    def adopt(self, x, opts, where):
+        import copy
+        y = copy.copy(x)
+        if isinstance(y, RecordDecl):
+            y.cls = opts.get("class", y.cls)
+            y.element = opts.get("element", y.element)
+        elif "as" in opts:
+            y.decl = opts["as"]
+        for z in self.decls:
+            if z.key() == y.key():
+                return
+        self.decls.append(y)
+
+    def check_duplicates(self):
+        seen = {}
+        for x in self.decls:
+            if x.key() in seen:
+                raise DescError("%s: %s %s (%s) declared twice" % (x.where, x.kind, x.name, x.label))
+            seen[x.key()] = x
+
+    def assign_class_names(self):
+        cpp = {}
+        for x in self.decls:
+            if isinstance(x, RecordDecl):
+                if x.cls is None:
+                    x.cls = x.name + "2" if self.d.class_style == "suffixed" else x.name
+                if x.element is None:
+                    x.element = x.name if self.d.class_style == "suffixed" else "none"
+                if x.element == "none":
+                    x.element = None
+                names = [x.cls] + ([x.element] if x.element else [])
+            else:
+                names = [x.decl]
+            for n in names:
+                if n in cpp:
+                    raise DescError("%s: C++ name %s is already taken by %s" % (x.where, n, cpp[n].where))
+                cpp[n] = x
+        for pt in self.d.porttypes:
+            if pt.name in cpp:
+                raise DescError("%s: port type name %s clashes with a type" % (pt.where, pt.name))
+
+    def lookup(self, ref, where, kinds=("record", "enum", "array", "text")):
+        cands = [x for x in self.decls if x.kind in kinds and x.name == ref.name
+                 and (ref.label is None or x.label == ref.label)]
+        if not cands:
+            # a declared name (ArrayOfPedido2) also finds its type
+            cands = [x for x in self.decls if x.kind in kinds and getattr(x, "decl", None) == ref.name]
+        if not cands:
+            raise DescError("%s: unknown type %s" % (where, ref))
+        if len(cands) > 1:
+            if all(c.kind == "array" for c in cands):
+                return cands[0]
+            raise DescError("%s: type %s is ambiguous; add its namespace label (%s)"
+                            % (where, ref, ", ".join(c.label for c in cands)))
+        return cands[0]
+
+    def resolve_type(self, ref, where):
+        """('plain', token) | ('enum'|'record'|'text', decl) | ('array', item type, array decl or None)."""
+        if ref.array_of:
+            item = self.resolve_type(ref.array_of, where)
+            if item[0] == "array":
+                raise DescError("%s: arrays of arrays are not supported" % where)
+            if item == ("plain", "boolean"):
+                raise DescError("%s: arrays of boolean are not supported" % where)
+            arr = None
+            for x in self.decls:
+                if isinstance(x, ArrayDecl) and x.item_type == item:
+                    arr = x
+                    break
+            return ("array", item, arr)
+        if ref.name in PLAIN and ref.label is None:
+            return ("plain", ref.name)
+        if ref.name == "byte" and ref.label is None:
+            return ("plain", "byte")
+        x = self.lookup(ref, where)
+        if isinstance(x, ArrayDecl):
+            return ("array", x.item_type, x)
+        return (x.kind, x)
+
+    def resolve(self):
+        # array items first: fields refer to arrays by their item type
+        for x in self.decls:
+            if isinstance(x, ArrayDecl):
+                if x.item.array_of is None and x.item.name == "byte":
+                    x.item_type = ("plain", "byte")
+                else:
+                    x.item_type = self.resolve_type(x.item, x.where)
+        for x in self.decls:
+            if isinstance(x, RecordDecl):
+                if x.extends:
+                    b = self.lookup(x.extends, x.where, ("record",))
+                    x.base = b
+                for f in x.fields:
+                    f.type = self.resolve_type(f.typeref, f.where)
+                    if f.type == ("plain", "byte"):
+                        raise DescError("%s: byte is only an array item" % f.where)
+                    if f.type[0] == "array" and f.type[1] == ("plain", "byte") and f.flags & 2:
+                        raise DescError("%s: a byte stream cannot be unbounded" % f.where)
+                    if f.flags & 2 and f.type[0] != "array":
+                        raise DescError("%s: only arrays can be unbounded (u)" % f.where)
+        for x in self.decls:
+            if isinstance(x, RecordDecl):
+                seen, b = set(), x
+                while b is not None:
+                    if id(b) in seen:
+                        raise DescError("%s: record %s extends itself" % (x.where, x.name))
+                    seen.add(id(b))
+                    b = b.base
+        for pt in self.d.porttypes:
+            if pt.ns not in self.d.namespaces:
+                raise DescError("%s: unknown namespace label '%s'" % (pt.where, pt.ns))
+            if pt.auto_result and pt.auto_result not in self.d.namespaces:
+                raise DescError("%s: unknown namespace label '%s'" % (pt.where, pt.auto_result))
+            for op in pt.ops:
+                for p in op.params:
+                    p.type = self.resolve_type(p.typeref, op.where)
+                if op.result:
+                    op.result_type = self.resolve_type(op.result, op.where)
+                for reg in op.regs:
+                    if reg[1] and reg[1] not in self.d.namespaces:
+                        raise DescError("%s: unknown namespace label '%s'" % (op.where, reg[1]))
+
+    def records(self):
+        return [x for x in self.decls if isinstance(x, RecordDecl)]
+
+
+# ---------------------------------------------------------------- C++ emission
+
+def kind_of(t):
+    if t[0] == "plain":
+        return "Bytes" if t[1] == "byte" else PLAIN[t[1]][0]
+    if t[0] == "enum":
+        return "Enum"
+    if t[0] == "record":
+        return "Record"
+    if t[0] == "text":
+        return "String"
+    if t[0] == "array":
+        return "Bytes" if t[1] == ("plain", "byte") else "Array"
+    raise AssertionError(t)
+
+
+def cpp_type(t):
+    """C++ type of a value field."""
+    if t[0] == "plain":
+        return PLAIN[t[1]][1]
+    if t[0] == "enum":
+        return t[1].decl
+    if t[0] == "record":
+        return t[1].cls + "*"
+    if t[0] == "text":
+        return "std::string"
+    if t[1] == ("plain", "byte"):
+        return "std::vector<std::uint8_t>"
+    return "std::vector<%s>" % cpp_type(t[1])
+
+
+def type_name(t):
+    """XML type name of a type (for the interface description)."""
+    if t[0] == "plain":
+        return t[1]
+    if t[0] == "array":
+        return t[2].name if t[2] else "array of " + type_name(t[1])
+    return t[1].name
+
+
+def owned(t):
+    return t[0] == "record" or t == ("plain", "dateTime") or t == ("plain", "decimal")
+
+
+class Emitter:
+    def __init__(self, model, header_name):
+        self.m, self.d = model, model.d
+        self.header_name = header_name
+
+    def ns_var(self, label):
+        return "ns_" + re.sub(r"\W", "_", label)
+
+    def info_name(self, x):
+        return x.decl + "_Info"
+
+    def header(self):
+        d, m = self.d, self.m
+        o = ["// Generated from the binding description; do not edit.", "#pragma once", "",
+             "#include <cstdint>", "#include <string>", "#include <vector>", "",
+             '#include "soap/registry.h"', '#include "soap/remotable.h"', '#include "soap/variant.h"',
+             '#include "soap/xmldocument.h"', '#include "soap/xsdatetime.h"', '#include "soap/xsdecimal.h"', "",
+             "namespace services::%s {" % d.binding, ""]
+        recs = m.records()
+        for r in recs:
+            o.append("class %s;" % r.cls)
+            if r.element:
+                o.append("class %s;" % r.element)
+        o.append("")
+        for x in m.decls:
+            if isinstance(x, EnumDecl):
+                vals = ", ".join(ident(v) for v in x.values)
+                o.append("enum class %s : std::int32_t { %s };" % (x.decl, vals))
+                o.append("extern const soap::EnumInfo %s;" % self.info_name(x))
+            elif isinstance(x, TextDecl):
+                o.append("using %s = std::string;" % x.decl)
+                o.append("extern const soap::AliasInfo %s;" % self.info_name(x))
+        for x in m.decls:
+            if isinstance(x, ArrayDecl):
+                o.append("using %s = %s;" % (x.decl, cpp_type(("array", x.item_type, x))))
+                o.append("extern const soap::ArrayInfo %s;" % self.info_name(x))
+        o.append("")
+        for r in self.ordered_records():
+            o += self.record_decl(r)
+        for pt in d.porttypes:
+            o += self.porttype_decl(pt)
+        o += ["// Registers the binding with the SOAP runtime; runs once, later calls do nothing.",
+              "void registerBinding();", "", "} // namespace services::%s" % d.binding, ""]
+        return "\n".join(o)
+
+    def ordered_records(self):
+        """Base records before the records that extend them."""
+        out, done = [], set()
+
+        def visit(r):
+            if id(r) in done:
+                return
+            if r.base:
+                visit(r.base)
+            done.add(id(r))
+            out.append(r)
+
+        for r in self.m.records():
+            visit(r)
+        return out
+
+    def member(self, r, f):
+        g = ident(f.name)
+        if g == r.cls or g == r.element:
+            g += "_"
+        return g
+
+    def record_decl(self, r):
+        base = r.base.cls if r.base else "soap::TRemotable"
+        o = ["class %s : public %s {" % (r.cls, base), "public:"]
+        if self.has_destructor(r):
+            o.append("    ~%s() override;" % r.cls)
+        o.append("    static const soap::ClassInfo& classInfo();")
+        o.append("    const soap::ClassInfo& soapClass() const override { return classInfo(); }")
+        o.append("")
+        for f in r.fields:
+            g, t = self.member(r, f), cpp_type(f.type)
+            q = "::services::%s::" % self.d.binding
+            qt = t if not (f.type[0] in ("record", "enum", "array", "text")) else self.qualify(f.type)
+            opt = f.flags & 1
+            has_value_mark = " F%s_Specified = true;" % f.name if opt else ""
+            if f.type[0] in ("plain", "enum") and t not in ("std::string", "soap::Variant", "soap::XmlDocumentRef") \
+                    and not owned(f.type):
+                o.append("    %s %s() const { return F%s; }" % (qt, g, f.name))
+                o.append("    void set_%s(%s v) { F%s = v;%s }" % (f.name, qt, f.name, has_value_mark))
+            elif owned(f.type) or (f.type[0] == "array" and (owned(f.type[1]))):
+                ret = qt if owned(f.type) else "const %s&" % qt
+                o.append("    %s %s() const { return F%s; }" % (ret, g, f.name))
+                o.append("    // Takes ownership; a displaced object is freed.")
+                o.append("    void set_%s(%s v);" % (f.name, qt))
+            else:
+                o.append("    const %s& %s() const { return F%s; }" % (qt, g, f.name))
+                o.append("    void set_%s(%s v) { F%s = std::move(v);%s }" % (f.name, qt, f.name, has_value_mark))
+            if opt:
+                o.append("    bool %s_Specified() const { return F%s_Specified; }" % (f.name, f.name))
+        o.append("")
+        o.append("private:")
+        for f in r.fields:
+            t = self.qualify(f.type) if f.type[0] in ("record", "enum", "array", "text") else cpp_type(f.type)
+            init = "{}" if not (f.type[0] == "record" or owned(f.type)) else "{nullptr}"
+            o.append("    %s F%s%s;" % (t, f.name, init))
+            if f.flags & 1:
+                o.append("    bool F%s_Specified{false};" % f.name)
+        for f in r.fields:
+            o.append("    static const void* field_%s(const soap::TRemotable* r);" % f.name)
+            o.append("    static void write_%s(soap::TRemotable* r, void* v);" % f.name)
+            if f.flags & 1:
+                o.append("    static bool stored_%s(const soap::TRemotable* r);" % f.name)
+        o += ["};", ""]
+        if r.element:
+            o += ["class %s : public %s {" % (r.element, r.cls), "public:",
+                  "    static const soap::ClassInfo& classInfo();",
+                  "    const soap::ClassInfo& soapClass() const override { return classInfo(); }", "};", ""]
+        return o
+
+    def qualify(self, t):
+        q = "::services::%s::" % self.d.binding
+        if t[0] == "record":
+            return q + t[1].cls + "*"
+        if t[0] in ("enum", "text"):
+            return q + t[1].decl
+        if t[0] == "array":
+            if t[1] == ("plain", "byte"):
+                return "std::vector<std::uint8_t>"
+            inner = self.qualify(t[1]) if t[1][0] != "plain" else cpp_type(t[1])
+            return "std::vector<%s>" % inner
+        return cpp_type(t)
+
+    def has_destructor(self, r):
+        return any(owned(f.type) or (f.type[0] == "array" and owned(f.type[1])) for f in r.fields)
+
+    def param_cpp(self, p):
+        t = p.type
+        base = self.qualify(t) if t[0] != "plain" else cpp_type(t)
+        if p.mode != "In":
+            return base + "&"
+        if t[0] == "record" or t[0] == "enum" or (t[0] == "plain" and t[1] not in ("string", "anyType", "xmldoc")):
+            return base
+        return "const %s&" % base
+
+    def porttype_decl(self, pt):
+        o = ["// Port type %s %s" % (pt.name, "{" + pt.guid + "}"),
+             "class %s : public soap::IInvokable {" % pt.name, "public:",
+             "    static const soap::InterfaceInfo& interfaceInfo();"]
+        for op in pt.ops:
+            ret = "void"
+            if op.result_type:
+                ret = self.qualify(op.result_type) if op.result_type[0] != "plain" else cpp_type(op.result_type)
+            params = ", ".join("%s %s" % (self.param_cpp(p), ident(p.name)) for p in op.params)
+            o.append("    virtual %s %s(%s) = 0;" % (ret, ident(op.name), params))
+        o += ["};", ""]
+        return o
+
+    # ------------------------------------------------------------ source
+
+    def source(self):
+        d, m = self.d, self.m
+        o = ["// Generated from the binding description; do not edit.", '#include "%s"' % self.header_name, "",
+             "#include <algorithm>", "#include <mutex>", "#include <string_view>", "",
+             '#include "services/framework/settings.h"', "", "namespace services::%s {" % d.binding, "",
+             "namespace {", "[[maybe_unused]] const soap::ClassInfo* noBase() { return nullptr; }", "} // namespace", ""]
+        for x in m.decls:
+            if isinstance(x, EnumDecl):
+                o.append("static const std::string_view %s_values[] = {%s};"
+                         % (x.decl, ", ".join(cstr(v) for v in x.values)))
+                o.append("const soap::EnumInfo %s{{soap::TypeInfo::Category::Enumeration, %s}, %s_values};"
+                         % (self.info_name(x), cstr(x.decl), x.decl))
+            elif isinstance(x, TextDecl):
+                o.append("const soap::AliasInfo %s{{soap::TypeInfo::Category::Alias, %s}, soap::Kind::String};"
+                         % (self.info_name(x), cstr(x.decl)))
+        for x in m.decls:
+            if isinstance(x, ArrayDecl):
+                it = x.item_type
+                cls = "&%s::classInfo" % it[1].cls if it[0] == "record" else "nullptr"
+                en = "&%s" % self.info_name(it[1]) if it[0] == "enum" else "nullptr"
+                o.append("const soap::ArrayInfo %s{{soap::TypeInfo::Category::Array, %s}, soap::Kind::%s, %s, %s};"
+                         % (self.info_name(x), cstr(x.decl), kind_of(it), cls, en))
+        o.append("")
+        for r in m.records():
+            o += self.record_def(r)
+        for pt in d.porttypes:
+            o += self.porttype_def(pt)
+        o += self.registration()
+        o += ["} // namespace services::%s" % d.binding, ""]
+        return "\n".join(o)
+
+    def record_def(self, r):
+        c = r.cls
+        o = []
+        if self.has_destructor(r):
+            o.append("%s::~%s() {" % (c, c))
+            for f in r.fields:
+                if f.type[0] == "array" and owned(f.type[1]):
+                    o += ["    for (std::size_t i = 0; i < F%s.size(); ++i) {" % f.name,
+                          "        auto* e = F%s[i];" % f.name, "        F%s[i] = nullptr;" % f.name,
+                          "        delete e;", "    }", "    F%s.clear();" % f.name]
+            for f in r.fields:
+                if owned(f.type):
+                    o += ["    {", "        auto* e = F%s;" % f.name, "        F%s = nullptr;" % f.name,
+                          "        delete e;", "    }"]
+            o += ["}", ""]
+        for f in r.fields:
+            has_value_mark = " F%s_Specified = true;" % f.name if f.flags & 1 else ""
+            qt = self.qualify(f.type) if f.type[0] != "plain" else cpp_type(f.type)
+            if owned(f.type):
+                o += ["void %s::set_%s(%s v) {" % (c, f.name, qt), "    if (F%s != v) delete F%s;" % (f.name, f.name),
+                      "    F%s = v;%s" % (f.name, has_value_mark), "}", ""]
+            elif f.type[0] == "array" and owned(f.type[1]):
+                o += ["void %s::set_%s(%s v) {" % (c, f.name, qt),
+                      "    for (auto* e : F%s)" % f.name,
+                      "        if (std::find(v.begin(), v.end(), e) == v.end()) delete e;",
+                      "    F%s = std::move(v);%s" % (f.name, has_value_mark), "}", ""]
+        # property thunks
+        for f in r.fields:
+            qt = self.qualify(f.type) if f.type[0] != "plain" else cpp_type(f.type)
+            o.append("const void* %s::field_%s(const soap::TRemotable* r) { return &static_cast<const %s*>(r)->F%s; }"
+                     % (c, f.name, c, f.name))
+            o.append("void %s::write_%s(soap::TRemotable* r, void* v) {" % (c, f.name))
+            o.append("    auto* self = static_cast<%s*>(r);" % c)
+            o += ["    " + line for line in self.write_body(f, qt)]
+            o.append("}")
+            if f.flags & 1:
+                o.append("bool %s::stored_%s(const soap::TRemotable* r) { return static_cast<const %s*>(r)->F%s_Specified; }"
+                         % (c, f.name, c, f.name))
+        o.append("")
+        o.append("const soap::ClassInfo& %s::classInfo() {" % c)
+        if r.fields:
+            o.append("    static const soap::PropInfo props[] = {")
+            for f in r.fields:
+                o.append("        %s," % self.prop_info(r, f))
+            o.append("    };")
+            props = "props"
+        else:
+            props = "{}"
+        base = "[]() -> const soap::ClassInfo* { return &%s::classInfo(); }" % r.base.cls if r.base else "&noBase"
+        o.append("    static const soap::ClassInfo info{{soap::TypeInfo::Category::Class, %s}, %s, %s,"
+                 % (cstr(c), base, props))
+        o.append("                                     []() -> soap::TRemotable* { return new %s; }, nullptr};" % c)
+        o += ["    return info;", "}", ""]
+        if r.element:
+            e = r.element
+            o += ["const soap::ClassInfo& %s::classInfo() {" % e,
+                  "    static const soap::ClassInfo info{{soap::TypeInfo::Category::Class, %s}," % cstr(e),
+                  "                                     []() -> const soap::ClassInfo* { return &%s::classInfo(); }, {}," % c,
+                  "                                     []() -> soap::TRemotable* { return new %s; }, &%s::classInfo};" % (e, c),
+                  "    return info;", "}", ""]
+        return o
+
+    def write_body(self, f, qt):
+        t = f.type
+        k = kind_of(t)
+        if k == "Enum":
+            return ["self->set_%s(static_cast<%s>(*static_cast<std::int32_t*>(v)));" % (f.name, qt)]
+        if k == "Record":
+            return ["self->set_%s(static_cast<%s>(*static_cast<soap::TRemotable**>(v)));" % (f.name, qt)]
+        if k == "Array":
+            item = t[1]
+            ik = kind_of(item)
+            if ik == "Record":
+                inner = self.qualify(item)
+                return ["auto& src = *static_cast<std::vector<soap::TRemotable*>*>(v);",
+                        "%s d;" % qt, "d.reserve(src.size());",
+                        "for (auto* e : src) d.push_back(static_cast<%s>(e));" % inner,
+                        "src.clear();", "self->set_%s(std::move(d));" % f.name]
+            if ik == "Enum":
+                inner = self.qualify(item)
+                return ["auto& src = *static_cast<std::vector<std::int32_t>*>(v);",
+                        "%s d;" % qt, "d.reserve(src.size());",
+                        "for (auto e : src) d.push_back(static_cast<%s>(e));" % inner,
+                        "self->set_%s(std::move(d));" % f.name]
+            return ["self->set_%s(std::move(*static_cast<%s*>(v)));" % (f.name, qt)]
+        if k in ("String", "AnyType", "XmlDocument", "Bytes"):
+            return ["self->set_%s(std::move(*static_cast<%s*>(v)));" % (f.name, qt)]
+        return ["self->set_%s(*static_cast<%s*>(v));" % (f.name, qt)]
+
+    def prop_info(self, r, f):
+        t = f.type
+        k = kind_of(t)
+        item_kind, rec, en, arr = "None", "nullptr", "nullptr", "nullptr"
+        length = item = recitem = "nullptr"
+        if k == "Array":
+            it = t[1]
+            item_kind = kind_of(it)
+            vec = self.qualify(t)
+            length = "&soap::detail::vecLength<%s>" % vec
+            if item_kind == "Record":
+                recitem = "&soap::detail::vecRecordItem<%s>" % vec
+            else:
+                item = "&soap::detail::vecItem<%s>" % vec
+            if it[0] == "record":
+                rec = "&%s::classInfo" % it[1].cls
+            if it[0] == "enum":
+                en = "&%s" % self.info_name(it[1])
+            if t[2]:
+                arr = "&%s" % self.info_name(t[2])
+        elif t[0] == "record":
+            rec = "&%s::classInfo" % t[1].cls
+        elif t[0] == "enum":
+            en = "&%s" % self.info_name(t[1])
+        stored = "&stored_%s" % f.name if f.flags & 1 else "nullptr"
+        return ("{%s, soap::Kind::%s, %d, soap::Kind::%s, %s, %s, %s, &field_%s, &write_%s, %s, %s, %s, %s}"
+                % (cstr(f.name), k, f.flags, item_kind, rec, en, arr, f.name, f.name, stored, length, item, recitem))
+
+    def porttype_def(self, pt):
+        o = []
+        for op in pt.ops:
+            if op.params:
+                o.append("static const soap::ParamDecl %s_%s_params[] = {" % (pt.name, op.name))
+                for p in op.params:
+                    o.append("    {%s, soap::Kind::%s, %s, soap::ParamDecl::Mode::%s},"
+                             % (cstr(p.name), kind_of(p.type), cstr(type_name(p.type)), p.mode))
+                o.append("};")
+        o.append("static const soap::MethodDecl %s_methods[] = {" % pt.name)
+        for op in pt.ops:
+            params = "%s_%s_params" % (pt.name, op.name) if op.params else "{}"
+            rk = kind_of(op.result_type) if op.result_type else "None"
+            rt = cstr(type_name(op.result_type)) if op.result_type else '""'
+            o.append("    {%s, %s, soap::Kind::%s, %s}," % (cstr(op.name), params, rk, rt))
+        o.append("};")
+        o += ["const soap::InterfaceInfo& %s::interfaceInfo() {" % pt.name,
+              "    static const soap::InterfaceInfo info{%s, soap::Guid::parse(%s), %s_methods};"
+              % (cstr(pt.name), cstr(pt.guid), pt.name),
+              "    return info;", "}", ""]
+        return o
+
+    def type_ns_label(self, t):
+        if t[0] == "array":
+            if t[2]:
+                return t[2].label
+            if t[1][0] in ("record", "enum"):
+                return t[1][1].label
+            return None
+        if t[0] in ("record", "enum", "text"):
+            return t[1].label
+        return None
+
+    def op_registrations(self, pt, op):
+        """(method (ReturnName, flags) or None, [(name, nslabel, item, flags)])"""
+        method, regs = op.method, list(op.regs)
+        if pt.auto_result and not op.method and not op.regs:
+            method = (op.name + "Result", 5)
+            for p in op.params:
+                t = p.type
+                if t[0] in ("record", "array", "enum"):
+                    item = None
+                    if t[0] == "array" and kind_of(t) == "Array":
+                        item = type_name(t[1]) if t[1][0] == "plain" else t[1][1].name
+                    regs.append((p.name, self.type_ns_label(t), item, 4 if p.nillable else 0))
+                elif p.nillable:
+                    regs.append((p.name, None, None, 4))
+            if op.result_type:
+                regs.append((op.name + "Result", pt.auto_result, None, 4))
+        return method, regs
+
+    def registration(self):
+        d, m = self.d, self.m
+        used = set()
+        for pt in d.porttypes:
+            used.add(pt.ns)
+            for op in pt.ops:
+                for reg in self.op_registrations(pt, op)[1]:
+                    if reg[1]:
+                        used.add(reg[1])
+        for x in m.decls:
+            used.add(x.label)
+        o = ["void registerBinding() {", "    static std::mutex mutex;", "    static int runs = 0;",
+             "    std::lock_guard lock(mutex);", "    if (runs++ > 0) return;", ""]
+        for label in sorted(used):
+            o.append("    const std::string %s = %s;" % (self.ns_var(label), d.namespaces[label].uri_expr()))
+        o += ["", "    [[maybe_unused]] auto& inv = soap::InvRegistry();", "    [[maybe_unused]] auto& types = soap::RemTypeRegistry();"]
+        for pt in d.porttypes:
+            i = "%s::interfaceInfo()" % pt.name
+            o.append("    inv.RegisterInterface(%s, %s, %s);" % (i, self.ns_var(pt.ns), cstr(pt.encoding)))
+            if pt.action is not None:
+                a = pt.action
+                parts = a.split("{ns}")
+                expr = " + ".join(filter(None, [("std::string(%s)" % cstr(parts[0])) if parts[0] else ""] +
+                                         sum([[self.ns_var(pt.ns)] + ([cstr(s)] if s else []) for s in parts[1:]], [])))
+                o.append("    inv.RegisterDefaultSOAPAction(%s, %s);" % (i, expr or '""'))
+            if pt.options == "document":
+                o.append("    inv.RegisterInvokeOptions(%s, soap::ioDocument);" % i)
+            for op in pt.ops:
+                method, regs = self.op_registrations(pt, op)
+                if method:
+                    attr = '[ReturnName="%s"]' % method[0] if method[0] else ""
+                    o.append("    inv.RegisterMethodInfo(%s, %s, \"\", %s, %d);" % (i, cstr(op.name), cstr(attr), method[1]))
+                for name, label, item, flags in regs:
+                    attrs = []
+                    if label:
+                        attrs.append("std::string(\"Namespace=\\\"\") + %s + \"\\\"\"" % self.ns_var(label))
+                    if item:
+                        attrs.append(cstr('ArrayItemName="%s"' % item))
+                    if attrs:
+                        expr = "std::string(\"[\") + " + " + \", \" + ".join(attrs) + " + \"]\""
+                    else:
+                        expr = '""'
+                    o.append("    inv.RegisterParamInfo(%s, %s, %s, \"\", %s, %d);" % (i, cstr(op.name), cstr(name), expr, flags))
+        for x in m.decls:
+            if isinstance(x, (ArrayDecl, EnumDecl, TextDecl)):
+                xml = cstr(x.name) if x.decl != x.name else '""'
+                o.append("    types.RegisterXSInfo(%s, %s, %s, %s);" % (self.info_name(x), self.ns_var(x.label), cstr(x.decl), xml))
+        for r in m.records():
+            xml = cstr(r.name) if r.cls != r.name else '""'
+            o.append("    types.RegisterXSClass(%s::classInfo(), %s, %s, %s);" % (r.cls, self.ns_var(r.label), cstr(r.cls), xml))
+            if r.element:
+                xml = cstr(r.name) if r.element != r.name else '""'
+                o.append("    types.RegisterXSClass(%s::classInfo(), %s, %s, %s);" % (r.element, self.ns_var(r.label), cstr(r.element), xml))
+        for r in m.records():
+            for f in r.fields:
+                if kind_of(f.type) == "Array" and not f.noitem:
+                    item = f.item or (type_name(f.type[1]) if f.type[1][0] == "plain" else f.type[1][1].name)
+                    o.append("    types.RegisterExternalPropName(%s::classInfo(), %s, %s);"
+                             % (r.cls, cstr(f.name), cstr('[ArrayItemName="%s"]' % item)))
+        o += ["}", ""]
+        return o
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def generate(desc, outdir):
+    d = Description()
+    d.parse(desc)
+    if not d.binding:
+        raise DescError("%s: the description names no binding" % desc)
+    if not re.match(r"^[A-Za-z_]\w*$", d.binding):
+        raise DescError("%s: binding name %s is not an identifier" % (desc, d.binding))
+    model = Model(d)
+    header = d.binding + ".h"
+    e = Emitter(model, header)
+    os.makedirs(outdir, exist_ok=True)
+    write_if_changed(os.path.join(outdir, header), e.header())
+    write_if_changed(os.path.join(outdir, d.binding + ".cpp"), e.source())
+
+
+def generate_index(outfile, bindings):
+    os.makedirs(os.path.dirname(os.path.abspath(outfile)), exist_ok=True)
+    o = ["// Generated; do not edit.", '#include "services/bindings.h"', ""]
+    o += ['#include "%s.h"' % b for b in bindings]
+    o += ["", "namespace services {", "", "void registerBindings() {"]
+    o += ["    %s::registerBinding();" % b for b in bindings]
+    o += ["}", "", "} // namespace services", ""]
+    write_if_changed(outfile, "\n".join(o))
+
+
+def main(argv):
+    try:
+        if len(argv) >= 3 and argv[1] == "--index":
+            generate_index(argv[2], argv[3:])
+        elif len(argv) == 3:
+            generate(argv[1], argv[2])
+        else:
+            sys.stderr.write("usage: bindgen.py <description> <output dir> | --index <file> <binding>...\n")
+            return 2
+    except DescError as e:
+        sys.stderr.write("binding description error: %s\n" % e)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,310 @@
+// Writing records to XML and reading them back, checked with libxml2's own XPath.
+#include <gtest/gtest.h>
+
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+
+#include "sample.h"
+#include "soap/namespaces.h"
+#include "soap/xml.h"
+
+using namespace services::sample;
+using soap::TXSDateTime;
+using soap::TXSDecimal;
+
+namespace {
+
+const std::string kFrota = "http://schemas.datacontract.org/2004/07/Dominio.ObjetosDeValor.Embarcador.Frota";
+
+// Independent view of written XML: libxml2's parser and XPath, not our reader.
+class Xml {
+public:
+    explicit Xml(const std::string& text) : m_doc(xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr, 0)) {
+        if (!m_doc) throw std::runtime_error("not well-formed: " + text);
+        m_ctx = xmlXPathNewContext(m_doc);
+    }
+    ~Xml() {
+        xmlXPathFreeContext(m_ctx);
+        xmlFreeDoc(m_doc);
+    }
+    double number(const std::string& xpath) const {
+        xmlXPathObjectPtr o = xmlXPathEvalExpression(BAD_CAST xpath.c_str(), m_ctx);
+        if (!o) throw std::runtime_error("bad xpath " + xpath);
+        double v = xmlXPathCastToNumber(o);
+        xmlXPathFreeObject(o);
+        return v;
+    }
+    std::string text(const std::string& xpath) const {
+        xmlXPathObjectPtr o = xmlXPathEvalExpression(BAD_CAST xpath.c_str(), m_ctx);
+        if (!o) throw std::runtime_error("bad xpath " + xpath);
+        xmlChar* s = xmlXPathCastToString(o);
+        std::string r = reinterpret_cast<const char*>(s);
+        xmlFree(s);
+        xmlXPathFreeObject(o);
+        return r;
+    }
+
+private:
+    xmlDocPtr m_doc;
+    xmlXPathContextPtr m_ctx;
+};
+
+std::string el(const char* name) { return std::string("*[local-name()='") + name + "']"; }
+
+class Registered : public ::testing::Environment {
+public:
+    void SetUp() override { registerBinding(); }
+};
+const auto* registered = ::testing::AddGlobalTestEnvironment(new Registered);
+
+struct LiveCounts {
+    long records = soap::TRemotable::liveCount();
+    long dates = TXSDateTime::liveCount();
+    long decimals = TXSDecimal::liveCount();
+    void expectUnchanged() const {
+        EXPECT_EQ(soap::TRemotable::liveCount(), records);
+        EXPECT_EQ(TXSDateTime::liveCount(), dates);
+        EXPECT_EQ(TXSDecimal::liveCount(), decimals);
+    }
+};
+
+} // namespace
+
+TEST(StoredRule, NewRecordStoresNothingAndWritesOnlyItsRoot) {
+    Veiculo4 v;
+    EXPECT_FALSE(v.Placa_Specified() || v.Reboques_Specified() || v.Tara_Specified() || v.DataCadastro_Specified() ||
+                 v.Conta_Specified() || v.Contas_Specified() || v.Eixos_Specified() || v.Ativo_Specified() ||
+                 v.Chaves_Specified() || v.Protocolos_Specified() || v.Extra_Specified() || v.Situacao_Specified());
+    Xml x(soap::writeRecord(v, "Veiculo"));
+    EXPECT_EQ(x.number("count(/*/*)"), 0);
+    EXPECT_EQ(x.text("namespace-uri(/*)"), kFrota);
+}
+
+TEST(StoredRule, WrittenEmptyZeroFalseOrNullIsPresent) {
+    Veiculo4 v;
+    v.set_Placa("");
+    v.set_Eixos(0);
+    v.set_Ativo(false);
+    v.set_DataCadastro(nullptr);
+    v.set_Extra(soap::Variant());
+    v.set_Chaves({});
+    v.set_Conta(TipoContaBanco::Corrente);
+    Xml x(soap::writeRecord(v, "Veiculo"));
+    EXPECT_EQ(x.number("count(/*/*)"), 7);
+    EXPECT_EQ(x.text("/*/" + el("Placa")), "");
+    EXPECT_EQ(x.text("/*/" + el("Eixos")), "0");
+    EXPECT_EQ(x.text("/*/" + el("Ativo")), "false");
+    EXPECT_EQ(x.text("/*/" + el("DataCadastro") + "/@*[local-name()='nil']"), "true");
+    EXPECT_EQ(x.text("/*/" + el("Extra") + "/@*[local-name()='nil']"), "true");
+    EXPECT_EQ(x.number("count(/*/" + el("Chaves") + "/*)"), 0); // empty optional array: present, empty
+    EXPECT_EQ(x.number("count(/*/" + el("Chaves") + ")"), 1);
+    EXPECT_EQ(x.text("/*/" + el("Conta")), "Corrente");
+    EXPECT_EQ(x.number("count(/*/" + el("Tara") + ")"), 0);
+    // Elements are in declaration order.
+    EXPECT_EQ(x.text("local-name(/*/*[1])"), "Placa");
+    EXPECT_EQ(x.text("local-name(/*/*[7])"), "Extra");
+}
+
+TEST(StoredRule, NonOptionalIsAlwaysWritten) {
+    Booking2 b;
+    Xml x(soap::writeRecord(b, "Booking"));
+    EXPECT_EQ(x.number("count(/*/*)"), 7);
+    EXPECT_EQ(x.text("/*/" + el("BookingNumber")), "0");
+    EXPECT_EQ(x.text("/*/" + el("Ativo")), "false");
+    EXPECT_EQ(x.text("/*/" + el("Valor") + "/@*[local-name()='nil']"), "true");
+    EXPECT_EQ(x.text("/*/" + el("Frota") + "/@*[local-name()='nil']"), "true");
+}
+
+TEST(Names, SuffixedClassUsesItsRegisteredXmlName) {
+    auto e = soap::RemTypeRegistry().find(Veiculo4::classInfo());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->declaredName, "Veiculo4");
+    EXPECT_EQ(e->xmlName, "Veiculo");
+    EXPECT_EQ(soap::RemTypeRegistry().classOf(kFrota, "Veiculo"), &Veiculo4::classInfo());
+    auto rest = soap::RemTypeRegistry().find(Veiculo3::classInfo());
+    EXPECT_EQ(rest->xmlName, "Veiculo");
+    EXPECT_NE(rest->ns, kFrota);
+    // The array item takes the registered name of the item class, never Veiculo4.
+    Veiculo4 v;
+    v.set_Reboques({new Veiculo4});
+    Xml x(soap::writeRecord(v, "Veiculo"));
+    EXPECT_EQ(x.text("local-name(/*/" + el("Reboques") + "/*)"), "Veiculo");
+    EXPECT_EQ(x.text("namespace-uri(/*/" + el("Reboques") + "/*)"), kFrota);
+}
+
+TEST(RoundTrip, ReadingSetsHasValueFieldsAndValues) {
+    LiveCounts counts;
+    {
+        Veiculo4 v;
+        v.set_Placa("ABC1D23");
+        v.set_Tara(new TXSDecimal(TXSDecimal::parse("12345.678")));
+        v.set_DataCadastro(new TXSDateTime(TXSDateTime::parse("2024-05-06T07:08:09.5-03:00")));
+        v.set_Conta(TipoContaBanco::Poupança);
+        v.set_Contas({TipoContaBanco::A_Pagar, TipoContaBanco::Poupança});
+        v.set_Chaves({"a", "b & <c>"});
+        v.set_Protocolos({1, -2});
+        v.set_Extra(soap::Variant(std::int64_t(42)));
+        v.set_Situacao(SituacaoFilial::EmAntamento);
+        auto* trailer = new Veiculo4;
+        trailer->set_Placa("XYZ");
+        v.set_Reboques({trailer, nullptr});
+        std::string xml = soap::writeRecord(v, "Veiculo");
+        EXPECT_NE(xml.find("Poupança"), std::string::npos);
+        Xml x(xml);
+        EXPECT_EQ(x.text("namespace-uri(/*/" + el("Chaves") + "/*)"), soap::ns::WcfSerializationArrays);
+        EXPECT_EQ(x.text("local-name(/*/" + el("Contas") + "/*)"), "TipoContaBanco");
+
+        auto r = soap::readRecord<Veiculo4>(xml);
+        EXPECT_TRUE(r->Placa_Specified());
+        EXPECT_EQ(r->Placa(), "ABC1D23");
+        EXPECT_EQ(r->Tara()->toString(), "12345.678");
+        EXPECT_EQ(r->DataCadastro()->toString(), "2024-05-06T07:08:09.5-03:00");
+        EXPECT_EQ(r->Conta(), TipoContaBanco::Poupança);
+        EXPECT_EQ(r->Contas(), (std::vector<TipoContaBanco>{TipoContaBanco::A_Pagar, TipoContaBanco::Poupança}));
+        EXPECT_EQ(r->Chaves(), (std::vector<std::string>{"a", "b & <c>"}));
+        EXPECT_EQ(r->Protocolos(), (std::vector<std::int32_t>{1, -2}));
+        EXPECT_EQ(r->Extra(), soap::Variant(std::int64_t(42)));
+        EXPECT_EQ(r->Situacao(), SituacaoFilial::EmAntamento);
+        ASSERT_EQ(r->Reboques().size(), 2u);
+        EXPECT_EQ(r->Reboques()[0]->Placa(), "XYZ");
+        EXPECT_TRUE(r->Reboques()[0]->Placa_Specified());
+        EXPECT_FALSE(r->Reboques()[0]->Tara_Specified());
+        EXPECT_EQ(r->Reboques()[1], nullptr);
+        EXPECT_FALSE(r->Eixos_Specified());
+        EXPECT_FALSE(r->Ativo_Specified());
+        // What was read writes back identically.
+        EXPECT_EQ(soap::writeRecord(*r, "Veiculo"), xml);
+    }
+    counts.expectUnchanged();
+}
+
+TEST(Ownership, DestructionFreesEveryNestedObjectOnce) {
+    LiveCounts counts;
+    {
+        auto* v = new Veiculo4;
+        v->set_Tara(new TXSDecimal);
+        v->set_DataCadastro(new TXSDateTime);
+        auto* t1 = new Veiculo4;
+        t1->set_Tara(new TXSDecimal);
+        auto* t2 = new Veiculo4;
+        t2->set_Reboques({new Veiculo4, nullptr, new Veiculo4});
+        v->set_Reboques({t1, nullptr, t2});
+        EXPECT_EQ(soap::TRemotable::liveCount(), counts.records + 5);
+        EXPECT_EQ(TXSDecimal::liveCount(), counts.decimals + 2);
+        delete static_cast<soap::TRemotable*>(v); // through the base: virtual destruction
+    }
+    counts.expectUnchanged();
+    {
+        // A chain of self-referencing records is freed recursively.
+        auto* f = new Fronteira2;
+        Fronteira2* cur = f;
+        for (int i = 0; i < 50; ++i) {
+            auto* next = new Fronteira2;
+            cur->set_FronteiraOutroLado(next);
+            cur = next;
+        }
+        delete f;
+    }
+    counts.expectUnchanged();
+    {
+        Veiculo4 empty; // null fields, empty arrays: nothing to free
+        empty.set_Reboques({nullptr, nullptr});
+        empty.set_Tara(new TXSDecimal);
+        empty.set_Tara(new TXSDecimal); // the displaced value is freed at once
+        EXPECT_EQ(TXSDecimal::liveCount(), counts.decimals + 1);
+    }
+    counts.expectUnchanged();
+}
+
+TEST(Hierarchy, BaseFieldsComeFirstAndXsiTypeSelectsTheDerivedClass) {
+    LiveCounts counts;
+    {
+        Holder2 h;
+        auto* d = new Derivado2;
+        d->set_Codigo(7);
+        d->set_Apelido("filho");
+        h.set_Item(d);
+        std::string xml = soap::writeRecord(h, "Holder");
+        Xml x(xml);
+        EXPECT_EQ(x.text("local-name(/*/" + el("Item") + "/*[1])"), "Codigo");
+        EXPECT_EQ(x.text("local-name(/*/" + el("Item") + "/*[2])"), "Apelido");
+        EXPECT_NE(x.text("/*/" + el("Item") + "/@*[local-name()='type']").find("Derivado"), std::string::npos);
+        auto r = soap::readRecord<Holder2>(xml);
+        auto* item = dynamic_cast<Derivado2*>(r->Item());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Codigo(), 7);
+        EXPECT_EQ(item->Apelido(), "filho");
+    }
+    counts.expectUnchanged();
+}
+
+TEST(ElementReference, XmlDocumentKeepsItsOwnElementAndIsShared) {
+    const std::string xml = "<ReturnDataset xmlns=\"http://tempuri.org/\">"
+                            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" id=\"NewDataSet\"/>"
+                            "</ReturnDataset>";
+    auto r = soap::readRecord<ReturnDataset>(xml);
+    ASSERT_TRUE(r->schema());
+    soap::XmlDocumentRef keep = r->schema();
+    EXPECT_EQ(keep.use_count(), 2);
+    Xml x(soap::writeRecord(*r, "ReturnDataset"));
+    EXPECT_EQ(x.text("namespace-uri(/*/*)"), soap::ns::XmlSchema);
+    EXPECT_EQ(x.text("/*/*/@id"), "NewDataSet");
+    r.reset();
+    EXPECT_EQ(keep.use_count(), 1);
+}
+
+TEST(Encoding, Latin1OutputIsConvertedAndReadBack) {
+    Veiculo3 v;
+    v.set_Placa("Conceição");
+    soap::WriteOptions opt;
+    opt.encoding = "ISO-8859-1";
+    std::string xml = soap::writeRecord(v, "Veiculo", opt);
+    EXPECT_NE(xml.find("encoding=\"ISO-8859-1\""), std::string::npos);
+    EXPECT_NE(xml.find("Concei\xE7\xE3o"), std::string::npos);
+    Xml x(xml);
+    EXPECT_EQ(x.text("/*/*"), "Conceição");
+    EXPECT_EQ(soap::readRecord<Veiculo3>(xml)->Placa(), "Conceição");
+}
+
+TEST(BadInput, ClearErrorNamingTheElementAndNoLeak) {
+    const std::string fr = "xmlns=\"" + kFrota + "\"";
+    struct Case {
+        std::string xml;
+        std::string element; // path in the error
+        std::string problem; // part of the message
+    } cases[] = {
+        {"<Booking><BookingDate>2024-01-01T00:00:00</BookingDate><Despachante/><Valor>1</Valor><Ativo>true</Ativo>"
+         "<Peso>1</Peso><Frota/></Booking>",
+         "Booking", "missing required element 'BookingNumber'"},
+        {"<Veiculo " + fr + "><Reboques><Veiculo><Conta>Poupanca</Conta></Veiculo></Reboques></Veiculo>",
+         "Veiculo/Reboques/Veiculo/Conta", "unknown enumeration value 'Poupanca'"},
+        {"<Veiculo " + fr + "><Placa>X</Placa><DataCadastro>2024-02-30T00:00:00</DataCadastro></Veiculo>",
+         "Veiculo/DataCadastro", "malformed date-time"},
+        {"<Veiculo " + fr + "><Reboques><Veiculo><Tara>1,5</Tara></Veiculo></Reboques></Veiculo>",
+         "Veiculo/Reboques/Veiculo/Tara", "malformed decimal"},
+        {"<Veiculo " + fr + "><Eixos>x</Eixos></Veiculo>", "Veiculo/Eixos", "malformed int"},
+        {"<?xml version=\"1.0\"?><!DOCTYPE v [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+         "<Veiculo " + fr + "><Placa>&x;</Placa></Veiculo>",
+         "(document)", "document type declarations are not accepted"},
+        {"<?xml version=\"1.0\"?><!DOCTYPE v [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+         "<Veiculo " + fr + "><Placa>&d;&d;&d;&d;</Placa></Veiculo>",
+         "(document)", "document type declarations are not accepted"},
+        {"<!DOCTYPE v SYSTEM \"http://127.0.0.1:9/x.dtd\"><Veiculo " + fr + "/>", "(document)",
+         "document type declarations are not accepted"},
+        {"<Veiculo " + fr + "><Placa>&undeclared;</Placa></Veiculo>", "(document)", "malformed XML"},
+        {"<Veiculo " + fr + "><Placa>", "(document)", "malformed XML"},
+    };
+    for (const Case& c : cases) {
+        LiveCounts counts;
+        try {
+            if (c.element.rfind("Booking", 0) == 0) soap::readRecord<Booking2>(c.xml);
+            else soap::readRecord<Veiculo4>(c.xml);
+            ADD_FAILURE() << "accepted: " << c.xml;
+        } catch (const soap::ReadError& e) {
+            EXPECT_EQ(e.element(), c.element) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+        }
+        counts.expectUnchanged();
+    }
+}
