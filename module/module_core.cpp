@@ -1,0 +1,168 @@
+#include "module/module_core.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "dataaccess/query.h"
+#include "i18n/language_dispatcher.h"
+#include "module/datamodule_library.h"
+#include "module/db_helpers.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+
+QPointer<QWidget> F_ConsoleSolicitacaoCompraProdutos;
+
+namespace telok {
+
+namespace {
+
+constexpr std::int64_t kTresHorasMicros = 3LL * 3600 * 1'000'000;
+
+dataaccess::DateTime agora() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return dataaccess::DateTime::fromYmdHms(d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                                            t.second() + t.msec() / 1000.0);
+}
+
+// Until the console screen is part of the module, the export shows a plain window with its title.
+QWidget* consoleProvisorio(QWidget* owner) {
+    auto* w = new QDialog(owner);
+    w->setObjectName("F_ConsoleSolicitacaoCompraProdutos");
+    w->setWindowTitle(QString::fromUtf8("Console de Solicitação de Compras de Produtos"));
+    auto* layout = new QVBoxLayout(w);
+    layout->addWidget(new QLabel(QString::fromUtf8("Console de Solicitação de Compras de Produtos"), w));
+    w->resize(640, 360);
+    return w;
+}
+
+// Shows a form modally and returns when it closes.
+void mostraModal(QWidget* form) {
+    if (auto* dialog = qobject_cast<QDialog*>(form)) {
+        dialog->exec();
+        return;
+    }
+    form->setWindowFlag(Qt::Window, true);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    QEventLoop loop;
+    struct CloseWatcher : QObject {
+        QEventLoop* loop;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Close || e->type() == QEvent::Hide) loop->quit();
+            return false;
+        }
+    } watcher;
+    watcher.loop = &loop;
+    form->installEventFilter(&watcher);
+    form->show();
+    loop.exec();
+    form->removeEventFilter(&watcher);
+}
+
+// Integer conversion as the module's settings read it; nullopt when the text is no integer.
+std::optional<int> inteiro(const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (t.empty()) return std::nullopt;
+    std::size_t used = 0;
+    try {
+        int v = std::stoi(t, &used);
+        if (used != t.size()) return std::nullopt;
+        return v;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::function<dataaccess::DateTime()> relogioLocal = agora;
+std::function<QWidget*(QWidget* owner)> criaConsole = consoleProvisorio;
+
+void LibInit() {
+    ui::Application& app = ui::Application::instance();
+    DataModule_Library = app.createForm<TDataModule_Library>();
+    dataaccess::setShortDateFormat("dd/mm/yyyy");
+}
+
+void LibExit() {
+    if (TDataModule_Library* dm = DataModule_Library) {
+        DataModule_Library = nullptr;
+        delete dm;
+    }
+}
+
+void LibUnload() {
+    if (ui::Application::exists()) ui::Application::destroyInstance();
+}
+
+std::string LeParametrosSessao() {
+    dataaccess::Query q("data_base");
+    q.setSqlText("select * from telok.telok_session where name like '*BDE*%' order by n_value");
+    q.open();
+    std::string text;
+    for (q.first(); !q.eof(); q.next()) {
+        std::string name = q.fieldByName("name").asString();
+        for (std::size_t p; (p = name.find("*BDE*")) != std::string::npos;) name.erase(p, 5);
+        text += name + "=" + q.fieldByName("c_value").asString() + "\n";
+    }
+    q.close();
+    q.setSqlText("delete telok.telok_session where name like '*BDE*%'");
+    q.execSQL();
+    return text;
+}
+
+void DBSync(std::intptr_t handle) {
+    ui::Application& app = ui::Application::instance();
+    app.createHiddenWindow();
+    if (!DataModule_Library) throw std::runtime_error("O módulo não foi inicializado.");
+    dataaccess::Database& db = *DataModule_Library->Database1;
+    db.closeDatasets();
+    db.close();
+    db.setHandle(handle);
+    const std::string params = LeParametrosSessao();
+    db.setHandle(0);
+    db.setParamsText(params);
+    db.setHandle(handle);
+    DataModule_Library->siLangDispatcher_Main->setActiveLanguage(inteiro(db.paramValue("LANGUAGE")).value_or(1));
+}
+
+bool relogiosCompativeis(const dataaccess::DateTime& servidor, const dataaccess::DateTime& local) {
+    const std::int64_t diff = servidor.micros - local.micros;
+    return diff <= kTresHorasMicros && diff >= -kTresHorasMicros;
+}
+
+void ExibeConsole(QWidget* form, bool modal) {
+    // A modal console is freed here whatever happens; a modeless one stays with the application object.
+    std::unique_ptr<QWidget> modalForm(modal ? form : nullptr);
+    const dataaccess::DateTime servidor = DataServidor();
+    const dataaccess::DateTime local = relogioLocal();
+    if (!modal) {
+        form->setWindowFlag(Qt::Window, true);
+        form->show();
+        return;
+    }
+    if (!relogiosCompativeis(servidor, local)) {
+        ui::dialogs().warning(QString::fromUtf8("Data/hora do servidor é muito diferente do computador local."));
+        return;
+    }
+    mostraModal(form);
+}
+
+void Ex_F_ConsoleSolicitacaoCompraProdutos(bool modal) {
+    QWidget* form = criaConsole(ui::Application::instance().owner());
+    F_ConsoleSolicitacaoCompraProdutos = form;
+    ExibeConsole(form, modal);
+}
+
+} // namespace telok

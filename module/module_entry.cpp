@@ -1,0 +1,63 @@
+// The module's boundary with the host: the three exports and the work done at load and unload.
+
+#include <QCoreApplication>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "json/field_maps.h"
+#include "module/module_core.h"
+#include "services/bindings.h"
+
+namespace {
+
+// Why the load routine could not run; every export then refuses with this text.
+std::string g_loadError;
+
+void requireLoaded() {
+    if (!g_loadError.empty()) throw std::runtime_error(g_loadError);
+}
+
+__attribute__((constructor)) void onLoad() {
+    // The binding registrations and the field maps need no user interface.
+    services::registerBindings();
+    json::buildFieldMaps();
+    if (!QCoreApplication::instance()) {
+        g_loadError = "libtelok_compras: o programa hospedeiro deve criar a QApplication antes de carregar o módulo.";
+        std::fprintf(stderr, "%s\n", g_loadError.c_str());
+        return;
+    }
+    try {
+        telok::LibInit();
+    } catch (const std::exception& e) {
+        g_loadError = std::string("libtelok_compras: falha na inicialização: ") + e.what();
+        std::fprintf(stderr, "%s\n", g_loadError.c_str());
+    }
+}
+
+__attribute__((destructor)) void onUnload() {
+    json::freeFieldMaps();
+    telok::LibUnload();
+}
+
+} // namespace
+
+extern "C" {
+
+void DBSync(std::intptr_t, std::intptr_t handle, std::intptr_t) {
+    requireLoaded();
+    telok::DBSync(handle);
+}
+
+void Ex_F_ConsoleSolicitacaoCompraProdutos(std::intptr_t, std::uint8_t modal) {
+    requireLoaded();
+    telok::Ex_F_ConsoleSolicitacaoCompraProdutos(modal != 0);
+}
+
+void LibExit() {
+    requireLoaded();
+    telok::LibExit();
+}
+
+} // extern "C"

@@ -1,0 +1,26 @@
+#include "module/settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+
+namespace telok {
+
+QString deploymentSettingsPath() {
+    const QString env = qEnvironmentVariable("TELOK_COMPRAS_SETTINGS");
+    if (!env.isEmpty()) return env;
+    return QDir(QCoreApplication::applicationDirPath()).filePath("telok-compras.ini");
+}
+
+DeploymentSettings loadDeploymentSettings() {
+    QSettings ini(deploymentSettingsPath(), QSettings::IniFormat);
+    ini.beginGroup("database");
+    DeploymentSettings s;
+    s.serverName = ini.value("server_name").toString();
+    s.userName = ini.value("user_name").toString();
+    s.password = ini.value("password").toString();
+    s.rolePassword = ini.value("role_password").toString();
+    return s;
+}
+
+} // namespace telok

@@ -1,0 +1,27 @@
+#pragma once
+// Deployment settings of the module: the stand-alone login and the password of the database role.
+// They live in an INI file, never in the program: the file named by TELOK_COMPRAS_SETTINGS, or
+// "telok-compras.ini" in the folder of the host's executable.
+//
+//   [database]
+//   server_name=<libpq connection string of the server>
+//   user_name=<login of a stand-alone connection>
+//   password=<its password>
+//   role_password=<password of the role TELOK_USER>
+
+#include <QString>
+
+namespace telok {
+
+struct DeploymentSettings {
+    QString serverName;
+    QString userName;
+    QString password;
+    QString rolePassword;
+};
+
+QString deploymentSettingsPath();
+// Missing file or keys give empty values.
+DeploymentSettings loadDeploymentSettings();
+
+} // namespace telok

@@ -1,0 +1,142 @@
+// The base form's keyboard habits on real widgets: Enter moves on (but not in memos and the
+// framework's data grid), Esc and the context menu run the "Sair" button's handler.
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "forms/C_Form5.h"
+#include "forms/NumEdit.h"
+#include "support/pg_fixture.h"
+#include "support/qt_helpers.h"
+#include "ui/data_grid.h"
+
+namespace {
+
+// A screen with one control of each kind.
+class TF_Teste : public TF_Single_Form5 {
+public:
+    explicit TF_Teste(QWidget* owner = nullptr) : TF_Single_Form5(owner) {
+        auto* layout = new QVBoxLayout(Panel_Body);
+        edit1 = new QLineEdit(Panel_Body);
+        num = new TNumEdit(Panel_Body);
+        memo = new QPlainTextEdit(Panel_Body);
+        grid = new ui::DataGrid(Panel_Body);
+        edit2 = new QLineEdit(Panel_Body);
+        for (QWidget* w : std::initializer_list<QWidget*>{edit1, num, memo, grid, edit2}) layout->addWidget(w);
+    }
+    void B_SairClick(QObject* sender) override {
+        ++sairCalls;
+        TF_Single_Form5::B_SairClick(sender);
+    }
+    void FormCreate(QObject* sender) override {
+        TF_Single_Form5::FormCreate(sender);
+        ++createCalls;
+    }
+    QLineEdit* edit1;
+    TNumEdit* num;
+    QPlainTextEdit* memo;
+    ui::DataGrid* grid;
+    QLineEdit* edit2;
+    int sairCalls = 0;
+    int createCalls = 0;
+};
+
+class BaseFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = forms::create<TF_Teste>(nullptr);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    }
+    void TearDown() override { delete form; }
+    void focus(QWidget* w) {
+        w->setFocus();
+        QTRY_VERIFY(w->hasFocus());
+    }
+    TF_Teste* form = nullptr;
+};
+
+TEST_F(BaseFormTest, LayoutAndCreation) {
+    EXPECT_EQ(form->createCalls, 1);
+    EXPECT_EQ(form->B_Sair->objectName(), "B_Sair");
+    EXPECT_EQ(form->B_Sair->text(), "&Sair");
+    EXPECT_EQ(form->B_Sair->toolTip(), "Fechar a tela");
+    EXPECT_EQ(form->Panel_ToolBar->height(), 37);
+    EXPECT_EQ(form->Sair1->shortcut(), QKeySequence(Qt::Key_Escape));
+    // A descendant's button comes after "Sair".
+    QToolButton* extra = form->addToolButton("B_Extra", "&Extra", "Outro", QIcon());
+    QLayout* bar = form->ToolBar1->layout();
+    EXPECT_GT(bar->indexOf(extra), bar->indexOf(form->B_Sair));
+}
+
+TEST_F(BaseFormTest, EnterMovesOnExceptInMemosAndTheDataGrid) {
+    focus(form->edit1);
+    QTest::keyClick(form->edit1, Qt::Key_Return);
+    EXPECT_TRUE(form->num->hasFocus()) << "a single-line edit moves on";
+    EXPECT_EQ(form->edit1->text(), "");
+    QTest::keyClick(form->num, Qt::Key_Enter);
+    EXPECT_TRUE(form->memo->hasFocus()) << "the numeric edit moves on too";
+    QTest::keyClicks(form->memo, "a");
+    QTest::keyClick(form->memo, Qt::Key_Return);
+    QTest::keyClicks(form->memo, "b");
+    EXPECT_TRUE(form->memo->hasFocus());
+    EXPECT_EQ(form->memo->toPlainText(), "a\nb");
+    EXPECT_TRUE(form->isVisible()) << "Enter never closes the form";
+}
+
+TEST_F(BaseFormTest, EscAndTheMenuRunTheDescendantsSair) {
+    focus(form->edit2);
+    QTest::keyClick(form->edit2, Qt::Key_Escape);
+    EXPECT_EQ(form->sairCalls, 1);
+    EXPECT_FALSE(form->isVisible());
+    form->show();
+    form->Sair1->trigger();
+    EXPECT_EQ(form->sairCalls, 2);
+    EXPECT_EQ(form->PopupMenu3->actions().size(), 1);
+    EXPECT_EQ(form->PopupMenu3->actions().front()->text(), "&Sair");
+}
+
+class DataGridEnterTest : public BaseFormTest {
+protected:
+    void SetUp() override {
+        BaseFormTest::SetUp();
+        conn = &dataaccess::Session::defaultSession().openConnection(db.connInfo());
+        database = std::make_unique<dataaccess::Database>("Data_Base");
+        database->setHandle(conn->handle());
+        query.setSqlText("select 1 A, 2 B, 3 C from dual union all select 4, 5, 6 from dual");
+        query.open();
+        form->grid->setQuery(&query);
+    }
+    void TearDown() override {
+        query.close();
+        database.reset();
+        dataaccess::Session::defaultSession().closeConnection(*conn);
+        BaseFormTest::TearDown();
+    }
+    testsupport::TestDatabase db;
+    dataaccess::Connection* conn = nullptr;
+    std::unique_ptr<dataaccess::Database> database;
+    dataaccess::Query query;
+};
+
+TEST_F(DataGridEnterTest, EnterSelectsTheNextColumnAndWraps) {
+    focus(form->grid);
+    form->grid->setSelectedIndex(0);
+    QTest::keyClick(form->grid, Qt::Key_Return);
+    EXPECT_EQ(form->grid->selectedIndex(), 1);
+    QTest::keyClick(form->grid, Qt::Key_Return);
+    EXPECT_EQ(form->grid->selectedIndex(), 2);
+    QTest::keyClick(form->grid, Qt::Key_Return);
+    EXPECT_EQ(form->grid->selectedIndex(), 0) << "the last column wraps to the first";
+    EXPECT_TRUE(form->grid->hasFocus());
+}
+
+} // namespace
+
+TELOK_QT_TEST_MAIN()

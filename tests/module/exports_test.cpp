@@ -1,0 +1,96 @@
+// The module as the host sees it: the shared library loaded with dlopen, its three exports, and the
+// reference host run through the whole sequence on the demo database.
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "dataaccess/query.h"
+#include "module/datamodule_library.h"
+#include "support/pg_fixture.h"
+#include "support/qt_helpers.h"
+
+using namespace dataaccess;
+
+namespace {
+
+using DBSyncFn = void (*)(std::intptr_t, std::intptr_t, std::intptr_t);
+using ConsoleFn = void (*)(std::intptr_t, std::uint8_t);
+using LibExitFn = void (*)();
+
+TEST(Exports, LoadHandOffConsoleAndExitInOrder) {
+    testsupport::TestDatabase db("telok_demo_template");
+    Connection& conn = Session::defaultSession().openConnection(db.connInfo("COMPRADOR1"));
+    {
+        Database host("host");
+        host.setHandle(conn.handle());
+        Query q("host");
+        q.setSqlText("insert into telok.telok_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)");
+        q.execSQL();
+    }
+
+    void* lib = dlopen(TELOK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto dataModule = static_cast<TDataModule_Library**>(dlsym(lib, "DataModule_Library"));
+    auto dbsync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
+    auto console = reinterpret_cast<ConsoleFn>(dlsym(lib, "Ex_F_ConsoleSolicitacaoCompraProdutos"));
+    auto libExit = reinterpret_cast<LibExitFn>(dlsym(lib, "LibExit"));
+    ASSERT_TRUE(dataModule && dbsync && console && libExit);
+    ASSERT_NE(*dataModule, nullptr) << "loading creates the data module";
+    EXPECT_FALSE((*dataModule)->Database1->connected());
+
+    dbsync(0, conn.handle(), 0);
+    EXPECT_EQ((*dataModule)->Database1->handle(), conn.handle());
+    EXPECT_EQ((*dataModule)->Database1->params(), std::vector<std::string>{"LANGUAGE=2"});
+
+    bool shown = false;
+    testsupport::whenModal([&](QWidget* w) {
+        shown = true;
+        w->close();
+    });
+    console(0, 1);
+    EXPECT_TRUE(shown);
+
+    libExit();
+    EXPECT_EQ(*dataModule, nullptr);
+    EXPECT_EQ(dlclose(lib), 0);
+    Query alive;
+    Database again("Data_Base");
+    again.setHandle(conn.handle());
+    alive.setSqlText("select 1 X from dual");
+    EXPECT_NO_THROW(alive.open()) << "the host's connection stays open";
+    Session::defaultSession().closeConnection(conn);
+}
+
+TEST(ReferenceHost, RunsTheWholeSequenceAndTakesAScreenshot) {
+    testsupport::TestDatabase db("telok_demo_template");
+    QTemporaryDir dir;
+    const QString png = dir.filePath("console.png");
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    host.setProcessEnvironment(env);
+    host.start(TELOK_HOST_PATH, {"--conn", QString::fromStdString(db.connInfo("COMPRADOR1")), "--company", "1",
+                                 "--module", TELOK_MODULE_PATH, "--screenshot", png});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    QImage shot(png);
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(db.scalar("select count(*) from telok.telok_session_data"), "0")
+        << "DBSync emptied the hand-off rows";
+}
+
+TEST(ReferenceHost, FailsClearlyOnABadConnection) {
+    QProcess host;
+    host.start(TELOK_HOST_PATH, {"--conn", "host=/nao/existe dbname=nada", "--module", TELOK_MODULE_PATH});
+    ASSERT_TRUE(host.waitForFinished(30000));
+    EXPECT_NE(host.exitCode(), 0);
+    EXPECT_TRUE(host.readAllStandardError().contains("telok-host: database"));
+}
+
+} // namespace
+
+TELOK_QT_TEST_MAIN()
