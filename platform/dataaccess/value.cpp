@@ -149,7 +149,17 @@ std::string DateTime::iso() const {
     return buf;
 }
 
-std::string DateTime::formatShort() const { return format("dd/mm/yyyy"); }
+namespace {
+std::string& shortFormat() {
+    static std::string f = "dd/mm/yyyy";
+    return f;
+}
+} // namespace
+
+void setShortDateFormat(std::string format) { shortFormat() = std::move(format); }
+const std::string& shortDateFormat() { return shortFormat(); }
+
+std::string DateTime::formatShort() const { return format(shortFormat()); }
 
 std::string DateTime::format(std::string_view p) const {
     int y, mo, d, h, mi, s, us;
@@ -231,7 +241,7 @@ std::string Value::asString() const {
     case 3: return std::get<std::string>(m_v);
     case 4: {
         const DateTime& dt = std::get<DateTime>(m_v);
-        return dt == dt.dateOnly() ? dt.formatShort() : dt.format("dd/mm/yyyy hh:nn:ss");
+        return dt == dt.dateOnly() ? dt.formatShort() : dt.format(shortFormat() + " hh:nn:ss");
     }
     default: return std::get<bool>(m_v) ? "True" : "False";
     }

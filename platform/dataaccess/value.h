@@ -27,7 +27,7 @@ struct DateTime {
     DateTime dateOnly() const;
     void toYmdHms(int& y, int& mo, int& d, int& h, int& mi, int& s, int& us) const;
     std::string iso() const;       // "YYYY-MM-DD HH:MM:SS[.ffffff]", as bound to the server
-    std::string formatShort() const; // "dd/mm/yyyy", the module's short date format
+    std::string formatShort() const; // in the module's short date format
     std::string format(std::string_view pattern) const; // dd mm yyyy hh nn ss
     bool operator==(const DateTime&) const = default;
     auto operator<=>(const DateTime&) const = default;
@@ -75,6 +75,9 @@ private:
 
 // Numbers as text in the module's format settings: decimal comma, no grouping, shortest exact form.
 std::string formatFloat(double v);
+// The module's short date format, default of every date-to-text conversion ("dd/mm/yyyy").
+void setShortDateFormat(std::string format);
+const std::string& shortDateFormat();
 // Reads "1234,5", "1234.5", " 12 " (decimal comma or point); nullopt when it is no number.
 std::optional<double> parseFloat(std::string_view text);
 // Display formats of the old platform: ",0.00" / ",0" / "#,##0.00" (grouping with '.', decimals with ',').
