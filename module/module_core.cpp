@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "dataaccess/query.h"
+#include "errors/U_Erro.h"
 #include "i18n/language_dispatcher.h"
 #include "module/datamodule_library.h"
 #include "module/db_helpers.h"
@@ -91,11 +92,17 @@ std::function<QWidget*(QWidget* owner)> criaConsole = consoleProvisorio;
 
 void LibInit() {
     ui::Application& app = ui::Application::instance();
+    F_Erro = app.createForm<TF_Erro>();
     DataModule_Library = app.createForm<TDataModule_Library>();
     dataaccess::setShortDateFormat("dd/mm/yyyy");
 }
 
 void LibExit() {
+    if (TF_Erro* erro = F_Erro) {
+        if (ui::Application::exists()) ui::Application::instance().clearExceptionHandler();
+        F_Erro = nullptr;
+        delete erro;
+    }
     if (TDataModule_Library* dm = DataModule_Library) {
         DataModule_Library = nullptr;
         delete dm;
@@ -125,7 +132,8 @@ std::string LeParametrosSessao() {
 void DBSync(std::intptr_t handle) {
     ui::Application& app = ui::Application::instance();
     app.createHiddenWindow();
-    if (!DataModule_Library) throw std::runtime_error("O módulo não foi inicializado.");
+    if (!DataModule_Library || !F_Erro) throw std::runtime_error("O módulo não foi inicializado.");
+    app.setExceptionHandler([](QObject* sender, const std::exception& e) { F_Erro->Translate(sender, e); });
     dataaccess::Database& db = *DataModule_Library->Database1;
     db.closeDatasets();
     db.close();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace telok {
 
@@ -20,6 +21,10 @@ DeploymentSettings loadDeploymentSettings() {
     s.userName = ini.value("user_name").toString();
     s.password = ini.value("password").toString();
     s.rolePassword = ini.value("role_password").toString();
+    ini.endGroup();
+    s.pastaRelatorios = ini.value("reports/pdf_folder").toString();
+    if (s.pastaRelatorios.isEmpty()) s.pastaRelatorios = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (s.pastaRelatorios.isEmpty()) s.pastaRelatorios = QDir::tempPath();
     return s;
 }
 

@@ -8,6 +8,9 @@
 //   user_name=<login of a stand-alone connection>
 //   password=<its password>
 //   role_password=<password of the role TELOK_USER>
+//
+//   [reports]
+//   pdf_folder=<where printed reports go as PDF files when the computer has no printer>
 
 #include <QString>
 
@@ -18,6 +21,7 @@ struct DeploymentSettings {
     QString userName;
     QString password;
     QString rolePassword;
+    QString pastaRelatorios; // the user's documents folder when not set
 };
 
 QString deploymentSettingsPath();

@@ -9,7 +9,11 @@
 
 #include "dataaccess/query.h"
 #include "i18n/language_dispatcher.h"
+#include "errors/U_Erro.h"
 #include "ui/application.h"
+#include "ui/guard.h"
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include "module/datamodule_library.h"
 #include "module/db_helpers.h"
 #include "module/module_core.h"
@@ -93,6 +97,22 @@ TEST_F(ModuleTest, DBSyncTakesTheSessionRowsInOrderAndDeletesThem) {
         telok::DBSync(hostConn->handle());
         EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), language) << value;
     }
+}
+
+TEST_F(ModuleTest, AfterDBSyncErrorsOfHandlersReachTheErrorForm) {
+    telok::LibInit();
+    connectHost();
+    telok::DBSync(hostConn->handle());
+    QString shown;
+    testsupport::whenModal([&](QWidget* w) {
+        shown = (w == F_Erro) ? F_Erro->Memo1->toPlainText() : QString("outra janela");
+        F_Erro->SpeedButton1->click();
+    });
+    ui::guard(nullptr, [] { throw DatabaseError("ERROR:  division by zero"); });
+    EXPECT_EQ(shown, QString::fromUtf8("Divisão por zero."));
+    // The silent abort shows nothing.
+    EXPECT_TRUE(ui::guard(nullptr, [] {}));
+    EXPECT_FALSE(ui::guard(nullptr, [] { ui::silentAbort(); }));
 }
 
 TEST_F(ModuleTest, DBSyncRefusesAHandleOfAnotherSession) {

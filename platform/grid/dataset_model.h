@@ -1,0 +1,64 @@
+#pragma once
+// A flat Qt model over the row buffer of a dataaccess::Query: one row per record, one column per
+// field. It watches the query (DatasetObserver) and writes edits into the buffer.
+//
+// The query must outlive the model, or be detached with setQuery(nullptr) before it goes.
+
+#include <QAbstractTableModel>
+
+#include "dataaccess/query.h"
+#include "grid/grid_column.h"
+
+namespace grid {
+
+class DatasetModel : public QAbstractTableModel, public dataaccess::DatasetObserver {
+    Q_OBJECT
+public:
+    // The dataaccess::Value of a cell (data and setData).
+    static constexpr int ValueRole = Qt::UserRole + 1;
+
+    explicit DatasetModel(QObject* parent = nullptr);
+    ~DatasetModel() override;
+
+    void setQuery(dataaccess::Query* query);
+    dataaccess::Query* query() const { return m_query; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Field index by name (case ignored), -1 when the query has no such field.
+    int fieldIndex(const QString& name) const;
+    const dataaccess::Value& value(int record, int field) const;
+    // Writes a cell into the buffer (the record becomes the query's current one); with post the
+    // edit is posted at once. Errors of the query (read-only dataset, a refusing beforePost) raise.
+    void setValue(int record, int field, const dataaccess::Value& v, bool post);
+
+    // While suspended, the query's notifications only mark the model stale; resume resets it once.
+    void suspend();
+    void resume();
+    bool suspended() const { return m_suspend > 0; }
+
+Q_SIGNALS:
+    void currentRecordChanged(int record);
+
+protected:
+    void datasetReset(dataaccess::Query&) override;
+    void rowChanged(dataaccess::Query&, int row) override;
+    void rowInserted(dataaccess::Query&, int row) override;
+    void rowRemoved(dataaccess::Query&, int row) override;
+    void currentChanged(dataaccess::Query&, int row) override;
+
+private:
+    void reset();
+    dataaccess::Query* m_query = nullptr;
+    int m_rows = 0;
+    int m_columns = 0;
+    int m_suspend = 0;
+    bool m_stale = false;
+};
+
+} // namespace grid

@@ -1,0 +1,176 @@
+#include "grid/grid_column.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <map>
+
+#include "grid/grid_view.h"
+
+namespace grid {
+
+ImageList::ImageList(const QString& name, QObject* parent) : QObject(parent) { setObjectName(name); }
+
+int ImageList::add(const QIcon& icon) {
+    m_icons.push_back(icon);
+    return count() - 1;
+}
+
+QIcon ImageList::icon(int index) const {
+    if (index < 0 || index >= count()) return {};
+    return m_icons[static_cast<std::size_t>(index)];
+}
+
+GridBand::GridBand(TableView* view, const QString& name, int index) : QObject(view), m_view(view), m_index(index) {
+    setObjectName(name);
+}
+
+GridBand& GridBand::setWidth(int w) {
+    m_width = w;
+    m_view->structureChanged();
+    return *this;
+}
+
+GridBand& GridBand::setFixed(Fixed f) {
+    m_fixed = f;
+    m_view->structureChanged();
+    return *this;
+}
+
+GridBand& GridBand::setVisible(bool v) {
+    m_visible = v;
+    m_view->structureChanged();
+    return *this;
+}
+
+GridBand& GridBand::setIndex(int i) {
+    m_index = i;
+    m_view->structureChanged();
+    return *this;
+}
+
+GridColumn::GridColumn(TableView* view, const QString& name, int index) : QObject(view), m_view(view), m_index(index) {
+    setObjectName(name);
+}
+
+GridColumn& GridColumn::setFieldName(const QString& field) {
+    m_fieldName = field;
+    m_view->structureChanged();
+    return *this;
+}
+
+GridColumn& GridColumn::setVisible(bool v) {
+    m_visible = v;
+    m_view->structureChanged();
+    return *this;
+}
+
+GridColumn& GridColumn::setWidth(int w) {
+    m_width = w;
+    m_view->structureChanged();
+    return *this;
+}
+
+GridColumn& GridColumn::setBand(GridBand* band, int position) {
+    m_band = band;
+    m_bandPosition = position;
+    m_view->structureChanged();
+    return *this;
+}
+
+GridColumn& GridColumn::setIndex(int i) {
+    m_index = i;
+    m_view->structureChanged();
+    return *this;
+}
+
+GridColumn& GridColumn::setGroupIndex(int level) {
+    m_groupIndex = level;
+    m_view->groupingChanged();
+    return *this;
+}
+
+QString summaryText(const SummaryItem& item, double value, bool hasValue) {
+    if (!hasValue && item.kind != SummaryKind::Count) return {};
+    if (!item.format.isEmpty()) return QString::fromStdString(dataaccess::formatNumber(value, item.format.toStdString()));
+    if (item.kind == SummaryKind::Count) return QString::number(static_cast<long long>(value));
+    return QString::fromStdString(dataaccess::formatFloat(value));
+}
+
+bool sameValue(const dataaccess::Value& a, const dataaccess::Value& b) {
+    using dataaccess::DataType;
+    if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+    auto numeric = [](const dataaccess::Value& v) -> std::optional<double> {
+        switch (v.type()) {
+        case DataType::Float:
+        case DataType::Integer: return v.asFloat();
+        case DataType::Boolean: return v.asBoolean() ? 1.0 : 0.0;
+        case DataType::String: return dataaccess::parseFloat(v.asString());
+        default: return std::nullopt;
+        }
+    };
+    bool aNum = a.type() == DataType::Float || a.type() == DataType::Integer || a.type() == DataType::Boolean;
+    bool bNum = b.type() == DataType::Float || b.type() == DataType::Integer || b.type() == DataType::Boolean;
+    if (aNum || bNum) {
+        auto x = numeric(a), y = numeric(b);
+        return x && y && *x == *y;
+    }
+    if (a.type() == DataType::DateTime || b.type() == DataType::DateTime) return a == b;
+    return a.asString() == b.asString();
+}
+
+namespace detail {
+
+namespace {
+std::map<Glyph, QIcon>& glyphCache() {
+    static std::map<Glyph, QIcon> cache;
+    return cache;
+}
+
+QIcon drawGlyph(Glyph g) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(QColor(60, 60, 60));
+    switch (g) {
+    case Glyph::DropDown: {
+        const QPointF tri[3] = {{4, 6}, {12, 6}, {8, 11}};
+        p.drawPolygon(tri, 3);
+        break;
+    }
+    case Glyph::Calendar:
+        p.setBrush(Qt::white);
+        p.drawRect(2, 3, 12, 11);
+        p.setBrush(QColor(60, 60, 60));
+        p.drawRect(2, 3, 12, 3);
+        for (int y = 8; y <= 12; y += 3)
+            for (int x = 4; x <= 11; x += 3) p.drawPoint(x, y);
+        break;
+    case Glyph::Ellipsis:
+        for (int x = 4; x <= 12; x += 4) p.drawEllipse(QPointF(x, 10), 1.2, 1.2);
+        break;
+    }
+    return QIcon(pm);
+}
+} // namespace
+
+QIcon glyph(Glyph g) {
+    auto& cache = glyphCache();
+    auto it = cache.find(g);
+    if (it != cache.end()) return it->second;
+    if (!qGuiApp) return {};
+    return cache[g] = drawGlyph(g);
+}
+
+void createSharedGlyphs() {
+    if (!qGuiApp) return; // drawn on first use instead
+    for (Glyph g : {Glyph::DropDown, Glyph::Calendar, Glyph::Ellipsis}) glyph(g);
+}
+
+void releaseSharedGlyphs() { glyphCache().clear(); }
+
+} // namespace detail
+
+} // namespace grid

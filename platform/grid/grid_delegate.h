@@ -1,0 +1,99 @@
+#pragma once
+// Painting and editing parts of the grid views: the item delegate with its editors, the header
+// (with the band row of banded views) and the footer bar.
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <optional>
+
+#include "dataaccess/value.h"
+
+class QCalendarWidget;
+
+namespace grid {
+
+class TableView;
+class GridColumn;
+
+// Date typed as dd/mm/yyyy, or picked from a calendar (the glyph at the right, or Alt+Down).
+// An impossible date ("31/02/2024") is not acceptable: the grid keeps the editor open and writes
+// nothing.
+class DateEditor : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DateEditor(QWidget* parent = nullptr);
+    bool isBlank() const;
+    bool isAcceptable() const { return isBlank() || date().has_value(); }
+    std::optional<dataaccess::DateTime> date() const;
+    void setDate(const std::optional<dataaccess::DateTime>& d);
+    void showCalendar();
+    bool calendarVisible() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QCalendarWidget* m_calendar = nullptr;
+};
+
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit GridDelegate(TableView* view);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Area of the i-th visible cell button of a button column.
+    static QRect buttonRect(const QRect& cell, const GridColumn& column, int i);
+    static int buttonAt(const QRect& cell, const GridColumn& column, const QPoint& pos);
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    void paintContent(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index, GridColumn& col,
+                      const struct CustomDrawCell& cd) const;
+    TableView* m_view;
+};
+
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridHeader(TableView* view);
+    QSize sizeHint() const override;
+    int bandRowHeight() const;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool hasBands() const;
+    TableView* m_view;
+};
+
+// The view footer: each footer summary under its column.
+class FooterBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit FooterBar(TableView* view, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TableView* m_view;
+};
+
+} // namespace grid

@@ -1,0 +1,223 @@
+#include "grid/grid_export.h"
+
+#include <QHeaderView>
+
+#include "grid/grid_view.h"
+
+namespace grid {
+
+using dataaccess::DataType;
+using dataaccess::Value;
+using NodeKind = GridModel::NodeKind;
+
+std::string spreadsheetFormat(const QString& displayFormat) {
+    if (displayFormat.isEmpty()) return {};
+    std::string f = displayFormat.toStdString();
+    std::size_t first = f.find_first_of(",#0.");
+    std::string prefix = f.substr(0, first == std::string::npos ? f.size() : first);
+    std::string body = first == std::string::npos ? std::string() : f.substr(first);
+    int decimals = 0;
+    if (auto dot = body.find('.'); dot != std::string::npos)
+        for (std::size_t i = dot + 1; i < body.size() && (body[i] == '0' || body[i] == '#'); ++i) ++decimals;
+    bool grouping = body.find(',') != std::string::npos;
+    std::string out;
+    if (!prefix.empty()) {
+        out += '"';
+        for (char c : prefix) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        out += '"';
+    }
+    out += grouping ? "#,##0" : "0";
+    if (decimals > 0) out += "." + std::string(static_cast<std::size_t>(decimals), '0');
+    return out;
+}
+
+namespace {
+
+class SheetBuilder {
+public:
+    SheetBuilder(TableView& view, const ExportOptions& options) : m_view(view), m_model(*view.gridModel()), m_options(options) {
+        m_columns = view.visibleColumns();
+        for (GridColumn* c : m_columns) m_fields.push_back(m_model.fieldOf(c));
+        m_dateFormat = m_sheet.formatIndex(xl::kDateFormat);
+        m_sheet.name = options.sheetName.toStdString();
+    }
+
+    xl::Sheet build() {
+        xl::Row header;
+        header.kind = xl::RowKind::Header;
+        for (GridColumn* c : m_columns) {
+            header.cells.push_back(text(c->caption));
+            QHeaderView* h = m_view.header();
+            int section = m_model.columnOf(c);
+            int px = section >= 0 ? h->sectionSize(section) : 80;
+            m_sheet.columnWidths.push_back(std::max(4.0, px / 7.0));
+        }
+        m_sheet.rows.push_back(std::move(header));
+        if (m_options.allRecords) {
+            m_sheet.rows.reserve(static_cast<std::size_t>(m_model.recordCount()) + 2);
+            walk(m_model.root());
+        } else if (const GridModel::Node* n = m_model.nodeOfRecord(m_view.focusedRecord())) {
+            dataRow(*n);
+        }
+        if (m_view.footerVisible() && !m_view.footerSummaries().empty()) footerRow();
+        return std::move(m_sheet);
+    }
+
+private:
+    static xl::Cell text(const QString& s) {
+        xl::Cell c;
+        if (s.isEmpty()) return c;
+        c.kind = xl::CellKind::Text;
+        c.text = s.toStdString();
+        return c;
+    }
+
+    xl::Cell number(double v, const QString& format) {
+        xl::Cell c;
+        c.kind = xl::CellKind::Number;
+        c.number = v;
+        c.format = m_sheet.formatIndex(spreadsheetFormat(format));
+        return c;
+    }
+
+    xl::Cell date(const dataaccess::DateTime& d) {
+        xl::Cell c;
+        c.kind = xl::CellKind::Date;
+        c.number = d.dateOnly().toDays();
+        c.format = m_dateFormat;
+        return c;
+    }
+
+    QString numberFormatOf(GridColumn* col, int field) const {
+        if (!col->displayFormat.isEmpty()) return col->displayFormat;
+        if (col->editor == EditorKind::Currency) {
+            QString f = col->currency.thousandsSeparator ? QStringLiteral(",0") : QStringLiteral("0");
+            if (col->currency.decimals > 0) f += QLatin1Char('.') + QString(col->currency.decimals, QLatin1Char('0'));
+            return f;
+        }
+        dataaccess::Query* q = m_model.source()->query();
+        return field >= 0 && q ? QString::fromStdString(q->field(field).displayFormat) : QString();
+    }
+
+    xl::Cell cell(int record, std::size_t i) {
+        GridColumn* col = m_columns[i];
+        int field = m_fields[i];
+        const Value& v = m_model.source()->value(record, field);
+        if (v.isNull()) return {};
+        bool callback = static_cast<bool>(col->onGetDisplayText);
+        switch (v.type()) {
+        case DataType::Float:
+        case DataType::Integer:
+        case DataType::Boolean:
+            if (!callback && col->editor != EditorKind::ImageList)
+                return number(v.asFloat(), numberFormatOf(col, field));
+            break;
+        case DataType::DateTime:
+            if (!callback) return date(v.asDateTime());
+            break;
+        case DataType::String:
+            if (col->editor == EditorKind::Date && !callback) {
+                std::string s = v.asString();
+                auto b = s.find_first_not_of(' ');
+                if (b == std::string::npos) return {};
+                if (auto d = dataaccess::DateTime::parseShort(s.substr(b, s.find_last_not_of(' ') - b + 1))) return date(*d);
+            }
+            break;
+        default: break;
+        }
+        if (col->editor == EditorKind::ImageList && !callback) return number(v.asFloat(), {});
+        return text(m_model.cellText(record, col));
+    }
+
+    void dataRow(const GridModel::Node& n) {
+        xl::Row row;
+        row.kind = xl::RowKind::Data;
+        row.level = n.level;
+        row.cells.reserve(m_columns.size());
+        for (std::size_t i = 0; i < m_columns.size(); ++i) row.cells.push_back(cell(n.record, i));
+        m_sheet.rows.push_back(std::move(row));
+    }
+
+    void groupRow(const GridModel::Node& n) {
+        xl::Row row;
+        row.kind = xl::RowKind::Group;
+        row.level = n.level;
+        row.cells.push_back(text(n.text));
+        m_sheet.rows.push_back(std::move(row));
+    }
+
+    void groupFooterRow(const GridModel::Node& n) {
+        xl::Row row;
+        row.kind = xl::RowKind::GroupFooter;
+        row.level = n.level;
+        const auto& items = m_view.groupSummaries();
+        for (GridColumn* col : m_columns) {
+            xl::Cell c;
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                if (items[k].column != col) continue;
+                if (auto v = m_model.groupSummaryValue(n.group, static_cast<int>(k))) c = number(*v, items[k].format);
+                break;
+            }
+            row.cells.push_back(c);
+        }
+        m_sheet.rows.push_back(std::move(row));
+    }
+
+    void footerRow() {
+        xl::Row row;
+        row.kind = xl::RowKind::Footer;
+        const auto& items = m_view.footerSummaries();
+        for (GridColumn* col : m_columns) {
+            xl::Cell c;
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                if (items[k].column != col) continue;
+                if (auto v = m_model.footerValue(static_cast<int>(k))) c = number(*v, items[k].format);
+                break;
+            }
+            row.cells.push_back(c);
+        }
+        m_sheet.rows.push_back(std::move(row));
+    }
+
+    void walk(const GridModel::Node& parent) {
+        for (const GridModel::Node* n : parent.children) {
+            switch (n->kind) {
+            case NodeKind::Data: dataRow(*n); break;
+            case NodeKind::Group:
+                groupRow(*n);
+                if (m_options.expandGroups || m_view.isExpanded(m_model.indexOf(n))) walk(*n);
+                break;
+            case NodeKind::GroupFooter:
+                if (n->parent == n->group && !m_options.expandGroups && !m_view.isExpanded(m_model.indexOf(n->group))) break;
+                groupFooterRow(*n);
+                break;
+            }
+        }
+    }
+
+    TableView& m_view;
+    GridModel& m_model;
+    const ExportOptions& m_options;
+    std::vector<GridColumn*> m_columns;
+    std::vector<int> m_fields;
+    xl::Sheet m_sheet;
+    int m_dateFormat = 0;
+};
+
+} // namespace
+
+xl::Sheet buildSheet(TableView& view, const ExportOptions& options) { return SheetBuilder(view, options).build(); }
+
+void exportGrid(TableView& view, const QString& fileName, ExportFormat format, const ExportOptions& options) {
+    xl::Sheet sheet = buildSheet(view, options);
+    std::string path = fileName.toStdString();
+    if (format == ExportFormat::Xlsx) xl::writeXlsx(sheet, path);
+    else xl::writeXls(sheet, path);
+}
+
+void exportGrid(GridControl& grid, const QString& fileName, ExportFormat format, const ExportOptions& options) {
+    if (!grid.view()) throw ExportError("A grade não tem visão para exportar.");
+    exportGrid(*grid.view(), fileName, format, options);
+}
+
+} // namespace grid

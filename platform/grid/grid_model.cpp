@@ -1,0 +1,499 @@
+#include "grid/grid_model.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "grid/grid_view.h"
+
+namespace grid {
+
+using dataaccess::DataType;
+using dataaccess::Value;
+
+namespace {
+
+// Order of group keys: nulls first, then numbers, dates and texts by value.
+int compareValues(const Value& a, const Value& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    DataType ta = a.type(), tb = b.type();
+    bool na = ta == DataType::Float || ta == DataType::Integer || ta == DataType::Boolean;
+    bool nb = tb == DataType::Float || tb == DataType::Integer || tb == DataType::Boolean;
+    if (na && nb) {
+        double x = a.asFloat(), y = b.asFloat();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (ta == DataType::DateTime && tb == DataType::DateTime) {
+        auto x = a.asDateTime(), y = b.asDateTime();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (ta == DataType::String && tb == DataType::String) {
+        const auto& x = std::get<std::string>(a.raw());
+        const auto& y = std::get<std::string>(b.raw());
+        return x.compare(y);
+    }
+    return a.asString().compare(b.asString());
+}
+
+std::optional<double> numericValue(const Value& v) {
+    switch (v.type()) {
+    case DataType::Float:
+    case DataType::Integer: return v.asFloat();
+    case DataType::Boolean: return v.asBoolean() ? 1.0 : 0.0;
+    case DataType::String: return dataaccess::parseFloat(v.asString());
+    default: return std::nullopt;
+    }
+}
+
+bool isDateFormat(const QString& f) {
+    return f.contains(QLatin1Char('d'), Qt::CaseInsensitive) || f.contains(QLatin1Char('y'), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+GridModel::GridModel(TableView* view, DatasetModel* source) : QAbstractItemModel(view), m_view(view), m_source(source) {
+    connect(source, &QAbstractItemModel::modelReset, this, &GridModel::sourceReset);
+    connect(source, &QAbstractItemModel::dataChanged, this, &GridModel::sourceDataChanged);
+    connect(source, &QAbstractItemModel::rowsInserted, this, &GridModel::sourceRowsChanged);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, &GridModel::sourceRowsChanged);
+}
+
+// --- structure -----------------------------------------------------------------------------------
+
+void GridModel::setColumns(std::vector<GridColumn*> columns) {
+    m_columns = std::move(columns);
+    rebuild(true);
+}
+
+GridColumn* GridModel::column(int c) const {
+    return c >= 0 && c < static_cast<int>(m_columns.size()) ? m_columns[static_cast<std::size_t>(c)] : nullptr;
+}
+
+int GridModel::columnOf(const GridColumn* col) const {
+    auto it = std::find(m_columns.begin(), m_columns.end(), col);
+    return it == m_columns.end() ? -1 : static_cast<int>(it - m_columns.begin());
+}
+
+int GridModel::fieldOf(int c) const {
+    return c >= 0 && c < static_cast<int>(m_fields.size()) ? m_fields[static_cast<std::size_t>(c)] : -1;
+}
+
+int GridModel::fieldOf(const GridColumn* col) const {
+    int c = columnOf(col);
+    return c >= 0 ? fieldOf(c) : m_source->fieldIndex(col ? col->fieldName() : QString());
+}
+
+void GridModel::resolveFields() {
+    m_fields.clear();
+    for (GridColumn* c : m_columns) m_fields.push_back(m_source->fieldIndex(c->fieldName()));
+    m_groupColumns.clear();
+    m_groupFields.clear();
+    std::vector<GridColumn*> grouped;
+    for (GridColumn* c : m_columns)
+        if (c->groupIndex() >= 0 && m_source->fieldIndex(c->fieldName()) >= 0) grouped.push_back(c);
+    std::stable_sort(grouped.begin(), grouped.end(),
+                     [](GridColumn* a, GridColumn* b) { return a->groupIndex() < b->groupIndex(); });
+    for (GridColumn* c : grouped) {
+        m_groupColumns.push_back(c);
+        m_groupFields.push_back(m_source->fieldIndex(c->fieldName()));
+    }
+    auto fieldsOf = [this](const std::vector<SummaryItem>& items) {
+        std::vector<int> out;
+        for (const SummaryItem& s : items) {
+            QString f = !s.fieldName.isEmpty() ? s.fieldName : (s.column ? s.column->fieldName() : QString());
+            out.push_back(m_source->fieldIndex(f));
+        }
+        return out;
+    };
+    m_footerFields = fieldsOf(m_view->footerSummaries());
+    m_groupSummaryFields = fieldsOf(m_view->groupSummaries());
+}
+
+void GridModel::rebuild(bool keepExpansion) {
+    m_keepExpansion = keepExpansion;
+    beginResetModel();
+    resolveFields();
+    build();
+    computeSummaries();
+    endResetModel();
+    m_keepExpansion = false;
+    emit summariesChanged();
+}
+
+void GridModel::build() {
+    m_nodes.clear();
+    m_root = Node();
+    m_root.level = -1;
+    m_records = m_source->rowCount();
+    m_recordNode.assign(static_cast<std::size_t>(m_records), nullptr);
+
+    std::vector<int> order(static_cast<std::size_t>(m_records));
+    std::iota(order.begin(), order.end(), 0);
+    const std::size_t levels = m_groupFields.size();
+    if (levels > 0) {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            for (std::size_t l = 0; l < levels; ++l) {
+                int c = compareValues(m_source->value(a, m_groupFields[l]), m_source->value(b, m_groupFields[l]));
+                if (c != 0) return c < 0;
+            }
+            return false;
+        });
+    }
+
+    std::vector<Node*> open(levels, nullptr);
+    for (int rec : order) {
+        // The first level whose key differs from the open group's starts new groups from there on.
+        std::size_t from = levels;
+        for (std::size_t l = 0; l < levels; ++l) {
+            if (!open[l] || !(open[l]->key == m_source->value(rec, m_groupFields[l]))) {
+                from = l;
+                break;
+            }
+        }
+        for (std::size_t l = from; l < levels; ++l) {
+            Node& g = m_nodes.emplace_back();
+            g.kind = NodeKind::Group;
+            g.level = static_cast<int>(l);
+            g.parent = l == 0 ? &m_root : open[l - 1];
+            g.groupColumn = m_groupColumns[l];
+            g.key = m_source->value(rec, m_groupFields[l]);
+            QString keyText = formatValue(g.groupColumn, m_groupFields[l], g.key);
+            if (g.groupColumn->onGetDisplayText) g.groupColumn->onGetDisplayText(*g.groupColumn, rec, keyText);
+            g.text = g.groupColumn->caption + QStringLiteral(" : ") + keyText;
+            g.path = (l == 0 ? QString() : g.parent->path + QChar(0x1F)) + keyText;
+            g.parent->children.push_back(&g);
+            open[l] = &g;
+        }
+        Node& d = m_nodes.emplace_back();
+        d.kind = NodeKind::Data;
+        d.level = static_cast<int>(levels);
+        d.record = rec;
+        d.parent = levels ? open[levels - 1] : &m_root;
+        d.parent->children.push_back(&d);
+        m_recordNode[static_cast<std::size_t>(rec)] = &d;
+        for (std::size_t l = 0; l < levels; ++l) ++open[l]->recordCount;
+    }
+
+    // Group footers, for groups that have summaries to show.
+    GroupFooterMode mode = m_view->groupFooterMode();
+    const auto& items = m_view->groupSummaries();
+    if (mode != GroupFooterMode::Hidden && !items.empty() && levels > 0) {
+        std::vector<Node*> groups;
+        for (Node& n : m_nodes)
+            if (n.kind == NodeKind::Group) groups.push_back(&n);
+        for (Node* g : groups) {
+            bool any = std::any_of(items.begin(), items.end(),
+                                   [&](const SummaryItem& s) { return !s.groupedBy || s.groupedBy == g->groupColumn; });
+            if (!any) continue;
+            Node& f = m_nodes.emplace_back();
+            f.kind = NodeKind::GroupFooter;
+            f.group = g;
+            if (mode == GroupFooterMode::WhenExpanded) {
+                f.level = g->level + 1;
+                f.parent = g;
+                g->children.push_back(&f);
+            } else {
+                f.level = g->level;
+                f.parent = g->parent;
+                auto& sib = g->parent->children;
+                sib.insert(std::find(sib.begin(), sib.end(), g) + 1, &f);
+            }
+        }
+    }
+    auto number = [](Node& parent, auto& self) -> void {
+        for (std::size_t i = 0; i < parent.children.size(); ++i) {
+            parent.children[i]->row = static_cast<int>(i);
+            if (parent.children[i]->kind == NodeKind::Group) self(*parent.children[i], self);
+        }
+    };
+    number(m_root, number);
+}
+
+void GridModel::accumulate(Aggregate& a, const Value& v) const {
+    if (v.isNull()) return;
+    std::optional<double> x = numericValue(v);
+    if (!x) {
+        ++a.count;
+        return;
+    }
+    if (a.count == 0) a.min = a.max = *x;
+    a.min = std::min(a.min, *x);
+    a.max = std::max(a.max, *x);
+    a.sum += *x;
+    ++a.count;
+}
+
+void GridModel::computeSummaries() {
+    const auto& footerItems = m_view->footerSummaries();
+    const auto& groupItems = m_view->groupSummaries();
+    m_footer.assign(footerItems.size(), Aggregate{});
+    for (Node& n : m_nodes)
+        if (n.kind == NodeKind::Group) n.aggregates.assign(groupItems.size(), Aggregate{});
+    if (footerItems.empty() && (groupItems.empty() || m_groupFields.empty())) return;
+    for (int rec = 0; rec < m_records; ++rec) {
+        for (std::size_t i = 0; i < footerItems.size(); ++i)
+            if (m_footerFields[i] >= 0) accumulate(m_footer[i], m_source->value(rec, m_footerFields[i]));
+        if (groupItems.empty()) continue;
+        for (Node* g = m_recordNode[static_cast<std::size_t>(rec)]->parent; g && g != &m_root; g = g->parent)
+            for (std::size_t i = 0; i < groupItems.size(); ++i)
+                if (m_groupSummaryFields[i] >= 0 && (!groupItems[i].groupedBy || groupItems[i].groupedBy == g->groupColumn))
+                    accumulate(g->aggregates[i], m_source->value(rec, m_groupSummaryFields[i]));
+    }
+}
+
+double GridModel::summaryValue(const SummaryItem& item, const Aggregate& a, int records) const {
+    switch (item.kind) {
+    case SummaryKind::Sum: return a.sum;
+    case SummaryKind::Count: return item.fieldName.isEmpty() && !item.column ? records : a.count;
+    case SummaryKind::Min: return a.min;
+    case SummaryKind::Max: return a.max;
+    case SummaryKind::Average: return a.count ? a.sum / a.count : 0;
+    }
+    return 0;
+}
+
+std::optional<double> GridModel::footerValue(int item) const {
+    const auto& items = m_view->footerSummaries();
+    if (item < 0 || item >= static_cast<int>(items.size()) || item >= static_cast<int>(m_footer.size())) return std::nullopt;
+    const Aggregate& a = m_footer[static_cast<std::size_t>(item)];
+    const SummaryItem& s = items[static_cast<std::size_t>(item)];
+    if (a.count == 0 && s.kind != SummaryKind::Count) return std::nullopt;
+    return summaryValue(s, a, m_records);
+}
+
+std::optional<double> GridModel::groupSummaryValue(const Node* group, int item) const {
+    const auto& items = m_view->groupSummaries();
+    if (!group || group->kind != NodeKind::Group || item < 0 || item >= static_cast<int>(group->aggregates.size()))
+        return std::nullopt;
+    const SummaryItem& s = items[static_cast<std::size_t>(item)];
+    if (s.groupedBy && s.groupedBy != group->groupColumn) return std::nullopt;
+    const Aggregate& a = group->aggregates[static_cast<std::size_t>(item)];
+    if (a.count == 0 && s.kind != SummaryKind::Count) return std::nullopt;
+    return summaryValue(s, a, group->recordCount);
+}
+
+QString GridModel::footerText(const GridColumn* col) const {
+    const auto& items = m_view->footerSummaries();
+    QStringList parts;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].column != col) continue;
+        auto v = footerValue(static_cast<int>(i));
+        parts << summaryText(items[i], v.value_or(0), v.has_value());
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+QString GridModel::groupFooterText(const Node* footer, const GridColumn* col) const {
+    if (!footer || footer->kind != NodeKind::GroupFooter) return {};
+    const auto& items = m_view->groupSummaries();
+    QStringList parts;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].column != col) continue;
+        if (items[i].groupedBy && items[i].groupedBy != footer->group->groupColumn) continue;
+        auto v = groupSummaryValue(footer->group, static_cast<int>(i));
+        parts << summaryText(items[i], v.value_or(0), v.has_value());
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+// --- source notifications ------------------------------------------------------------------------
+
+void GridModel::sourceReset() { rebuild(m_view->options.restoreExpansionOnReload || m_view->isUpdating()); }
+
+void GridModel::sourceRowsChanged() { rebuild(true); }
+
+bool GridModel::keysChanged(int record) const {
+    const Node* n = nodeOfRecord(record);
+    if (!n) return true;
+    const Node* g = n->parent;
+    for (std::size_t l = m_groupFields.size(); l-- > 0; g = g->parent) {
+        if (!g || g->kind != NodeKind::Group) return true;
+        if (!(g->key == m_source->value(record, m_groupFields[l]))) return true;
+    }
+    return false;
+}
+
+void GridModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    if (m_records != m_source->rowCount()) {
+        rebuild(true);
+        return;
+    }
+    for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
+        if (!m_groupFields.empty() && keysChanged(r)) {
+            rebuild(true);
+            return;
+        }
+    for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
+        const Node* n = nodeOfRecord(r);
+        if (n) emit dataChanged(indexOf(n, 0), indexOf(n, columnCount() - 1));
+    }
+    if (!m_view->footerSummaries().empty() || !m_view->groupSummaries().empty()) {
+        computeSummaries();
+        for (const Node& n : m_nodes)
+            if (n.kind == NodeKind::GroupFooter) emit dataChanged(indexOf(&n, 0), indexOf(&n, columnCount() - 1));
+        emit summariesChanged();
+    }
+}
+
+// --- Qt model ------------------------------------------------------------------------------------
+
+const GridModel::Node* GridModel::node(const QModelIndex& index) const {
+    if (!index.isValid()) return &m_root;
+    const Node* parent = static_cast<const Node*>(index.internalPointer());
+    if (!parent || index.row() < 0 || index.row() >= static_cast<int>(parent->children.size())) return nullptr;
+    return parent->children[static_cast<std::size_t>(index.row())];
+}
+
+QModelIndex GridModel::indexOf(const Node* n, int column) const {
+    if (!n || n == &m_root || !n->parent) return {};
+    return createIndex(n->row, column, const_cast<Node*>(n->parent));
+}
+
+const GridModel::Node* GridModel::nodeOfRecord(int record) const {
+    if (record < 0 || record >= static_cast<int>(m_recordNode.size())) return nullptr;
+    return m_recordNode[static_cast<std::size_t>(record)];
+}
+
+QModelIndex GridModel::indexOfRecord(int record, int column) const { return indexOf(nodeOfRecord(record), column); }
+
+QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const {
+    const Node* p = node(parent);
+    if (!p || row < 0 || row >= static_cast<int>(p->children.size()) || column < 0 || column >= columnCount())
+        return {};
+    return createIndex(row, column, const_cast<Node*>(p));
+}
+
+QModelIndex GridModel::parent(const QModelIndex& child) const {
+    if (!child.isValid()) return {};
+    const Node* p = static_cast<const Node*>(child.internalPointer());
+    return p == &m_root ? QModelIndex() : indexOf(p, 0);
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0) return 0;
+    const Node* p = node(parent);
+    return p ? static_cast<int>(p->children.size()) : 0;
+}
+
+int GridModel::columnCount(const QModelIndex&) const { return static_cast<int>(m_columns.size()); }
+
+bool GridModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+const Value& GridModel::value(int record, const GridColumn* col) const { return m_source->value(record, fieldOf(col)); }
+
+QString GridModel::formatValue(const GridColumn* col, int field, const Value& v) const {
+    if (v.isNull() || !col) return {};
+    switch (col->editor) {
+    case EditorKind::CheckBox: return {};
+    case EditorKind::ImageList:
+        for (const ImageItem& item : col->imageList.items)
+            if (sameValue(item.value, v)) return item.description;
+        return {};
+    default: break;
+    }
+    const dataaccess::Field* f = nullptr;
+    if (field >= 0 && m_source->query()) f = &m_source->query()->field(field);
+    DataType t = v.type();
+    if (t == DataType::DateTime) {
+        QString fmt = isDateFormat(col->displayFormat) ? col->displayFormat
+                      : col->editor == EditorKind::Date ? col->date.displayFormat
+                      : (f && !f->displayFormat.empty()) ? QString::fromStdString(f->displayFormat)
+                                                         : QString();
+        if (fmt.isEmpty()) return QString::fromStdString(v.asDateTime().formatShort());
+        return QString::fromStdString(v.asDateTime().format(fmt.toLower().toStdString()));
+    }
+    if (t == DataType::Float || t == DataType::Integer) {
+        QString fmt = col->displayFormat;
+        if (fmt.isEmpty() && col->editor == EditorKind::Currency) {
+            fmt = col->currency.thousandsSeparator ? QStringLiteral(",0") : QStringLiteral("0");
+            if (col->currency.decimals > 0) fmt += QLatin1Char('.') + QString(col->currency.decimals, QLatin1Char('0'));
+        }
+        if (fmt.isEmpty() && f) fmt = QString::fromStdString(f->displayFormat);
+        if (!fmt.isEmpty() && !isDateFormat(fmt))
+            return QString::fromStdString(dataaccess::formatNumber(v.asFloat(), fmt.toStdString()));
+        return QString::fromStdString(v.asString());
+    }
+    return QString::fromStdString(v.asString());
+}
+
+QString GridModel::cellText(int record, GridColumn* col) const {
+    QString text = formatValue(col, fieldOf(col), value(record, col));
+    if (col && col->onGetDisplayText) col->onGetDisplayText(*col, record, text);
+    return text;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+    const Node* n = node(index);
+    if (!n || !index.isValid()) return {};
+    GridColumn* col = column(index.column());
+    if (role == KindRole) return static_cast<int>(n->kind);
+    if (role == LevelRole) return n->level;
+    if (role == RecordRole) return n->record;
+    switch (n->kind) {
+    case NodeKind::Group:
+        if (role == Qt::DisplayRole && index.column() == 0) return n->text;
+        return {};
+    case NodeKind::GroupFooter:
+        if (role == Qt::DisplayRole) return groupFooterText(n, col);
+        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case NodeKind::Data: break;
+    }
+    switch (role) {
+    case Qt::DisplayRole: return cellText(n->record, col);
+    case Qt::EditRole:
+    case ValueRole: return QVariant::fromValue(value(n->record, col));
+    case Qt::TextAlignmentRole: {
+        if (col && col->alignment) return QVariant::fromValue(col->alignment);
+        DataType t = value(n->record, col).type();
+        bool number = t == DataType::Float || t == DataType::Integer;
+        return QVariant::fromValue((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    case Qt::ToolTipRole: {
+        if (!m_view->options.cellHints || !col) return {};
+        CellHint h = m_view->cellHint(n->record, col);
+        if (h.text.isEmpty()) return {};
+        return h.text;
+    }
+    default: return {};
+    }
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const Node* n = node(index);
+    if (!n || n->kind != NodeKind::Data || (role != ValueRole && role != Qt::EditRole)) return false;
+    GridColumn* col = column(index.column());
+    int field = fieldOf(index.column());
+    if (!col || field < 0) return false;
+    Value v = value.canConvert<Value>() && value.userType() == qMetaTypeId<Value>()
+                  ? value.value<Value>()
+                  : (value.isNull() ? Value() : Value(value.toString().toStdString()));
+    bool post = m_view->options.immediatePost ||
+                (col->editor == EditorKind::CheckBox && col->checkBox.immediatePost) ||
+                (col->editor == EditorKind::Date && col->date.immediatePost) ||
+                (col->editor == EditorKind::Memo && col->memo.immediatePost);
+    m_source->setValue(n->record, field, v, post);
+    return true;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    GridColumn* col = orientation == Qt::Horizontal ? column(section) : nullptr;
+    if (!col) return {};
+    switch (role) {
+    case Qt::DisplayRole: return col->caption;
+    case Qt::TextAlignmentRole: return QVariant::fromValue(col->headerAlignment);
+    default: return {};
+    }
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+    const Node* n = node(index);
+    if (!n || !index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (n->kind != NodeKind::Data) return f;
+    GridColumn* col = column(index.column());
+    if (col && m_view->cellEditable(col) && col->editor != EditorKind::CheckBox) f |= Qt::ItemIsEditable;
+    if (n->kind == NodeKind::Data) f |= Qt::ItemNeverHasChildren;
+    return f;
+}
+
+} // namespace grid

@@ -1,0 +1,130 @@
+#pragma once
+// The model a grid view shows: the records of a DatasetModel under group rows (by one or more
+// grouping columns), with group footer rows carrying the group summaries, and the view footer's
+// totals. Columns are the view's columns in display order.
+
+#include <QAbstractItemModel>
+#include <deque>
+#include <vector>
+
+#include "grid/dataset_model.h"
+#include "grid/grid_column.h"
+
+namespace grid {
+
+class TableView;
+
+enum class GroupFooterMode {
+    Hidden,
+    WhenExpanded, // the last row of an expanded group
+    Always,       // a row after the group row, shown also when the group is collapsed
+};
+
+class GridModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    static constexpr int ValueRole = DatasetModel::ValueRole;
+    static constexpr int RecordRole = Qt::UserRole + 2; // record number of a data row, -1 otherwise
+    static constexpr int KindRole = Qt::UserRole + 3;   // NodeKind as int
+    static constexpr int LevelRole = Qt::UserRole + 4;  // group depth
+
+    enum class NodeKind { Data, Group, GroupFooter };
+
+    struct Aggregate {
+        double sum = 0, min = 0, max = 0;
+        int count = 0; // non-null values
+    };
+
+    struct Node {
+        NodeKind kind = NodeKind::Data;
+        int level = 0;   // 0 for top-level rows
+        int record = -1; // data rows
+        Node* parent = nullptr;
+        int row = 0; // position among the parent's children
+        std::vector<Node*> children;
+        // group rows (and their footers, which point to the group through `group`)
+        GridColumn* groupColumn = nullptr;
+        dataaccess::Value key;
+        QString text;
+        QString path; // identifies the group across rebuilds
+        int recordCount = 0;
+        Node* group = nullptr;
+        std::vector<Aggregate> aggregates; // one per group summary item
+    };
+
+    GridModel(TableView* view, DatasetModel* source);
+
+    DatasetModel* source() const { return m_source; }
+
+    // --- Qt model ---
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // --- structure ---
+    // Columns in display order (hidden ones included); rebuilds.
+    void setColumns(std::vector<GridColumn*> columns);
+    const std::vector<GridColumn*>& columns() const { return m_columns; }
+    GridColumn* column(int c) const;
+    int columnOf(const GridColumn* col) const;
+    int fieldOf(int c) const;
+    int fieldOf(const GridColumn* col) const;
+    // Regroups and recomputes every summary; keepExpansion asks the view to restore its open groups.
+    void rebuild(bool keepExpansion);
+    bool keepExpansion() const { return m_keepExpansion; }
+
+    const Node* node(const QModelIndex& index) const;
+    const Node& root() const { return m_root; }
+    QModelIndex indexOf(const Node* n, int column = 0) const;
+    QModelIndex indexOfRecord(int record, int column = 0) const;
+    const Node* nodeOfRecord(int record) const;
+    int recordCount() const { return m_source->rowCount(); }
+
+    // --- texts and values ---
+    const dataaccess::Value& value(int record, const GridColumn* col) const;
+    // The text a cell shows: the value in the column's format, then the display-text callback.
+    QString cellText(int record, GridColumn* col) const;
+    // The value in the column's format, without the callback.
+    QString formatValue(const GridColumn* col, int field, const dataaccess::Value& v) const;
+    QString groupFooterText(const Node* footer, const GridColumn* col) const;
+    QString footerText(const GridColumn* col) const;
+    // The value of a view footer or group summary (nullopt without values).
+    std::optional<double> footerValue(int item) const;
+    std::optional<double> groupSummaryValue(const Node* group, int item) const;
+    double summaryValue(const SummaryItem& item, const Aggregate& a, int records) const;
+
+Q_SIGNALS:
+    void summariesChanged();
+
+private:
+    void sourceReset();
+    void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void sourceRowsChanged();
+    void build();
+    void computeSummaries();
+    void accumulate(Aggregate& a, const dataaccess::Value& v) const;
+    void resolveFields();
+    bool keysChanged(int record) const;
+
+    TableView* m_view;
+    DatasetModel* m_source;
+    std::vector<GridColumn*> m_columns;
+    std::vector<int> m_fields;  // field index of each column
+    std::vector<GridColumn*> m_groupColumns;
+    std::vector<int> m_groupFields;
+    Node m_root;
+    std::deque<Node> m_nodes;
+    std::vector<Node*> m_recordNode;
+    std::vector<Aggregate> m_footer; // one per view footer item
+    std::vector<int> m_footerFields, m_groupSummaryFields;
+    int m_records = 0;
+    bool m_keepExpansion = false;
+};
+
+} // namespace grid

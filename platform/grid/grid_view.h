@@ -1,0 +1,221 @@
+#pragma once
+// Grid views over data-access queries: TableView (plain columns) and BandedTableView (columns under
+// bands), both on QTreeView, and GridControl, the widget that holds a view with its group-by box.
+//
+//   grid::GridControl grid(parent);                       // objectName "cxGrid1"
+//   auto* v = grid.createView<grid::BandedTableView>("grdPrincipal");
+//   v->setQuery(&Q_Principal);
+//   auto* band = v->createBand("grdPrincipalBand0", "Produto");
+//   auto* c = v->createColumn("grdPrincipalColumn2", "CODIGO_PRODUTO", "Código");
+//   c->setBand(band, 1);
+//   c->readOnly = true;
+//
+// The focused row follows the query's current record and moving in the grid moves the query.
+
+#include <QTreeView>
+#include <QWidget>
+#include <memory>
+#include <set>
+
+#include "dataaccess/query.h"
+#include "grid/dataset_model.h"
+#include "grid/grid_column.h"
+#include "grid/grid_model.h"
+
+class QLabel;
+
+namespace grid {
+
+class GridDelegate;
+class GridHeader;
+class FooterBar;
+
+class TableView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TableView(QWidget* parent = nullptr);
+    ~TableView() override;
+
+    void setQuery(dataaccess::Query* query);
+    dataaccess::Query* query() const;
+    DatasetModel* datasetModel() const { return m_dataset; }
+    GridModel* gridModel() const { return m_model; }
+
+    // --- columns ---
+    GridColumn* createColumn(const QString& name, const QString& fieldName = {}, const QString& caption = {});
+    const std::vector<GridColumn*>& columns() const { return m_columns; }
+    GridColumn* column(const QString& name) const;
+    GridColumn* columnByField(const QString& fieldName) const;
+    // Every column in display order, hidden ones included.
+    virtual std::vector<GridColumn*> displayColumns() const;
+    // The columns shown, in display order (not hidden, not grouped).
+    std::vector<GridColumn*> visibleColumns() const;
+    bool isColumnShown(const GridColumn* col) const;
+
+    // --- options and styles (read when used) ---
+    struct Options {
+        bool cellHints = true;
+        bool tabMovesBetweenCells = true;
+        bool enterMovesToNextCell = false;
+        bool editing = true;
+        bool deleting = true;  // Ctrl+Delete deletes the focused record
+        bool inserting = true; // Insert inserts a record
+        bool immediatePost = false; // every posted cell value is posted to the record at once
+        bool columnAutoWidth = false; // columns share the width of the view
+        bool restoreExpansionOnReload = false;
+        bool assignGroupValuesOnInsert = true;
+        bool groupByBox = false;
+        bool headerMenu = true;
+    } options;
+
+    struct Styles {
+        QFont content;
+        QColor contentColor = Qt::white;
+        QColor oddColor; // invalid: no alternating colour
+        QColor textColor = Qt::black;
+        QColor selectionColor = QColor(0x33, 0x99, 0xFF);
+        QColor selectionTextColor = Qt::white;
+        QColor headerColor = QColor(0xEB, 0xEB, 0xEB);
+        QColor headerTextColor = Qt::black;
+        QColor groupColor = QColor(0xE6, 0xE6, 0xE6);
+        QColor footerColor = QColor(0xF0, 0xF0, 0xF0);
+    } styles;
+    // Applies styles.content and the row colours; call after changing styles.
+    void applyStyles();
+
+    // --- callbacks ---
+    std::function<void(CustomDrawCell& cell)> onCustomDrawCell;
+    // Errors raised while posting an edit or moving the query inside an event of the grid.
+    std::function<void(const std::exception& e)> onError;
+    // Asked before Ctrl+Delete deletes the focused record; true deletes.
+    std::function<bool(int record)> onConfirmDelete;
+
+    // --- summaries ---
+    SummaryItem& addFooterSummary(GridColumn* column, SummaryKind kind, const QString& format = {},
+                                  const QString& fieldName = {});
+    SummaryItem& addGroupSummary(GridColumn* column, SummaryKind kind, const QString& format = {},
+                                 GridColumn* groupedBy = nullptr, const QString& fieldName = {});
+    void clearSummaries();
+    const std::vector<SummaryItem>& footerSummaries() const { return m_footerItems; }
+    const std::vector<SummaryItem>& groupSummaries() const { return m_groupItems; }
+    void setFooterVisible(bool visible);
+    bool footerVisible() const { return m_footerVisible; }
+    QString footerText(const GridColumn* column) const;
+    void setGroupFooterMode(GroupFooterMode mode);
+    GroupFooterMode groupFooterMode() const { return m_groupFooterMode; }
+
+    // --- grouping ---
+    std::vector<GridColumn*> groupingColumns() const;
+    void clearGrouping();
+    void fullExpand();
+    void fullCollapse();
+    // Group rows in display order (every level), and whether each is expanded.
+    std::vector<QModelIndex> groupRows() const;
+
+    // --- updates ---
+    // Suspends painting and the model's reaction to the query; the last endUpdate refreshes once.
+    void beginUpdate();
+    void endUpdate();
+    bool isUpdating() const { return m_updateLock > 0 || m_endingUpdate; }
+
+    // --- focus ---
+    bool isEditing() const { return state() == EditingState; }
+    int focusedRecord() const;
+    void setFocusedRecord(int record);
+    GridColumn* focusedColumn() const;
+    void setFocusedColumn(GridColumn* column);
+
+    // --- cells ---
+    QString displayText(int record, GridColumn* column) const;
+    bool cellEditable(const GridColumn* column) const;
+    CellHint cellHint(int record, GridColumn* column) const;
+    void reportError(const std::exception& e);
+
+    // Called by columns and bands when the layout changes.
+    void structureChanged();
+    void groupingChanged();
+    // Applies column widths (and the automatic width) to the header.
+    void applyWidths();
+    FooterBar* footerBar() const { return m_footer; }
+    GridHeader* gridHeader() const { return m_header; }
+
+Q_SIGNALS:
+    void focusedRecordChanged(int record);
+    // Columns, grouping or footers changed (the control updates its group-by box and footer).
+    void layoutUpdated();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class GridColumn;
+    void relayout();
+    void saveExpansion();
+    void restoreExpansion();
+    void queryCurrentChanged(int record);
+    QModelIndex nextCell(const QModelIndex& from, bool forward) const;
+    void showHeaderMenu(const QPoint& pos);
+    void deleteFocused();
+    void insertRecord();
+
+    DatasetModel* m_dataset;
+    GridModel* m_model;
+    GridDelegate* m_delegate;
+    GridHeader* m_header;
+    FooterBar* m_footer;
+    std::vector<GridColumn*> m_columns;
+    std::vector<SummaryItem> m_footerItems, m_groupItems;
+    bool m_footerVisible = false;
+    GroupFooterMode m_groupFooterMode = GroupFooterMode::Hidden;
+    int m_updateLock = 0;
+    bool m_structureDirty = false;
+    bool m_syncing = false;
+    std::set<QString> m_expanded;
+    bool m_endingUpdate = false;
+};
+
+class BandedTableView : public TableView {
+    Q_OBJECT
+public:
+    explicit BandedTableView(QWidget* parent = nullptr);
+    GridBand* createBand(const QString& name, const QString& caption = {}, int width = 0);
+    const std::vector<GridBand*>& bands() const { return m_bands; }
+    GridBand* band(const QString& name) const;
+    // Bands in display order: left-fixed, then free, then right-fixed, each by index.
+    std::vector<GridBand*> displayBands() const;
+    // Columns by band, then by position within the band; columns without a band come last.
+    std::vector<GridColumn*> displayColumns() const override;
+
+private:
+    std::vector<GridBand*> m_bands;
+};
+
+// The grid control: one level showing one view, with the optional group-by box above it.
+class GridControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit GridControl(QWidget* parent = nullptr);
+    template <typename View> View* createView(const QString& name) {
+        auto* v = new View(this);
+        v->setObjectName(name);
+        setView(v);
+        return v;
+    }
+    void setView(TableView* view);
+    TableView* view() const { return m_view; }
+    void updateGroupByBox();
+
+private:
+    TableView* m_view = nullptr;
+    QLabel* m_groupBox;
+};
+
+} // namespace grid
