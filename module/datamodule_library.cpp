@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "dataaccess/query.h"
+#include "grid/grid_library.h"
 #include "i18n/language_dispatcher.h"
 #include "i18n/localizer.h"
 #include "module/settings.h"
@@ -54,6 +55,7 @@ TDataModule_Library::TDataModule_Library(QObject* owner)
 }
 
 TDataModule_Library::~TDataModule_Library() {
+    grid::setTextProvider({});
     // Dropping the component leaves an adopted host connection open.
     Database1->setHandle(0);
     Database1->close();
@@ -67,7 +69,9 @@ void TDataModule_Library::SetEmpresa(double codigo_empresa) {
 }
 
 void TDataModule_Library::DataModuleCreate(QObject*) {
-    i18n::loadGridLocalizer(*cxLocalizer, QCoreApplication::applicationDirPath());
+    i18n::Localizer* localizer = cxLocalizer;
+    if (i18n::loadGridLocalizer(*localizer, QCoreApplication::applicationDirPath()))
+        grid::setTextProvider([localizer](const QString& key, const QString& builtin) { return localizer->text(key, builtin); });
 }
 
 void TDataModule_Library::Database1AfterConnect(QObject*) {

@@ -12,6 +12,7 @@
 
 #include "dataaccess/query.h"
 #include "errors/U_Erro.h"
+#include "grid/grid_library.h"
 #include "i18n/language_dispatcher.h"
 #include "module/datamodule_library.h"
 #include "module/db_helpers.h"
@@ -92,6 +93,7 @@ std::function<QWidget*(QWidget* owner)> criaConsole = consoleProvisorio;
 
 void LibInit() {
     ui::Application& app = ui::Application::instance();
+    grid::libraryInitialize();
     F_Erro = app.createForm<TF_Erro>();
     DataModule_Library = app.createForm<TDataModule_Library>();
     dataaccess::setShortDateFormat("dd/mm/yyyy");
@@ -107,6 +109,7 @@ void LibExit() {
         DataModule_Library = nullptr;
         delete dm;
     }
+    if (grid::libraryInitialized()) grid::libraryFinalize();
 }
 
 void LibUnload() {

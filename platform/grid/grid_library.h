@@ -24,17 +24,17 @@ using TextProvider = std::function<QString(const QString& key, const QString& bu
 void setTextProvider(TextProvider provider);
 QString text(const QString& key, const QString& builtin);
 
-// Keys of the pack's texts.
+// Keys of the pack's texts; the translation file of the localizer uses the same keys.
 namespace textkey {
-inline constexpr const char* GroupByBox = "grid.groupByBox";         // hint of the empty group-by box
-inline constexpr const char* GroupByColumn = "grid.menu.groupBy";    // header menu
-inline constexpr const char* ClearGrouping = "grid.menu.clearGrouping";
-inline constexpr const char* FullExpand = "grid.menu.fullExpand";
-inline constexpr const char* FullCollapse = "grid.menu.fullCollapse";
-inline constexpr const char* HideColumn = "grid.menu.hideColumn";
-inline constexpr const char* ShowFooter = "grid.menu.showFooter";
-inline constexpr const char* NoData = "grid.noData";                 // empty view
-inline constexpr const char* Calendar = "grid.calendar";
+inline constexpr const char* GroupByBox = "GridGroupByBoxHint";         // hint of the empty group-by box
+inline constexpr const char* GroupByColumn = "GridGroupByThisColumn";    // header menu
+inline constexpr const char* ClearGrouping = "GridClearGrouping";
+inline constexpr const char* FullExpand = "GridFullExpand";
+inline constexpr const char* FullCollapse = "GridFullCollapse";
+inline constexpr const char* HideColumn = "GridRemoveThisColumn";
+inline constexpr const char* ShowFooter = "GridFooter";
+inline constexpr const char* NoData = "GridNoDataToDisplay";                 // empty view
+inline constexpr const char* Calendar = "GridCalendar";
 } // namespace textkey
 
 } // namespace grid

@@ -27,6 +27,8 @@ const std::vector<GridText>& gridTexts() {
         {keys::AlignCenter, "Center"},
         {keys::FullExpand, "Full Expand"},
         {keys::FullCollapse, "Full Collapse"},
+        {keys::ClearGrouping, "Clear Grouping"},
+        {keys::Calendar, "Calendar"},
         {keys::SummarySum, "Sum"},
         {keys::SummaryMin, "Min"},
         {keys::SummaryMax, "Max"},
