@@ -2,7 +2,12 @@
 
 #include <stdexcept>
 
+#include <QString>
+
 #include "dataaccess/query.h"
+#include "grid/grid_export.h"
+#include "grid/grid_view.h"
+#include "ui/dialogs.h"
 
 using dataaccess::Query;
 using dataaccess::Value;
@@ -75,6 +80,32 @@ dataaccess::DateTime DataServidor() {
     q.setSqlText("SELECT SYSDATE \"Data\" FROM DUAL");
     q.open();
     return q.fieldByName("Data").asDateTime();
+}
+
+std::string EscolheArquivoExcel() {
+    ui::Dialogs& d = ui::dialogs();
+    const QString nome = d.saveFileName(QString::fromUtf8("Exportar dados do grid"),
+                                        QString::fromUtf8("Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"), "Null");
+    if (nome.isEmpty()) return {};
+    if (d.fileExists(nome) && !d.confirm(QString::fromUtf8("Arquivo já existe. Deseja substituí-lo?"))) return {};
+    return nome.toStdString();
+}
+
+void ExportaGridExcel(grid::GridControl& grade) {
+    const QString nome = QString::fromStdString(EscolheArquivoExcel());
+    if (nome.isEmpty()) return;
+    const int ponto = nome.lastIndexOf('.');
+    const QString extensao = ponto < 0 ? QString() : nome.mid(ponto).toUpper();
+    grid::ExportOptions opcoes;
+    opcoes.expandGroups = true;
+    opcoes.allRecords = true;
+    if (extensao == ".XLS")
+        grid::exportToXls(*grade.view(), nome, opcoes);
+    else if (extensao == ".XLSX")
+        grid::exportToXlsx(*grade.view(), nome, opcoes);
+    else
+        throw std::runtime_error("Extensão de arquivo não suportada!");
+    ui::dialogs().information(QString::fromUtf8("Exportação do grid concluída."));
 }
 
 } // namespace telok

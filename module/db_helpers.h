@@ -6,6 +6,10 @@
 
 #include "dataaccess/value.h"
 
+namespace grid {
+class GridControl;
+}
+
 namespace telok {
 
 // The company's name in upper case (letters a to z only); "<Todas>" for a code of 0 or less.
@@ -23,5 +27,11 @@ dataaccess::Value EmpresaAtual();
 double ProximoSequencial(const std::string& nomeSequencia);
 // The server's date and time.
 dataaccess::DateTime DataServidor();
+
+// Asks where to export a grid: the chosen file name, or empty text (cancelled, or an existing
+// file the user does not want replaced). A name typed without extension comes back with ".Null".
+std::string EscolheArquivoExcel();
+// Exports every row of the grid, groups expanded, to the XLSX or XLS file the user chooses.
+void ExportaGridExcel(grid::GridControl& grade);
 
 } // namespace telok

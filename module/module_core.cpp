@@ -4,15 +4,18 @@
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
-#include <QLabel>
-#include <QVBoxLayout>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
+#include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "dataaccess/query.h"
 #include "errors/U_Erro.h"
 #include "grid/grid_library.h"
+#include "search/C_PesquisaGlobal.h"
+#include "search/C_PesquisaGlobal2.h"
+#include "search/C_PesquisaGlobal5.h"
+#include "search/C_PesquisaGlobal5Report.h"
 #include "i18n/language_dispatcher.h"
 #include "module/datamodule_library.h"
 #include "module/db_helpers.h"
@@ -35,16 +38,7 @@ dataaccess::DateTime agora() {
                                             t.second() + t.msec() / 1000.0);
 }
 
-// Until the console screen is part of the module, the export shows a plain window with its title.
-QWidget* consoleProvisorio(QWidget* owner) {
-    auto* w = new QDialog(owner);
-    w->setObjectName("F_ConsoleSolicitacaoCompraProdutos");
-    w->setWindowTitle(QString::fromUtf8("Console de Solicitação de Compras de Produtos"));
-    auto* layout = new QVBoxLayout(w);
-    layout->addWidget(new QLabel(QString::fromUtf8("Console de Solicitação de Compras de Produtos"), w));
-    w->resize(640, 360);
-    return w;
-}
+QWidget* novoConsole(QWidget* owner) { return forms::create<TF_ConsoleSolicitacaoCompraProdutos>(owner); }
 
 // Shows a form modally and returns when it closes.
 void mostraModal(QWidget* form) {
@@ -89,26 +83,35 @@ std::optional<int> inteiro(const std::string& text) {
 } // namespace
 
 std::function<dataaccess::DateTime()> relogioLocal = agora;
-std::function<QWidget*(QWidget* owner)> criaConsole = consoleProvisorio;
+std::function<QWidget*(QWidget* owner)> criaConsole = novoConsole;
 
 void LibInit() {
     ui::Application& app = ui::Application::instance();
     grid::libraryInitialize();
+    F_PesquisaGlobal = app.createForm<TF_PesquisaGlobal>();
+    F_PesquisaGlobal2 = app.createForm<TF_PesquisaGlobal2>();
+    F_PesquisaGlobal5 = app.createForm<TF_PesquisaGlobal5>();
+    F_PesquisaGlobal5Report = app.createForm<TF_PesquisaGlobal5Report>();
     F_Erro = app.createForm<TF_Erro>();
     DataModule_Library = app.createForm<TDataModule_Library>();
     dataaccess::setShortDateFormat("dd/mm/yyyy");
 }
 
+// Clears a global, then frees what it held.
+template <typename T> void libera(T*& global) {
+    T* objeto = global;
+    global = nullptr;
+    delete objeto;
+}
+
 void LibExit() {
-    if (TF_Erro* erro = F_Erro) {
-        if (ui::Application::exists()) ui::Application::instance().clearExceptionHandler();
-        F_Erro = nullptr;
-        delete erro;
-    }
-    if (TDataModule_Library* dm = DataModule_Library) {
-        DataModule_Library = nullptr;
-        delete dm;
-    }
+    // The report search dialog stays: it goes with the application object when the library unloads.
+    libera(F_PesquisaGlobal);
+    libera(F_PesquisaGlobal2);
+    libera(F_PesquisaGlobal5);
+    if (F_Erro && ui::Application::exists()) ui::Application::instance().clearExceptionHandler();
+    libera(F_Erro);
+    libera(DataModule_Library);
     if (grid::libraryInitialized()) grid::libraryFinalize();
 }
 

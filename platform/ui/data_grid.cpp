@@ -81,6 +81,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new QueryTable
     horizontalHeader()->setFont(bold);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::titleClicked);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
+        if (query() && query()->active() && cur.isValid() && cur.row() != query()->recNo()) query()->moveTo(cur.row());
+    });
     // The grid's current row is the query's current record.
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
         if (query() && query()->active() && i.isValid() && i.row() != query()->recNo())

@@ -12,6 +12,7 @@
 #include "module/datamodule_library.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
+#include "support/scripted_dialogs.h"
 
 using namespace dataaccess;
 
@@ -30,6 +31,9 @@ TEST(Exports, LoadHandOffConsoleAndExitInOrder) {
         Query q("host");
         q.setSqlText("insert into telok.telok_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)");
         q.execSQL();
+        q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:e); END;");
+        q.paramByName("e").setAsFloat(1);
+        q.execSQL();
     }
 
     void* lib = dlopen(TELOK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -46,13 +50,15 @@ TEST(Exports, LoadHandOffConsoleAndExitInOrder) {
     EXPECT_EQ((*dataModule)->Database1->handle(), conn.handle());
     EXPECT_EQ((*dataModule)->Database1->params(), std::vector<std::string>{"LANGUAGE=2"});
 
-    bool shown = false;
+    testsupport::ScriptedDialogsScope dialogs;
+    QString title;
     testsupport::whenModal([&](QWidget* w) {
-        shown = true;
+        title = w->windowTitle();
         w->close();
     });
     console(0, 1);
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(title, QString::fromUtf8("Console de Solicitação de Compras de Produtos"));
+    EXPECT_TRUE(dialogs->calls().empty()) << "the company's default warehouse was found and searched";
 
     libExit();
     EXPECT_EQ(*dataModule, nullptr);

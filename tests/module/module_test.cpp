@@ -48,6 +48,10 @@ protected:
         hostConn = &Session::defaultSession().openConnection(db.connInfo("COMPRADOR1"));
         host = std::make_unique<Database>("host");
         host->setHandle(hostConn->handle());
+        Query q("host");
+        q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:e); END;");
+        q.paramByName("e").setAsFloat(1);
+        q.execSQL();
     }
     void hostRows(const std::vector<std::tuple<std::string, std::string, int>>& rows) {
         Query q("host");
@@ -239,6 +243,7 @@ TEST_F(ModuleTest, ConsoleDisplayChecksTheClockOnlyWhenModal) {
 }
 
 TEST_F(ModuleTest, TwoModelessConsolesAreTwoWindows) {
+    testsupport::ScriptedDialogsScope dialogs;
     telok::LibInit();
     connectHost();
     telok::DBSync(hostConn->handle());

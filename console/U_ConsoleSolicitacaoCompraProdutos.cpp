@@ -1,0 +1,562 @@
+#include "console/U_ConsoleSolicitacaoCompraProdutos.h"
+
+#include "console_sql/almoxarifado_padrao.h"
+#include "console_sql/pesquisa_almoxarifado.h"
+#include "console_sql/valida_almoxarifado.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <map>
+
+#include "console/console_query.h"
+#include "forms/NumEdit.h"
+#include "grid/grid_view.h"
+#include "module/db_helpers.h"
+#include "search/C_PesquisaGlobal5.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
+#include "ui_U_ConsoleSolicitacaoCompraProdutos.h"
+
+using dataaccess::Query;
+using dataaccess::Value;
+
+namespace {
+
+// The four 16 by 16 pictures of the console: stock at or below the minimum, coverage below the lead
+// time, coverage equal to the lead time, and the glyph of the requisition button.
+QIcon icone(int qual) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont f = p.font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    switch (qual) {
+    case 0: // red disc with "!"
+        p.setBrush(QColor(0xD3, 0x2F, 0x2F));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(1, 1, 14, 14));
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "!");
+        break;
+    case 1: { // orange triangle with "!"
+        QPainterPath tri;
+        tri.moveTo(8, 1);
+        tri.lineTo(15, 15);
+        tri.lineTo(1, 15);
+        tri.closeSubpath();
+        p.fillPath(tri, QColor(0xF5, 0x7C, 0x00));
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 3, 16, 13), Qt::AlignCenter, "!");
+        break;
+    }
+    case 2: // amber disc with "="
+        p.setBrush(QColor(0xF9, 0xA8, 0x25));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(1, 1, 14, 14));
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "=");
+        break;
+    default: // magnifying glass
+        p.setPen(QPen(QColor(0, 0, 128), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(2, 2, 8, 8));
+        p.drawLine(QPointF(9, 9), QPointF(14, 14));
+        break;
+    }
+    return QIcon(pm);
+}
+
+QColor cor(const char* hex) {
+    return QColor(QString::fromLatin1(hex));
+}
+
+} // namespace
+
+TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget* owner)
+    : TF_Single_Form5(owner), m_ui(new Ui::TF_ConsoleSolicitacaoCompraProdutosBody) {
+    setObjectName("F_ConsoleSolicitacaoCompraProdutos");
+    setWindowTitle(QString::fromUtf8("Console de Solicitação de Compras de Produtos"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    resize(1046, 666);
+
+    B_Sair->setFixedWidth(72);
+    btnLocaliza =
+        addToolButton("btnLocaliza", QString::fromUtf8("&Localiza"), QString::fromUtf8("Atualiza Tela"),
+                      style()->standardIcon(QStyle::SP_BrowserReload), 72);
+
+    auto* layout = new QVBoxLayout(Panel_Body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget(Panel_Body);
+    m_ui->setupUi(body);
+    layout->addWidget(body);
+    pnlTop = m_ui->pnlTop;
+    Label1 = m_ui->Label1;
+    edtAlmoxarifado = m_ui->edtAlmoxarifado;
+    B_Almoxarifado = m_ui->B_Almoxarifado;
+    txtAlmoxarifado = m_ui->txtAlmoxarifado;
+    Panel1 = m_ui->Panel1;
+    chkEstoqueMinimo = m_ui->chkEstoqueMinimo;
+    Label2 = m_ui->Label2;
+    cmbAgrupamento = m_ui->cmbAgrupamento;
+    Label3 = m_ui->Label3;
+    edtMeses = m_ui->edtMeses;
+    Label4 = m_ui->Label4;
+    btnGeraSolicitacoes = m_ui->btnGeraSolicitacoes;
+    cxGrid1 = m_ui->cxGrid1;
+    Panel2 = m_ui->Panel2;
+    b_SelecionarTodos = m_ui->b_SelecionarTodos;
+    b_DesmarcarTodos = m_ui->b_DesmarcarTodos;
+    b_InverterSelecao = m_ui->b_InverterSelecao;
+    b_Expandir = m_ui->b_Expandir;
+    b_Retrair = m_ui->b_Retrair;
+    btnExportaExcel = m_ui->btnExportaExcel;
+    edtAlmoxarifado->setAlignment(Qt::AlignRight);
+    edtMeses->setAlignment(Qt::AlignRight);
+    setTabOrder(edtAlmoxarifado, chkEstoqueMinimo);
+
+    // Glyphs of the small buttons.
+    B_Almoxarifado->setIcon(icone(3));
+    const std::pair<QToolButton*, QStyle::StandardPixmap> glifos[] = {
+        {b_SelecionarTodos, QStyle::SP_DialogApplyButton},
+        {b_DesmarcarTodos, QStyle::SP_DialogCancelButton},
+        {b_InverterSelecao, QStyle::SP_BrowserReload},
+        {b_Expandir, QStyle::SP_ArrowDown},
+        {b_Retrair, QStyle::SP_ArrowUp},
+        {btnExportaExcel, QStyle::SP_DialogSaveButton}};
+    for (const auto& [b, pix] : glifos) {
+        b->setIcon(style()->standardIcon(pix));
+        b->setFixedSize(28, 27);
+        b->setAutoRaise(true);
+    }
+
+    cxImageList1 = new grid::ImageList("cxImageList1", this);
+    for (int i = 0; i < 4; ++i)
+        cxImageList1->add(icone(i));
+
+    Q_Principal = criaQ_Principal(*this);
+    updPrincipal = std::make_unique<dataaccess::UpdateSQL>();
+    Q_Principal->updateObject = updPrincipal.get();
+    Q_Solicitacao = criaQ_Solicitacao();
+    UPD_Solicitacao = criaUPD_Solicitacao();
+    Q_Solicitacao->updateObject = UPD_Solicitacao.get();
+    Q_Transacao = std::make_unique<Query>("Data_Base");
+    Q_Transacao->objectName = "Q_Transacao";
+    Q_Transacao->setSqlText("select 1 from dual");
+
+    montaGrade();
+
+    ui::connect(btnLocaliza, &QToolButton::clicked, this,
+                &TF_ConsoleSolicitacaoCompraProdutos::btnLocalizaClick);
+    ui::connect(B_Almoxarifado, &QToolButton::clicked, this,
+                &TF_ConsoleSolicitacaoCompraProdutos::B_AlmoxarifadoClick);
+    ui::connect(chkEstoqueMinimo, &QCheckBox::clicked, this,
+                &TF_ConsoleSolicitacaoCompraProdutos::chkEstoqueMinimoClick);
+    ui::connect(cmbAgrupamento, qOverload<int>(&QComboBox::activated), this,
+                &TF_ConsoleSolicitacaoCompraProdutos::cmbAgrupamentoPropertiesCloseUp);
+    ui::connect(btnGeraSolicitacoes, &QPushButton::clicked, this,
+                &TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick);
+    ui::connect(b_SelecionarTodos, &QToolButton::clicked, this,
+                &TF_ConsoleSolicitacaoCompraProdutos::b_SelecionarTodosClick);
+    ui::connect(b_DesmarcarTodos, &QToolButton::clicked, this,
+                &TF_ConsoleSolicitacaoCompraProdutos::b_DesmarcarTodosClick);
+    ui::connect(b_InverterSelecao, &QToolButton::clicked, this,
+                &TF_ConsoleSolicitacaoCompraProdutos::b_InverterSelecaoClick);
+    ui::connect(b_Expandir, &QToolButton::clicked, this,
+                &TF_ConsoleSolicitacaoCompraProdutos::b_ExpandirClick);
+    ui::connect(b_Retrair, &QToolButton::clicked, this, &TF_ConsoleSolicitacaoCompraProdutos::b_RetrairClick);
+    ui::connect(btnExportaExcel, &QToolButton::clicked, this,
+                &TF_ConsoleSolicitacaoCompraProdutos::btnExportaExcelClick);
+    edtAlmoxarifado->OnExit = [this](TNumEdit* s) { ui::guard(s, [&] { edtAlmoxarifadoExit(s); }); };
+    edtMeses->OnExit = [this](TNumEdit* s) { ui::guard(s, [&] { edtMesesExit(s); }); };
+    edtAlmoxarifado->installEventFilter(this);
+}
+
+TF_ConsoleSolicitacaoCompraProdutos::~TF_ConsoleSolicitacaoCompraProdutos() {
+    grdPrincipal->setQuery(nullptr);
+    delete m_ui;
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
+    grdPrincipal = cxGrid1->createView<grid::BandedTableView>("grdPrincipal");
+    grid::BandedTableView* v = grdPrincipal;
+    v->options.cellHints = true;
+    v->options.tabMovesBetweenCells = true;
+    v->options.enterMovesToNextCell = true;
+    v->options.deleting = false;
+    v->options.inserting = false;
+    v->options.columnAutoWidth = true;
+    v->options.immediatePost = true;
+    v->options.assignGroupValuesOnInsert = true;
+    v->options.restoreExpansionOnReload = true;
+    // The grid moves between its cells on Enter; the form's Enter rule leaves it the key.
+    v->setProperty("telokConsumesEnter", true);
+    v->styles.content = QFont("Verdana", 8);
+    v->styles.contentColor = Qt::white;
+    v->styles.oddColor = cor("#F4F4F4");
+    v->applyStyles();
+
+    struct Banda {
+        const char* titulo;
+        int largura;
+        grid::GridBand::Fixed fixa;
+        const char* cabecalho;
+    };
+    const Banda bandas[] = {
+        {"Produto", 391, grid::GridBand::Fixed::Left, nullptr},
+        {"Info", 197, grid::GridBand::Fixed::None, nullptr},
+        {"Estoque", 246, grid::GridBand::Fixed::None, "#9FCFFF"},
+        {"Compras", 151, grid::GridBand::Fixed::None, "#FFBB77"},
+        {"Vendas", 261, grid::GridBand::Fixed::None, "#B9FFB9"},
+        {"Solicitação", 345, grid::GridBand::Fixed::Right, nullptr},
+    };
+    std::vector<grid::GridBand*> b;
+    for (int i = 0; i < 6; ++i) {
+        grid::GridBand* band = v->createBand(QString("grdPrincipalBand%1").arg(i),
+                                             QString::fromUtf8(bandas[i].titulo), bandas[i].largura);
+        band->setFixed(bandas[i].fixa);
+        if (bandas[i].cabecalho) band->headerColor = cor(bandas[i].cabecalho);
+        b.push_back(band);
+    }
+
+    struct Coluna {
+        const char* nome;
+        int banda, posicao;
+        const char* titulo;
+        const char* campo;
+        int largura;
+        const char* cabecalho;
+    };
+    const Coluna colunas[] = {
+        {"grdPrincipalColumnSELECIONADO", 0, 0, "...", "SELECIONADO", 39, "#FEE789"},
+        {"grdPrincipalColumn2", 0, 1, "Código", "CODIGO_PRODUTO", 61, nullptr},
+        {"grdPrincipalColumn3", 0, 2, "Descrição", "DESCRICAO", 207, nullptr},
+        {"grdPrincipalColumn4", 0, 3, "Unid", "CODIGO_UNIDADE_MEDIDA", 51, nullptr},
+        {"grdPrincipalFamilia", 0, 4, "Família", "NOME_FAMILIA", 0, nullptr},
+        {"grdPrincipalGrupo", 0, 5, "Grupo", "NOME_GRUPO", 0, nullptr},
+        {"grdPrincipalLinha", 0, 6, "Linha", "DESCRICAO_LINHA", 0, nullptr},
+        {"grdPrincipalColumn5", 1, 0, "Mínimo", "ESTOQUE_MINIMO", 0, nullptr},
+        {"grdPrincipalColumn6", 1, 1, "Máximo", "ESTOQUE_MAXIMO", 0, nullptr},
+        {"grdPrincipalColumn7", 1, 2, "Lead Time", "LEAD_TIME", 0, nullptr},
+        {"grdPrincipalColumn8", 2, 0, "Atual", "ESTOQUE_ATUAL", 0, "#9FCFFF"},
+        {"grdPrincipalColumn9", 2, 1, "Volumes", "ESTOQUE_ATUAL_VOLUME", 0, "#9FCFFF"},
+        {"grdPrincipalColumn10", 2, 2, "CMP", "CUSTO_MEDIO", 0, "#0078F0"},
+        {"grdPrincipalColumn11", 3, 0, "Solicitado", "QUANTIDADE_SOLICITADA", 0, "#FFBB77"},
+        {"grdPrincipalColumn12", 3, 1, "Comprado", "QUANTIDADE_COMPRADA", 0, "#FFBB77"},
+        {"grdPrincipalColumn13", 4, 0, "p/ Mês", "MEDIA_VENDAS_MES", 0, "#B9FFB9"},
+        {"grdPrincipalColumn14", 4, 1, "p/ Sem.", "MEDIA_VENDA_POR_SEMANA", 0, "#008000"},
+        {"grdPrincipalColumn15", 4, 2, "Sem -3", "TOTAL_VENDAS_TERC_SEMANA", 0, "#B9FFB9"},
+        {"grdPrincipalColumn16", 4, 3, "Sem -2", "TOTAL_VENDAS_SEG_SEMANA", 0, "#B9FFB9"},
+        {"grdPrincipalColumn17", 4, 4, "Sem -1", "TOTAL_VENDAS_PRIM_SEMANA", 0, "#B9FFB9"},
+        {"grdPrincipalColumn18", 5, 0, "Cobertura", "DATA_DURACAO_ESTOQUE", 0, nullptr},
+        {"grdPrincipalColumnQUANTIDADE", 5, 1, "Quantidade", "QUANTIDADE_RECOMENDADA", 0, "#FEE789"},
+        {"grdPrincipalColumnPREVISAOENTREGA", 5, 2, "Previsão Entrega", "PREVISAO_ENTREGA", 0, "#FEE789"},
+        {"grdPrincipalColumnOBS", 5, 3, "Obs", "OBSERVACAO", 35, "#FEE789"},
+        {"grdPrincipalColumn22", 5, 4, "ST", "STATUS_ESTOQUE", 0, nullptr},
+    };
+    for (const Coluna& c : colunas) {
+        grid::GridColumn* col = v->createColumn(c.nome, c.campo, QString::fromUtf8(c.titulo));
+        col->setBand(b[c.banda], c.posicao);
+        col->headerAlignment = Qt::AlignCenter;
+        col->readOnly = true;
+        if (c.largura) col->setWidth(c.largura);
+        if (c.cabecalho) col->headerColor = cor(c.cabecalho);
+    }
+    for (const char* branco : {"grdPrincipalColumn10", "grdPrincipalColumn14"}) {
+        v->column(branco)->headerTextColor = Qt::white;
+        v->column(branco)->headerBold = true;
+    }
+    grdPrincipalColumnSELECIONADO = v->column("grdPrincipalColumnSELECIONADO");
+    grdPrincipalFamilia = v->column("grdPrincipalFamilia");
+    grdPrincipalGrupo = v->column("grdPrincipalGrupo");
+    grdPrincipalLinha = v->column("grdPrincipalLinha");
+    grdPrincipalColumn11 = v->column("grdPrincipalColumn11");
+    grdPrincipalColumn12 = v->column("grdPrincipalColumn12");
+    grdPrincipalColumnQUANTIDADE = v->column("grdPrincipalColumnQUANTIDADE");
+    grdPrincipalColumnPREVISAOENTREGA = v->column("grdPrincipalColumnPREVISAOENTREGA");
+    grdPrincipalColumnOBS = v->column("grdPrincipalColumnOBS");
+    grdPrincipalColumn22 = v->column("grdPrincipalColumn22");
+    for (grid::GridColumn* g : {grdPrincipalFamilia, grdPrincipalGrupo, grdPrincipalLinha})
+        g->setVisible(false);
+
+    // Editors.
+    grdPrincipalColumnSELECIONADO->readOnly = false;
+    grdPrincipalColumnSELECIONADO->editor = grid::EditorKind::CheckBox;
+    grdPrincipalColumnSELECIONADO->checkBox = {Value(1.0), Value(0.0), true};
+    grdPrincipalColumnQUANTIDADE->readOnly = false;
+    grdPrincipalColumnQUANTIDADE->editor = grid::EditorKind::Currency;
+    grdPrincipalColumnQUANTIDADE->currency.decimals = 0;
+    grdPrincipalColumnPREVISAOENTREGA->readOnly = false;
+    grdPrincipalColumnPREVISAOENTREGA->editor = grid::EditorKind::Date;
+    grdPrincipalColumnPREVISAOENTREGA->date.displayFormat = "DD/MM/YYYY";
+    grdPrincipalColumnPREVISAOENTREGA->date.dateOnly = true;
+    grdPrincipalColumnPREVISAOENTREGA->date.immediatePost = true;
+    grdPrincipalColumnOBS->readOnly = false;
+    grdPrincipalColumnOBS->editor = grid::EditorKind::Memo;
+    v->column("grdPrincipalColumn18")->displayFormat = "DD/MM/YYYY";
+    for (auto [col, dica] : {std::pair{grdPrincipalColumn11, "Visualizar Solicitação de Compras"},
+                             std::pair{grdPrincipalColumn12, "Visualizar Ordem de Compra"}}) {
+        col->editor = grid::EditorKind::ButtonEdit;
+        col->buttonEdit.images = cxImageList1;
+        col->buttonEdit.readOnlyText = true;
+        col->buttonEdit.alwaysShowButtons = true;
+        col->buttonEdit.buttons = {grid::EditButton{3, QString(), QString::fromUtf8(dica), true}};
+    }
+    grdPrincipalColumn22->editor = grid::EditorKind::ImageList;
+    grdPrincipalColumn22->imageList.images = cxImageList1;
+    grdPrincipalColumn22->imageList.items = {
+        {Value(0.0), 0, {}}, {Value(1.0), 1, {}}, {Value(2.0), 2, {}}, {Value(), -1, {}}};
+
+    // Sums in the footers of the grouping by product line, each under its own column.
+    const std::pair<const char*, const char*> somas[] = {
+        {"grdPrincipalColumn8", ",0.00"},  {"grdPrincipalColumn9", ",0.00"},
+        {"grdPrincipalColumn11", ",0.00"}, {"grdPrincipalColumn12", ",0.00"},
+        {"grdPrincipalColumn13", ",0.00"}, {"grdPrincipalColumn14", ",0.00"},
+        {"grdPrincipalColumn15", ",0.00"}, {"grdPrincipalColumn16", ""},
+        {"grdPrincipalColumn17", ""},      {"grdPrincipalColumnQUANTIDADE", ""}};
+    for (const auto& [col, formato] : somas)
+        v->addGroupSummary(v->column(col), grid::SummaryKind::Sum, formato, grdPrincipalLinha);
+
+    // Callbacks.
+    v->onCustomDrawCell = [this](grid::CustomDrawCell& cell) { grdPrincipalCustomDrawCell(cell); };
+    v->onError = [this](const std::exception& e) {
+        ui::Application::instance().handleException(this,
+                                                    std::make_exception_ptr(std::runtime_error(e.what())));
+    };
+    grdPrincipalColumn11->onGetCellHint = [this](grid::GridColumn&, int r, const Value& val,
+                                                 grid::CellHint& h) {
+        grdPrincipalColumn11GetCellHint(r, val, h);
+    };
+    grdPrincipalColumn12->onGetCellHint = [this](grid::GridColumn&, int r, const Value& val,
+                                                 grid::CellHint& h) {
+        grdPrincipalColumn12GetCellHint(r, val, h);
+    };
+    grdPrincipalColumn22->onGetCellHint = [this](grid::GridColumn&, int r, const Value& val,
+                                                 grid::CellHint& h) {
+        grdPrincipalColumn22GetCellHint(r, val, h);
+    };
+    grdPrincipalColumnOBS->onGetDisplayText = [this](grid::GridColumn&, int r, QString& text) {
+        grdPrincipalColumnOBSGetDisplayText(r, text);
+    };
+    grdPrincipalColumn11->onButtonClick = [this](grid::GridColumn& c, int, int) {
+        ui::guard(&c, [&] { grdPrincipalColumn11PropertiesButtonClick(&c); });
+    };
+    grdPrincipalColumn12->onButtonClick = [this](grid::GridColumn& c, int, int) {
+        ui::guard(&c, [&] { grdPrincipalColumn12PropertiesButtonClick(&c); });
+    };
+    v->setQuery(Q_Principal.get());
+}
+
+bool TF_ConsoleSolicitacaoCompraProdutos::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edtAlmoxarifado && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        ui::guard(edtAlmoxarifado, [&] { edtAlmoxarifadoKeyDown(edtAlmoxarifado, key); });
+        if (key == Qt::Key_F3) return true;
+    }
+    return TF_Single_Form5::eventFilter(watched, event);
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::FormShow(QObject* sender) {
+    TF_Single_Form5::FormShow(sender);
+    Query q("Data_Base");
+    q.setSqlText(::almoxarifado_padrao);
+    q.paramByName("codigo_empresa").setAsFloat(telok::EmpresaAtual().asFloat());
+    q.open();
+    const dataaccess::Field& padrao = q.fieldByName("almoxarifado_padrao");
+    edtAlmoxarifado->setValue(q.isEmpty() || padrao.isNull() ? 0 : padrao.asFloat());
+    q.close();
+    edtAlmoxarifadoExit(edtAlmoxarifado);
+    btnLocalizaClick(btnLocaliza);
+    showMaximized();
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::edtAlmoxarifadoExit(QObject*) {
+    const double almoxarifado = static_cast<double>(edtAlmoxarifado->Value());
+    if (almoxarifado == 0) {
+        txtAlmoxarifado->clear();
+        return;
+    }
+    Query q("Data_Base");
+    q.setSqlText(::valida_almoxarifado);
+    q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(almoxarifado);
+    q.open();
+    if (q.isEmpty()) {
+        ui::dialogs().warning(
+            QString::fromUtf8("Almoxarifado inexistente ou não pertence a empresa selecionada!"));
+        // The focus goes back without the field it had reached reacting to being left.
+        m_devolvendoFoco = true;
+        edtAlmoxarifado->setFocus();
+        m_devolvendoFoco = false;
+        ui::silentAbort();
+    }
+    txtAlmoxarifado->setText(QString::fromStdString(q.fieldByName("NOME").asString()));
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::edtAlmoxarifadoKeyDown(QObject*, int key) {
+    if (key == Qt::Key_F3) B_Almoxarifado->click();
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::B_AlmoxarifadoClick(QObject*) {
+    const Value escolhido = F_PesquisaGlobal5->Open(QString::fromUtf8(::pesquisa_almoxarifado).trimmed(), 1,
+                                                    2, 3, pgWordSearch, "");
+    if (escolhido.isNull()) return;
+    edtAlmoxarifado->setValue(escolhido.asFloat());
+    edtAlmoxarifadoExit(edtAlmoxarifado);
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::edtMesesExit(QObject*) {
+    if (m_devolvendoFoco) return;
+    if (edtAlmoxarifado->Value() > 0) btnLocaliza->click();
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::chkEstoqueMinimoClick(QObject*) {
+    btnLocaliza->click();
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::cmbAgrupamentoPropertiesCloseUp(QObject*) {
+    AplicaAgrupamento();
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::btnLocalizaClick(QObject*) {
+    if (edtAlmoxarifado->Value() <= 0) {
+        ui::dialogs().warning(QString::fromUtf8("É Necessário informar o Almoxarifado!"));
+        if (edtAlmoxarifado->isEnabled() && edtAlmoxarifado->isVisible()) edtAlmoxarifado->setFocus();
+        ui::silentAbort();
+    }
+    Q_Principal->close();
+    Q_Principal->paramByName("CODIGO_ALMOXARIFADO").setAsFloat(static_cast<double>(edtAlmoxarifado->Value()));
+    Q_Principal->paramByName("ESTOQUE_MINIMO").setAsFloat(chkEstoqueMinimo->isChecked() ? 1 : 0);
+    Q_Principal->paramByName("MESES").setAsFloat(static_cast<double>(edtMeses->Value()));
+    Q_Principal->open();
+    AplicaAgrupamento();
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::AplicaAgrupamento() {
+    grdPrincipal->beginUpdate();
+    for (grid::GridColumn* g : {grdPrincipalLinha, grdPrincipalFamilia, grdPrincipalGrupo})
+        g->setVisible(false);
+    if (cmbAgrupamento->currentIndex() == 0) {
+        grdPrincipalLinha->setGroupIndex(-1);
+        grdPrincipalFamilia->setGroupIndex(0);
+        grdPrincipalGrupo->setGroupIndex(1);
+        grdPrincipal->setFooterVisible(false);
+        grdPrincipal->setGroupFooterMode(grid::GroupFooterMode::Hidden);
+    } else {
+        grdPrincipalFamilia->setGroupIndex(-1);
+        grdPrincipalGrupo->setGroupIndex(-1);
+        grdPrincipalLinha->setGroupIndex(0);
+        grdPrincipal->setFooterVisible(true);
+        grdPrincipal->setGroupFooterMode(grid::GroupFooterMode::Always);
+    }
+    grdPrincipal->endUpdate();
+    grdPrincipal->fullExpand();
+}
+
+// Walks every row with the display suspended: 0 ticks, 1 clears, 2 inverts.
+void TF_ConsoleSolicitacaoCompraProdutos::percorreSelecao(int modo) {
+    if (!Q_Principal->active()) return;
+    Q_Principal->disableControls();
+    struct Retoma {
+        Query* q;
+        ~Retoma() { q->enableControls(); }
+    } retoma{Q_Principal.get()};
+    for (Q_Principal->first(); !Q_Principal->eof(); Q_Principal->next()) {
+        dataaccess::Field& sel = Q_Principal->fieldByName("SELECIONADO");
+        const std::int64_t atual = sel.isNull() ? 0 : sel.asInteger();
+        if ((modo == 0 && atual != 0) || (modo == 1 && atual != 1)) continue;
+        if (Q_Principal->state() != dataaccess::DatasetState::Edit) Q_Principal->edit();
+        sel.setAsFloat(modo == 0 ? 1 : modo == 1 ? 0 : (atual == 1 ? 0 : 1));
+        Q_Principal->post();
+    }
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::b_SelecionarTodosClick(QObject*) {
+    percorreSelecao(0);
+}
+void TF_ConsoleSolicitacaoCompraProdutos::b_DesmarcarTodosClick(QObject*) {
+    percorreSelecao(1);
+}
+void TF_ConsoleSolicitacaoCompraProdutos::b_InverterSelecaoClick(QObject*) {
+    percorreSelecao(2);
+}
+void TF_ConsoleSolicitacaoCompraProdutos::b_ExpandirClick(QObject*) {
+    grdPrincipal->fullExpand();
+}
+void TF_ConsoleSolicitacaoCompraProdutos::b_RetrairClick(QObject*) {
+    grdPrincipal->fullCollapse();
+}
+void TF_ConsoleSolicitacaoCompraProdutos::btnExportaExcelClick(QObject*) {
+    telok::ExportaGridExcel(*cxGrid1);
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalCustomDrawCell(grid::CustomDrawCell& cell) {
+    static const std::map<QString, std::pair<QColor, QColor>> tons = [] {
+        std::map<QString, std::pair<QColor, QColor>> m;
+        auto par = [](const char* claro, const char* escuro) { return std::pair{cor(claro), cor(escuro)}; };
+        for (const char* c : {"grdPrincipalColumnSELECIONADO", "grdPrincipalColumnQUANTIDADE",
+                              "grdPrincipalColumnPREVISAOENTREGA", "grdPrincipalColumnOBS"})
+            m[c] = par("#FFF4CC", "#FEE789");
+        for (const char* c : {"grdPrincipalColumn11", "grdPrincipalColumn12"})
+            m[c] = par("#FFD9B3", "#FFBB77");
+        for (const char* c : {"grdPrincipalColumn8", "grdPrincipalColumn9", "grdPrincipalColumn10"})
+            m[c] = par("#D9ECFF", "#9FCFFF");
+        for (const char* c : {"grdPrincipalColumn13", "grdPrincipalColumn14", "grdPrincipalColumn15",
+                              "grdPrincipalColumn16", "grdPrincipalColumn17"})
+            m[c] = par("#E1FFE1", "#B9FFB9");
+        return m;
+    }();
+    if (!cell.column) return;
+    auto it = tons.find(cell.column->objectName());
+    if (it != tons.end())
+        cell.background = cell.background == cor("#F4F4F4") ? it->second.second : it->second.first;
+    cell.textColor = palette().color(QPalette::WindowText);
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumn11GetCellHint(int, const Value& value,
+                                                                          grid::CellHint& hint) {
+    if (!value.isNull() && value.asFloat() > 0) {
+        hint.text = QString::fromUtf8("Clique na coluna para visualizar as Solicitações");
+        hint.multiLine = true;
+    }
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumn12GetCellHint(int, const Value& value,
+                                                                          grid::CellHint& hint) {
+    if (!value.isNull() && value.asFloat() > 0) {
+        hint.text = QString::fromUtf8("Clique na coluna para visualizar as Compras");
+        hint.multiLine = true;
+    }
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumn22GetCellHint(int, const Value& value,
+                                                                          grid::CellHint& hint) {
+    if (value.isNull()) return;
+    static const char* textos[] = {"Estoque menor ou igual ao mínimo",
+                                   "Cobertura Estoque menor que o Lead Time",
+                                   "Cobertura Estoque igual ao Lead Time"};
+    const double v = value.asFloat();
+    for (int i = 0; i < 3; ++i)
+        if (v == i) {
+            hint.text = QString::fromUtf8(textos[i]);
+            hint.multiLine = true;
+        }
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumnOBSGetDisplayText(int, QString& text) {
+    if (!text.trimmed().isEmpty()) text = "*";
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::Q_PrincipalAfterOpen(dataaccess::Query& dataSet) {
+    aplicaFormatosQ_Principal(dataSet);
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The purchase-requisition products console: per product of a warehouse, stock, sales, coverage
+// and a recommended purchase quantity; the buyer ticks and edits rows and generates requisitions.
+
+#include <QPointer>
+#include <memory>
+
+#include "dataaccess/query.h"
+#include "forms/C_Form5.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class TNumEdit;
+namespace grid {
+class GridControl;
+class BandedTableView;
+class GridColumn;
+class ImageList;
+struct CustomDrawCell;
+struct CellHint;
+} // namespace grid
+namespace Ui {
+class TF_ConsoleSolicitacaoCompraProdutosBody;
+}
+
+class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
+    Q_OBJECT
+  public:
+    explicit TF_ConsoleSolicitacaoCompraProdutos(QWidget* owner = nullptr);
+    ~TF_ConsoleSolicitacaoCompraProdutos() override;
+
+    // --- controls ---
+    QToolButton* btnLocaliza;
+    QFrame* pnlTop;
+    QLabel* Label1;
+    TNumEdit* edtAlmoxarifado;
+    QToolButton* B_Almoxarifado;
+    QLabel* txtAlmoxarifado;
+    QFrame* Panel1;
+    QCheckBox* chkEstoqueMinimo;
+    QLabel* Label2;
+    QComboBox* cmbAgrupamento;
+    QLabel* Label3;
+    TNumEdit* edtMeses;
+    QLabel* Label4;
+    QPushButton* btnGeraSolicitacoes;
+    grid::GridControl* cxGrid1;
+    grid::BandedTableView* grdPrincipal;
+    QFrame* Panel2;
+    QToolButton* b_SelecionarTodos;
+    QToolButton* b_DesmarcarTodos;
+    QToolButton* b_InverterSelecao;
+    QToolButton* b_Expandir;
+    QToolButton* b_Retrair;
+    QToolButton* btnExportaExcel;
+    grid::ImageList* cxImageList1;
+
+    // Columns of the banded view, by the names the screen gives them.
+    grid::GridColumn* grdPrincipalColumnSELECIONADO;
+    grid::GridColumn* grdPrincipalFamilia;
+    grid::GridColumn* grdPrincipalGrupo;
+    grid::GridColumn* grdPrincipalLinha;
+    grid::GridColumn* grdPrincipalColumn11;
+    grid::GridColumn* grdPrincipalColumn12;
+    grid::GridColumn* grdPrincipalColumnQUANTIDADE;
+    grid::GridColumn* grdPrincipalColumnPREVISAOENTREGA;
+    grid::GridColumn* grdPrincipalColumnOBS;
+    grid::GridColumn* grdPrincipalColumn22;
+
+    // --- data ---
+    std::unique_ptr<dataaccess::Query> Q_Principal;
+    std::unique_ptr<dataaccess::UpdateSQL> updPrincipal; // no statements: edits stay in memory
+    std::unique_ptr<dataaccess::Query> Q_Solicitacao;
+    std::unique_ptr<dataaccess::UpdateSQL> UPD_Solicitacao;
+    std::unique_ptr<dataaccess::Query> Q_Transacao;
+
+    // --- handlers ---
+    void FormShow(QObject* sender) override;
+    virtual void edtAlmoxarifadoExit(QObject* sender);
+    virtual void edtAlmoxarifadoKeyDown(QObject* sender, int key);
+    virtual void B_AlmoxarifadoClick(QObject* sender);
+    virtual void edtMesesExit(QObject* sender);
+    virtual void chkEstoqueMinimoClick(QObject* sender);
+    virtual void cmbAgrupamentoPropertiesCloseUp(QObject* sender);
+    virtual void btnLocalizaClick(QObject* sender);
+    virtual void b_SelecionarTodosClick(QObject* sender);
+    virtual void b_DesmarcarTodosClick(QObject* sender);
+    virtual void b_InverterSelecaoClick(QObject* sender);
+    virtual void b_ExpandirClick(QObject* sender);
+    virtual void b_RetrairClick(QObject* sender);
+    virtual void btnExportaExcelClick(QObject* sender);
+    virtual void grdPrincipalCustomDrawCell(grid::CustomDrawCell& cell);
+    virtual void grdPrincipalColumn11GetCellHint(int record, const dataaccess::Value& value,
+                                                 grid::CellHint& hint);
+    virtual void grdPrincipalColumn12GetCellHint(int record, const dataaccess::Value& value,
+                                                 grid::CellHint& hint);
+    virtual void grdPrincipalColumn22GetCellHint(int record, const dataaccess::Value& value,
+                                                 grid::CellHint& hint);
+    virtual void grdPrincipalColumnOBSGetDisplayText(int record, QString& text);
+    virtual void grdPrincipalColumn11PropertiesButtonClick(QObject* sender);
+    virtual void grdPrincipalColumn12PropertiesButtonClick(QObject* sender);
+    virtual void btnGeraSolicitacoesClick(QObject* sender);
+    virtual void Q_PrincipalAfterOpen(dataaccess::Query& dataSet);
+
+    // Grouping by family and group, or by product line, with every group expanded.
+    void AplicaAgrupamento();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void montaGrade();
+    void percorreSelecao(int modo);
+    bool m_devolvendoFoco = false;
+    Ui::TF_ConsoleSolicitacaoCompraProdutosBody* m_ui;
+};

@@ -1,0 +1,196 @@
+#include "console/U_ConsoleSolicitacaoCompraProdutosSolicitacao.h"
+
+#include <QAbstractItemDelegate>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <stdexcept>
+
+#include "console_sql/Solicitacao_MainTable.h"
+#include "console_sql/Solicitacao_UPD_MainTable_delete.h"
+#include "console_sql/Solicitacao_UPD_MainTable_modify.h"
+#include "grid/grid_view.h"
+#include "ui/abort.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
+#include "ui_U_ConsoleSolicitacaoCompraProdutosSolicitacao.h"
+
+QPointer<TF_ConsoleSolicitacaoCompraProdutosSolicitacao> F_ConsoleSolicitacaoCompraProdutosSolicitacao;
+
+namespace {
+
+const char* const kSomenteConsoleAlteradas =
+    "Operação não permitida! Somente solicitações de origem \"Console\" poderão ser Alteradas.";
+const char* const kSomenteConsoleExcluidas =
+    "Operação não permitida! Somente solicitações de origem \"Console\" poderão ser excluídas.";
+
+bool origemConsole(dataaccess::Query& q) {
+    // An empty or closed list has no row of the console.
+    dataaccess::Field* origem = q.findField("ORIGEM");
+    return origem && origem->asString() == "C";
+}
+
+} // namespace
+
+TF_ConsoleSolicitacaoCompraProdutosSolicitacao::TF_ConsoleSolicitacaoCompraProdutosSolicitacao(QWidget* owner)
+    : TF_Single_Form5(owner), MainTable(std::make_unique<dataaccess::Query>("Data_Base")),
+      m_ui(new Ui::TF_ConsoleSolicitacaoCompraProdutosSolicitacao) {
+    setObjectName("F_ConsoleSolicitacaoCompraProdutosSolicitacao");
+    setWindowTitle(QString::fromUtf8("Solicitações de Compra"));
+    resize(1080, 561);
+
+    B_Excluir = addToolButton("B_Excluir", QString::fromUtf8("&Excluir"),
+                              QString::fromUtf8("Exluir Solicitação de Compra"),
+                              style()->standardIcon(QStyle::SP_TrashIcon));
+    ui::connect(B_Excluir, &QToolButton::clicked, this,
+                &TF_ConsoleSolicitacaoCompraProdutosSolicitacao::B_ExcluirClick);
+
+    MainTable->objectName = "MainTable";
+    MainTable->setSqlText(Solicitacao_MainTable);
+    MainTable->paramByName("CODIGO_EMPRESA").clear(dataaccess::DataType::Float);
+    MainTable->paramByName("SEQUENCIAL_PRODUTO").clear(dataaccess::DataType::Float);
+    MainTable->cachedUpdates = true;
+    UPD_MainTable.setModifySQL(Solicitacao_UPD_MainTable_modify);
+    UPD_MainTable.setDeleteSQL(Solicitacao_UPD_MainTable_delete);
+    MainTable->updateObject = &UPD_MainTable;
+    MainTable->afterOpen = [this](dataaccess::Query& q) { MainTableAfterOpen(q); };
+    MainTable->beforePost = [this](dataaccess::Query& q) { MainTableBeforePost(q); };
+    MainTable->afterPost = [this](dataaccess::Query& q) { MainTableAfterPost(q); };
+
+    m_ui->setupUi(Panel_Body);
+    cxGridPrincipal = m_ui->cxGridPrincipal;
+    cxGridPrincipalDBTV = cxGridPrincipal->createView<grid::TableView>("cxGridPrincipalDBTV");
+    grid::TableView* v = cxGridPrincipalDBTV;
+
+    struct Coluna {
+        grid::GridColumn** membro;
+        const char* nome;
+        const char* titulo;
+        const char* campo;
+        bool editavel;
+    };
+    const Coluna colunas[] = {
+        {&cxGridPrincipalDBTVCODIGO_EMPRESA, "CODIGO_EMPRESA", "Empresa", "CODIGO_EMPRESA", false},
+        {&cxGridPrincipalDBTVDESCRICAO_ORIGIEM, "DESCRICAO_ORIGIEM", "Origem", "DESCRICAO_ORIGEM", false},
+        {&cxGridPrincipalDBTVDATA, "DATA", "Data", "DATA", false},
+        {&cxGridPrincipalDBTVID_SOLICITACAO_COMPRA, "ID_SOLICITACAO_COMPRA", "Chave", "ID_SOLICITACAO_COMPRA",
+         false},
+        {&cxGridPrincipalDBTVANO_SOLICITACAO, "ANO_SOLICITACAO", "Ano", "ANO_SOLICITACAO", false},
+        {&cxGridPrincipalDBTVNUMERO_SOLICITACAO, "NUMERO_SOLICITACAO", "Nº Solicitação", "NUMERO_SOLICITACAO",
+         false},
+        {&cxGridPrincipalDBTVNOME_SOLICITANTE, "NOME_SOLICITANTE", "Solicitante", "NOME_SOLICITANTE", false},
+        {&cxGridPrincipalDBTVCODIGO_PRODUTO, "CODIGO_PRODUTO", "Código", "CODIGO_PRODUTO", false},
+        {&cxGridPrincipalDBTVDESCRICAO_PRODUTO, "DESCRICAO_PRODUTO", "Produto", "DESCRICAO_PRODUTO", false},
+        {&cxGridPrincipalDBTVUNIDADE_MEDIDA, "UNIDADE_MEDIDA", "Unidade", "CODIGO_UNIDADE_MEDIDA", false},
+        {&cxGridPrincipalDBTVQUANTIDADE, "QUANTIDADE", "Quantidade", "QUANTIDADE", true},
+        {&cxGridPrincipalDBTVPREVISAO_ENTREGA, "PREVISAO_ENTREGA", "Previsão Entrega", "PREVISAO_ENTREGA",
+         true},
+        {&cxGridPrincipalDBTVOBSERVACAO, "OBSERVACAO", "Observação", "OBSERVACAO", true},
+    };
+    for (const Coluna& c : colunas) {
+        grid::GridColumn* col =
+            v->createColumn(QStringLiteral("cxGridPrincipalDBTV") + QString::fromUtf8(c.nome),
+                            QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo));
+        col->headerAlignment = Qt::AlignCenter;
+        col->readOnly = !c.editavel;
+        if (c.editavel) col->headerColor = Main_StyleRepository.header;
+        *c.membro = col;
+    }
+    cxGridPrincipalDBTVQUANTIDADE->displayFormat = ",0";
+    cxGridPrincipalDBTVPREVISAO_ENTREGA->editor = grid::EditorKind::Date;
+    cxGridPrincipalDBTVOBSERVACAO->editor = grid::EditorKind::Memo;
+    cxGridPrincipalDBTVOBSERVACAO->memo.immediatePost = true;
+
+    v->options.editing = true;
+    v->options.inserting = false;
+    v->options.deleting = false; // only through B_Excluir, with its origin check
+    v->options.groupByBox = false;
+    v->onCustomDrawCell = [this](grid::CustomDrawCell& cell) {
+        if (!cell.selected && cell.column && !cell.column->readOnly)
+            cell.background = Main_StyleRepository.content;
+    };
+    // Errors of the grid's own events (posting a cell, moving the row) end where every handler's do.
+    v->onError = [this](const std::exception& e) {
+        std::exception_ptr error = std::current_exception();
+        if (!error) error = std::make_exception_ptr(std::runtime_error(e.what()));
+        ui::Application::instance().handleException(this, error);
+        // A row that could not be left keeps the focus once the grid's own move has ended.
+        QTimer::singleShot(0, this, [this] {
+            if (MainTable->active() && MainTable->recNo() >= 0 &&
+                cxGridPrincipalDBTV->focusedRecord() != MainTable->recNo())
+                cxGridPrincipalDBTV->setFocusedRecord(MainTable->recNo());
+        });
+    };
+    v->addFooterSummary(cxGridPrincipalDBTVQUANTIDADE, grid::SummaryKind::Sum);
+    v->setFooterVisible(true);
+    v->setQuery(MainTable.get());
+}
+
+TF_ConsoleSolicitacaoCompraProdutosSolicitacao::~TF_ConsoleSolicitacaoCompraProdutosSolicitacao() {
+    cxGridPrincipalDBTV->setQuery(nullptr);
+    delete m_ui;
+}
+
+void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::openFor(double codigoEmpresa, double sequencialProduto) {
+    MainTable->close();
+    MainTable->paramByName("CODIGO_EMPRESA").setAsFloat(codigoEmpresa);
+    MainTable->paramByName("SEQUENCIAL_PRODUTO").setAsFloat(sequencialProduto);
+    MainTable->open();
+}
+
+double TF_ConsoleSolicitacaoCompraProdutosSolicitacao::quantidadeTotal() {
+    double total = 0;
+    if (!MainTable->active()) return total;
+    for (MainTable->first(); !MainTable->eof(); MainTable->next())
+        total += MainTable->fieldByName("QUANTIDADE").asFloat();
+    return total;
+}
+
+void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::MainTableAfterOpen(dataaccess::Query& dataSet) {
+    // Set once here: deleting the last row later leaves the button as it is.
+    B_Excluir->setEnabled(!dataSet.isEmpty());
+    dataSet.fieldByName("QUANTIDADE").displayFormat = ",0";
+}
+
+void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::MainTableBeforePost(dataaccess::Query& dataSet) {
+    if (origemConsole(dataSet)) return;
+    m_refused = true;
+    ui::dialogs().warning(QString::fromUtf8(kSomenteConsoleAlteradas));
+    dataSet.cancel();
+    ui::silentAbort();
+}
+
+// Outside a transaction the statement commits on its own: each change is stored as it is posted.
+void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::MainTableAfterPost(dataaccess::Query& dataSet) {
+    dataSet.applyUpdates();
+}
+
+void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::B_ExcluirClick(QObject*) {
+    if (!origemConsole(*MainTable)) {
+        ui::dialogs().warning(QString::fromUtf8(kSomenteConsoleExcluidas));
+        ui::silentAbort();
+    }
+    if (!ui::dialogs().confirm(QString::fromUtf8("Deseja excluir registro?"))) return;
+    MainTable->deleteRecord();
+    MainTable->applyUpdates();
+}
+
+void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::B_SairClick(QObject* sender) {
+    // What is typed in an open cell belongs to the row being posted.
+    m_refused = false;
+    commitOpenEditor();
+    if (m_refused) ui::silentAbort();
+    if (MainTable->state() == dataaccess::DatasetState::Edit) MainTable->post();
+    TF_Single_Form5::B_SairClick(sender);
+}
+
+void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::commitOpenEditor() {
+    grid::TableView* v = cxGridPrincipalDBTV;
+    if (!v->isEditing()) return;
+    QWidget* editor = v->indexWidget(v->currentIndex());
+    if (!editor) return;
+    QAbstractItemDelegate* delegate = v->itemDelegateForIndex(v->currentIndex());
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}

@@ -1,0 +1,56 @@
+#include "console/console_query.h"
+
+#include "console_sql/Q_Principal.h"
+#include "console_sql/Q_Solicitacao.h"
+#include "console_sql/Solicitacao_UPD_MainTable_delete.h"
+#include "console_sql/Solicitacao_UPD_MainTable_modify.h"
+#include "console_sql/UPD_Solicitacao_insert.h"
+
+#include "console/U_ConsoleSolicitacaoCompraProdutos.h"
+#include "ui/guard.h"
+
+std::unique_ptr<dataaccess::Query> criaQ_Principal(TF_ConsoleSolicitacaoCompraProdutos& form) {
+    auto q = std::make_unique<dataaccess::Query>("Data_Base");
+    q->objectName = "Q_Principal";
+    q->setSqlText(::Q_Principal);
+    q->cachedUpdates = true;
+    q->afterOpen = [&form](dataaccess::Query& self) { form.Q_PrincipalAfterOpen(self); };
+    return q;
+}
+
+void aplicaFormatosQ_Principal(dataaccess::Query& q) {
+    static const std::pair<const char*, const char*> formatos[] = {
+        {"ESTOQUE_MINIMO", ",0.00"},
+        {"ESTOQUE_MAXIMO", ",0.00"},
+        {"LEAD_TIME", ",0"},
+        {"ESTOQUE_ATUAL", ",0.00"},
+        {"CUSTO_MEDIO", ",0.00"},
+        {"QUANTIDADE_EMBALAGEM", ",0"},
+        {"QUANTIDADE_SOLICITADA", ",0"},
+        {"QUANTIDADE_COMPRADA", ",0"},
+        {"TOTAL_VENDAS_MES", ",0.00"},
+        {"TOTAL_VENDAS_TERC_SEMANA", ",0.00"},
+        {"TOTAL_VENDAS_SEG_SEMANA", ",0.00"},
+        {"TOTAL_VENDAS_PRIM_SEMANA", ",0.00"},
+        {"MEDIA_VENDA_POR_SEMANA", ",0.00"},
+        {"QUANTIDADE_RECOMENDADA", ",0"},
+    };
+    for (const auto& [campo, formato] : formatos)
+        q.fieldByName(campo).displayFormat = formato;
+}
+
+std::unique_ptr<dataaccess::Query> criaQ_Solicitacao() {
+    auto q = std::make_unique<dataaccess::Query>("Data_Base");
+    q->objectName = "Q_Solicitacao";
+    q->setSqlText(::Q_Solicitacao);
+    q->cachedUpdates = true;
+    return q;
+}
+
+std::unique_ptr<dataaccess::UpdateSQL> criaUPD_Solicitacao() {
+    auto upd = std::make_unique<dataaccess::UpdateSQL>();
+    upd->setInsertSQL(::UPD_Solicitacao_insert);
+    upd->setModifySQL(::Solicitacao_UPD_MainTable_modify);
+    upd->setDeleteSQL(::Solicitacao_UPD_MainTable_delete);
+    return upd;
+}

@@ -1,0 +1,153 @@
+// "Gerar Solicitações": every ticked row of the console becomes one purchase requisition, all of
+// them in one transaction on the shared connection; a refused row or any failure stores nothing.
+
+#include <QString>
+#include <string>
+
+#include "console/U_ConsoleSolicitacaoCompraProdutos.h"
+#include "grid/grid_view.h"
+#include "module/db_helpers.h"
+#include "ui/abort.h"
+#include "ui/dialogs.h"
+
+using dataaccess::Value;
+
+namespace {
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+void aviso(const char* texto) {
+    ui::dialogs().warning(QString::fromUtf8(texto));
+}
+
+} // namespace
+
+void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
+    if (!ui::dialogs().confirm(
+            QString::fromUtf8("Deseja gerar a Solicitação de Compra para os Produtos Selecionados?")))
+        return;
+    dataaccess::Query& principal = *Q_Principal;
+    bool falha = false;
+    bool suspenso = false;
+    // The closing step runs on every way out: display resumed, and the failure told.
+    struct Fecho {
+        dataaccess::Query& q;
+        bool& suspenso;
+        bool& falha;
+        ~Fecho() {
+            if (suspenso) q.enableControls();
+            if (falha) aviso("Erro no Processamento!");
+        }
+    } fecho{principal, suspenso, falha};
+
+    if (principal.state() == dataaccess::DatasetState::Edit ||
+        principal.state() == dataaccess::DatasetState::Insert)
+        principal.post();
+    principal.disableControls();
+    suspenso = true;
+    Q_Transacao->close();
+    Q_Transacao->open();
+    dataaccess::Database& banco = Q_Transacao->database();
+    banco.startTransaction();
+
+    Value retorno;
+    dataaccess::DateTime d;
+    std::string usuario;
+    try {
+        if (principal.active() && !principal.isEmpty())
+            retorno = principal.fieldByName("SEQUENCIAL_PRODUTO").value();
+        principal.first();
+        d = telok::DataServidor();
+        usuario = telok::UsuarioBanco();
+    } catch (...) {
+        // Nothing was stored yet; the error goes to the error form.
+        banco.rollback();
+        throw;
+    }
+    bool marcado = false;
+    try {
+        const Value funcionario =
+            telok::BuscaValor("TELOK_RH.FUNCIONARIO", "CODIGO_FUNCIONARIO", "USERNAME", Value(usuario), "");
+        if (funcionario.isNull())
+            throw dataaccess::ConversionError("Funcionário não encontrado para " + usuario);
+        const double codigoFuncionario = funcionario.asFloat();
+        const std::string data = d.formatShort();
+        const double ano = std::stod(data.substr(6, 4));
+
+        for (; !principal.eof(); principal.next()) {
+            if (principal.fieldByName("SELECIONADO").asFloat() != 1) continue;
+            Q_Solicitacao->close();
+            Q_Solicitacao->open();
+            marcado = true;
+            // An empty quantity is refused like a zero one: a requisition without quantity is no request.
+            const dataaccess::Field& quantidade = principal.fieldByName("QUANTIDADE_RECOMENDADA");
+            if (quantidade.isNull() || quantidade.asFloat() <= 0) {
+                aviso("Não é possível gerar Solicitação de Compra para Produtos sem Sugestão! Por favor "
+                      "preencha o "
+                      "campo \"Quantidade\" do grupo \"Solicitação\"!");
+                ui::silentAbort();
+            }
+            const std::string previsao = trim(principal.fieldByName("PREVISAO_ENTREGA").asString());
+            if (previsao.empty()) {
+                aviso("Previsão de Entrega não informada!");
+                ui::silentAbort();
+            }
+            dataaccess::Query& s = *Q_Solicitacao;
+            s.insert();
+            s.fieldByName("PRIORIDADE").setAsFloat(0);
+            s.fieldByName("CODIGO_EMPRESA").setValue(principal.fieldByName("CODIGO_EMPRESA").value());
+            s.fieldByName("TIPO").setAsFloat(1);
+            s.fieldByName("NUMERO_SOLICITACAO")
+                .setAsFloat(telok::ProximoSequencial("TELOK_MAT.SQ_SOLICITACAO_COMPRA"));
+            s.fieldByName("ANO_SOLICITACAO").setAsFloat(ano);
+            s.fieldByName("FORMA").setAsFloat(1);
+            s.fieldByName("DATA").setAsDateTime(d);
+            s.fieldByName("CODIGO_ALMOXARIFADO")
+                .setValue(principal.fieldByName("CODIGO_ALMOXARIFADO").value());
+            s.fieldByName("CODIGO_MATERIAL").setValue(principal.fieldByName("CODIGO_MATERIAL").value());
+            s.fieldByName("OBSERVACAO").setValue(principal.fieldByName("OBSERVACAO").value());
+            s.fieldByName("QUANTIDADE").setAsFloat(quantidade.asFloat());
+            s.fieldByName("PREVISAO_ENTREGA").setAsDateTime(Value(previsao).asDateTime());
+            s.fieldByName("CODIGO_USUARIO").setAsString(usuario);
+            s.fieldByName("ORIGEM").setAsString("C");
+            s.fieldByName("CODIGO_FUNCIONARIO").setAsFloat(codigoFuncionario);
+            s.fieldByName("CODIGO_UNIDADE_MEDIDA")
+                .setValue(principal.fieldByName("CODIGO_UNIDADE_MEDIDA").value());
+            const dataaccess::Field& confirma = principal.fieldByName("CONFIRMA_COMPRA");
+            if (!confirma.isNull() && confirma.asFloat() == 0) {
+                s.fieldByName("APROVADO").setAsString("S");
+                s.fieldByName("DATA_APROVACAO").setAsDateTime(d.dateOnly());
+            } else if (!confirma.isNull() && confirma.asFloat() == 1) {
+                s.fieldByName("APROVADO").setAsString("P");
+            }
+            s.post();
+            s.applyUpdates();
+        }
+        banco.commit();
+    } catch (...) {
+        // A refused row, a failed draw or insert, a lost connection: nothing of the run stays.
+        try {
+            if (banco.inTransaction()) banco.rollback();
+        } catch (...) {
+        }
+        falha = true;
+    }
+    if (falha) return;
+
+    if (!marcado) {
+        aviso("Para gerar Solicitação de Compra, é necessário selecionar Produto!");
+        principal.locate("SEQUENCIAL_PRODUTO", retorno);
+        ui::silentAbort();
+    }
+    aviso("Processamento Concluído!");
+    principal.close();
+    principal.open();
+    principal.locate("SEQUENCIAL_PRODUTO", retorno);
+    suspenso = false;
+    principal.enableControls();
+    grdPrincipal->fullExpand();
+}

@@ -1,0 +1,153 @@
+#include "search/C_PesquisaGlobal2.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+
+#include "ui/data_grid.h"
+#include "ui/guard.h"
+#include "ui/wait_cursor.h"
+#include "ui_C_PesquisaGlobal2.h"
+
+TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
+
+TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
+    : search::PesquisaDialog(owner), m_ui(new Ui::TF_PesquisaGlobal2) {
+    m_ui->setupUi(this);
+    Panel_ToolBar = m_ui->Panel_ToolBar;
+    Bevel_Panel = m_ui->Bevel_Panel;
+    Panel_TopToolBar = m_ui->Panel_TopToolBar;
+    ToolBar2 = m_ui->ToolBar2;
+    B_OK = m_ui->B_OK;
+    B_Cancela = m_ui->B_Cancela;
+    B_Tabela = m_ui->B_Tabela;
+    Panel1 = m_ui->Panel1;
+    ComboBox1 = m_ui->ComboBox1;
+    ComboBox2 = m_ui->ComboBox2;
+    Word_Search = m_ui->Word_Search;
+    B_Pesquisa = m_ui->B_Pesquisa;
+    RadioMaiuscula = m_ui->RadioMaiuscula;
+    RadioMinuscula = m_ui->RadioMinuscula;
+    RadioIdentico = m_ui->RadioIdentico;
+    DBGrid1 = m_ui->DBGrid1;
+
+    Query.objectName = "Query";
+    ComboBox2->addItems({"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"});
+    search::estiloBotao(B_Tabela, QStyle::SP_FileDialogDetailedView);
+    search::acompanhaRegistro(DBGrid1, &Query);
+    montaMoldura(B_OK, B_Cancela, QStringLiteral("&Pesquisar"), DBGrid1);
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName("PopupMenu2");
+    Localizar1 = PopupMenu2->addAction(QStringLiteral("Localizar"));
+    Localizar1->setObjectName("Localizar1");
+    Localizar1->setShortcut(QKeySequence(Qt::Key_Return));
+    connect(Word_Search, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu2->popup(Word_Search->mapToGlobal(p)); });
+
+    ui::connect(B_Pesquisa, &QPushButton::clicked, this, &TF_PesquisaGlobal2::B_PesquisaClick);
+    ui::connect(Localizar1, &QAction::triggered, this, &TF_PesquisaGlobal2::Localizar1Click);
+    ui::connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TF_PesquisaGlobal2::DBGrid1DblClick);
+    QObject::connect(DBGrid1, &ui::DataGrid::titleClicked, this,
+                     [this](int c) { ui::guard(DBGrid1, [&] { DBGrid1TitleClick(c); }); });
+}
+
+TF_PesquisaGlobal2::~TF_PesquisaGlobal2() {
+    delete DBGrid1; // it watches Query, which goes before the child widgets
+    delete m_ui;
+}
+
+dataaccess::Value TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField,
+                                           int DefaultOperator, pgStyle Style) {
+    Query.close();
+    std::vector<std::string> linhas{"SELECT * FROM ("};
+    for (std::string& l : search::linhasDe(SQL))
+        linhas.push_back(std::move(l));
+    linhas.insert(linhas.end(), {")", search::MarcaWhere, search::MarcaOrderBy});
+    Query.setSql(std::move(linhas));
+    Query.open();
+
+    if (Style == pgWordSearch) {
+        Panel1->show();
+        Pesquisar1->setEnabled(true);
+        ComboBox1->clear();
+        ComboBox1->addItems(search::nomesDosCampos(Query));
+        ComboBox1->setCurrentIndex(DefaultField - 1);
+        ComboBox2->setCurrentIndex(DefaultOperator - 1);
+        m_wordSearch = true;
+    } else {
+        Panel1->hide();
+        Pesquisar1->setEnabled(false);
+        m_wordSearch = false;
+    }
+    if (QScreen* tela = QGuiApplication::primaryScreen())
+        move(tela->availableGeometry().center() - rect().center());
+
+    dataaccess::Value resultado;
+    if (exec() == QDialog::Accepted && Query.active() && !Query.isEmpty())
+        resultado = Query.field(ResultField - 1).value();
+    Query.close();
+    return resultado;
+}
+
+search::Comparacao TF_PesquisaGlobal2::Predicado(const QString& operador, const QString& valor) const {
+    return search::predicado(operador, valor);
+}
+
+void TF_PesquisaGlobal2::Localizar1Click(QObject*) {
+    B_PesquisaClick(B_Pesquisa);
+    DBGrid1->setFocus();
+}
+
+void TF_PesquisaGlobal2::DBGrid1DblClick(QObject*) {
+    B_OKClick(B_OK);
+}
+
+void TF_PesquisaGlobal2::DBGrid1KeyDown(QObject*, QKeyEvent* key) {
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) B_OKClick(B_OK);
+}
+
+void TF_PesquisaGlobal2::DBGrid1TitleClick(int column) {
+    ui::WaitCursor ampulheta;
+    if (!Query.active() || column < 0 || column >= Query.fieldCount()) return;
+    const QString campo = QString::fromStdString(Query.field(column).fieldName());
+    Query.close();
+    Query.setSql(search::comOrdem(Query.sql(), campo));
+    Query.open();
+}
+
+void TF_PesquisaGlobal2::B_PesquisaClick(QObject*) {
+    ui::WaitCursor ampulheta;
+    search::aplicaFiltro(Query, {ComboBox1, ComboBox2, Word_Search, RadioMaiuscula, RadioMinuscula});
+    Query.open();
+    Query.first();
+}
+
+void TF_PesquisaGlobal2::FormShow(QObject*) {
+    if (m_wordSearch && Word_Search->isVisibleTo(this) && Word_Search->isEnabled()) {
+        Word_Search->setFocus();
+        Word_Search->selectAll();
+    } else {
+        DBGrid1->setFocus();
+    }
+}
+
+bool TF_PesquisaGlobal2::teclaEnter(QWidget* focado) {
+    if (focado == DBGrid1) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        DBGrid1KeyDown(DBGrid1, &enter);
+        return true;
+    }
+    if (focado == Word_Search || Panel1->isAncestorOf(focado)) {
+        Localizar1Click(Localizar1);
+        return true;
+    }
+    return search::PesquisaDialog::teclaEnter(focado);
+}
+
+void TF_PesquisaGlobal2::pesquisa(QObject*) {
+    B_PesquisaClick(B_Pesquisa);
+}

@@ -1,0 +1,184 @@
+#include "search/C_PesquisaGlobal5.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QStyle>
+
+#include "ui/data_grid.h"
+#include "ui/guard.h"
+#include "ui/wait_cursor.h"
+#include "ui_C_PesquisaGlobal5.h"
+
+TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
+
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
+    : search::PesquisaDialog(owner), m_ui(new Ui::TF_PesquisaGlobal5) {
+    m_ui->setupUi(this);
+    Panel_ToolBar = m_ui->Panel_ToolBar;
+    Bevel_Panel = m_ui->Bevel_Panel;
+    Panel_TopToolBar = m_ui->Panel_TopToolBar;
+    ToolBar2 = m_ui->ToolBar2;
+    B_OK = m_ui->B_OK;
+    B_Cancela = m_ui->B_Cancela;
+    B_Localiza = m_ui->B_Localiza;
+    B_Tabela = m_ui->B_Tabela;
+    Panel1 = m_ui->Panel1;
+    ComboBox1 = m_ui->ComboBox1;
+    ComboBox2 = m_ui->ComboBox2;
+    Word_Search = m_ui->Word_Search;
+    RadioMaiuscula = m_ui->RadioMaiuscula;
+    RadioMinuscula = m_ui->RadioMinuscula;
+    RadioIdentico = m_ui->RadioIdentico;
+    DBGrid1 = m_ui->DBGrid1;
+    move(209, 128);
+
+    Query.objectName = "Query";
+    ComboBox2->addItems({"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"});
+    search::estiloBotao(B_Localiza, QStyle::SP_FileDialogContentsView);
+    search::estiloBotao(B_Tabela, QStyle::SP_FileDialogDetailedView);
+    search::acompanhaRegistro(DBGrid1, &Query);
+    montaMoldura(B_OK, B_Cancela, QStringLiteral("&Localizar"), DBGrid1);
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName("PopupMenu2");
+    Localizar1 = PopupMenu2->addAction(QStringLiteral("Localizar"));
+    Localizar1->setObjectName("Localizar1");
+    Localizar1->setShortcut(QKeySequence(Qt::Key_Return)); // taken by the key filter in the search box
+    connect(Word_Search, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu2->popup(Word_Search->mapToGlobal(p)); });
+
+    ui::connect(B_Localiza, &QToolButton::clicked, this, &TF_PesquisaGlobal5::B_LocalizaClick);
+    ui::connect(Localizar1, &QAction::triggered, this, &TF_PesquisaGlobal5::Localizar1Click);
+    ui::connect(Word_Search, &QLineEdit::textChanged, this, &TF_PesquisaGlobal5::Word_SearchChange);
+    ui::connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TF_PesquisaGlobal5::DBGrid1DblClick);
+    QObject::connect(DBGrid1, &ui::DataGrid::titleClicked, this,
+                     [this](int c) { ui::guard(DBGrid1, [&] { DBGrid1TitleClick(c); }); });
+    Query.afterOpen = [this](dataaccess::Query& q) { QueryAfterOpen(q); };
+}
+
+TF_PesquisaGlobal5::~TF_PesquisaGlobal5() {
+    Query.afterOpen = nullptr;
+    delete DBGrid1; // it watches Query, which goes before the child widgets
+    delete m_ui;
+}
+
+dataaccess::Value TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField,
+                                           int DefaultOperator, pgStyle Style, const QString& OrderField) {
+    Query.close();
+    std::vector<std::string> linhas{"SELECT * FROM ("};
+    for (std::string& l : search::linhasDe(SQL))
+        linhas.push_back(std::move(l));
+    linhas.insert(linhas.end(), {")", search::MarcaWhere, search::MarcaOrderBy});
+    if (!OrderField.trimmed().isEmpty())
+        linhas.push_back(("ORDER BY \"" + OrderField.trimmed() + "\"").toStdString());
+    Query.setSql(std::move(linhas));
+    Query.open();
+
+    if (Style == pgWordSearch) {
+        B_Localiza->show();
+        Panel1->show();
+        Pesquisar1->setEnabled(true);
+        ComboBox1->clear();
+        const QStringList nomes = search::nomesDosCampos(Query);
+        ComboBox1->addItems(nomes);
+        int rowid = -1;
+        for (int i = 0; i < nomes.size(); ++i)
+            if (nomes[i].toUpper() == QStringLiteral("ROWID")) rowid = i;
+        ComboBox1->setCurrentIndex(DefaultField - 1);
+        if (rowid >= 0) ComboBox1->removeItem(rowid);
+        ComboBox2->setCurrentIndex(DefaultOperator - 1);
+        m_wordSearch = true;
+    } else {
+        B_Localiza->hide();
+        Panel1->hide();
+        Pesquisar1->setEnabled(false);
+        m_wordSearch = false;
+    }
+
+    dataaccess::Value resultado;
+    if (exec() == QDialog::Accepted && Query.active() && !Query.isEmpty())
+        resultado = Query.field(ResultField - 1).value();
+    Query.close();
+    return resultado;
+}
+
+search::Comparacao TF_PesquisaGlobal5::Predicado(const QString& operador, const QString& valor) const {
+    return search::predicado(operador, valor);
+}
+
+void TF_PesquisaGlobal5::Localizar1Click(QObject*) {
+    B_LocalizaClick(B_Localiza);
+    DBGrid1->setFocus();
+}
+
+void TF_PesquisaGlobal5::Word_SearchKeyDown(QObject*, QKeyEvent* key) {
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) B_LocalizaClick(B_Localiza);
+}
+
+void TF_PesquisaGlobal5::Word_SearchChange(QObject*) {
+    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+}
+
+void TF_PesquisaGlobal5::DBGrid1DblClick(QObject*) {
+    B_OKClick(B_OK);
+}
+
+void TF_PesquisaGlobal5::DBGrid1TitleClick(int column) {
+    ui::WaitCursor ampulheta;
+    if (!Query.active() || column < 0 || column >= Query.fieldCount()) return;
+    const QString campo = QString::fromStdString(Query.field(column).fieldName());
+    Query.close();
+    Query.setSql(search::comOrdem(Query.sql(), campo));
+    Query.open();
+}
+
+void TF_PesquisaGlobal5::B_LocalizaClick(QObject*) {
+    {
+        ui::WaitCursor ampulheta;
+        search::aplicaFiltro(Query, {ComboBox1, ComboBox2, Word_Search, RadioMaiuscula, RadioMinuscula});
+        Query.open();
+    }
+    if (Query.isEmpty()) return;
+    Query.first();
+    Query.next();
+    if (!Query.eof()) {
+        // Several rows: back to the first, and the command that started the search ends here.
+        Query.first();
+        ui::silentAbort();
+    }
+    Query.first();
+    B_OKClick(B_OK);
+}
+
+void TF_PesquisaGlobal5::QueryAfterOpen(dataaccess::Query&) {
+    DBGrid1->setFieldVisible("ROWID", false);
+}
+
+void TF_PesquisaGlobal5::FormShow(QObject*) {
+    if (m_wordSearch) {
+        Word_Search->setFocus();
+        Word_Search->selectAll();
+    } else {
+        DBGrid1->setFocus();
+    }
+}
+
+bool TF_PesquisaGlobal5::teclaEnter(QWidget* focado) {
+    if (focado == Word_Search) {
+        Localizar1Click(Localizar1);
+        return true;
+    }
+    return search::PesquisaDialog::teclaEnter(focado);
+}
+
+void TF_PesquisaGlobal5::pesquisa(QObject*) {
+    B_LocalizaClick(B_Localiza);
+}
+
+bool TF_PesquisaGlobal5::eventFilter(QObject* watched, QEvent* event) {
+    if (search::PesquisaDialog::eventFilter(watched, event)) return true;
+    if (watched == Word_Search && event->type() == QEvent::KeyPress)
+        ui::guard(Word_Search, [&] { Word_SearchKeyDown(Word_Search, static_cast<QKeyEvent*>(event)); });
+    return false;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// What the four lookup dialogs share: the search style, the statement's marker lines and how the
+// filter and ordering lines are written into them, and the dialog frame (OK/Cancel, the context
+// menu with F3, Enter and Esc, and the key routing that decides whether Enter searches or confirms).
+//
+// The typed value never becomes statement text: the filter line refers to the bound text
+// parameter :VALOR, and the case conversion of the value is done by the database itself, with
+// the same function that converts the column, so that accented letters match.
+
+#include <QDialog>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "dataaccess/query.h"
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QToolButton;
+namespace ui {
+class DataGrid;
+}
+
+enum pgStyle { pgSingle, pgWordSearch };
+
+namespace search {
+
+inline constexpr const char* MarcaWhere = "/* Clausula WHERE */";
+inline constexpr const char* MarcaOrderBy = "/* Clausula ORDER BY */";
+inline constexpr const char* ParametroValor = "VALOR";
+
+// A result column's name as an SQL identifier: between double quotes, inner quotes doubled.
+QString nomeEntreAspas(const QString& nome);
+
+enum class Caixa { Maiuscula, Minuscula, Identico };
+
+// A comparison of the filter line: the SQL operator and the text bound as :VALOR.
+struct Comparacao {
+    QString operador; // "LIKE", "=", "<", ...
+    QString valor;    // with the LIKE wild cards of the operator item around it
+    bool operator==(const Comparacao&) const = default;
+};
+
+// The comparison for an operator item ("Iniciado", "Finalizado", "Contendo", "=", ...) and a
+// value. Wild cards typed by the user keep their meaning.
+Comparacao predicado(const QString& item, const QString& valor);
+
+// "WHERE <column> <operator> <value>", the column and the bound value both under the case
+// function of the mode.
+QString linhaFiltro(const QString& coluna, Caixa caixa, const Comparacao& c);
+
+// 1-based number of the last line that contains text; 0 when none does.
+int ultimaLinhaCom(const std::vector<std::string>& linhas, const char* texto);
+
+// Replaces what lies between the WHERE marker and the ORDER BY marker with the given lines.
+std::vector<std::string> comFiltro(std::vector<std::string> linhas, const std::vector<std::string>& filtro);
+// Replaces the ORDER BY marker and everything after it with the marker and "ORDER BY <column>".
+std::vector<std::string> comOrdem(std::vector<std::string> linhas, const QString& coluna);
+
+// The caller's statement as lines of its own.
+std::vector<std::string> linhasDe(const QString& sql);
+
+// The frame of every lookup dialog.
+class PesquisaDialog : public QDialog {
+    Q_OBJECT
+  public:
+    explicit PesquisaDialog(QWidget* owner);
+    ~PesquisaDialog() override;
+
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Pesquisar1 = nullptr; // F3
+    QAction* OK1 = nullptr;        // Enter outside the search controls
+    QAction* Cancela1 = nullptr;   // Esc
+
+    virtual void B_OKClick(QObject* sender);
+    virtual void B_CancelaClick(QObject* sender);
+    virtual void OK1Click(QObject* sender);
+    virtual void Cancela1Click(QObject* sender);
+    virtual void Pesquisar1Click(QObject* sender);
+    virtual void FormShow(QObject* sender);
+
+  protected:
+    // Builds the menu and connects the common buttons; call once the form's widgets exist.
+    void montaMoldura(QToolButton* ok, QToolButton* cancela, const QString& textoPesquisar, QWidget* grade);
+    // Enter on a focused control: true when the dialog took the key. The default sends it to OK1.
+    virtual bool teclaEnter(QWidget* focado);
+    // The search command behind F3.
+    virtual void pesquisa(QObject* sender) = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+    QToolButton* m_ok = nullptr;
+    QToolButton* m_cancela = nullptr;
+};
+
+// The search controls of the dialogs that filter by one column.
+struct CamposPesquisa {
+    QComboBox* coluna = nullptr;
+    QComboBox* operador = nullptr;
+    QLineEdit* texto = nullptr;
+    QRadioButton* maiuscula = nullptr;
+    QRadioButton* minuscula = nullptr;
+};
+
+Caixa caixaDe(const CamposPesquisa& c);
+// Rewrites the statement of q with the filter of the controls (and extra lines after it) and binds
+// the typed value; q is left closed.
+void aplicaFiltro(dataaccess::Query& q, const CamposPesquisa& c, const std::vector<std::string>& extra = {});
+// The field names of an open query.
+QStringList nomesDosCampos(dataaccess::Query& q);
+
+// Shows query in grade and keeps the highlighted row on the query's current record.
+void acompanhaRegistro(ui::DataGrid* grade, dataaccess::Query* query);
+
+// Styles the toolbar buttons (glyph from the platform style) of a dialog.
+void estiloBotao(QToolButton* b, int pixmap);
+
+} // namespace search

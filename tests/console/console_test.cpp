@@ -1,0 +1,318 @@
+// The console driven offscreen on a small company whose products each show one rule (the
+// recommendation fixture), through the module's own load and hand-off.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QRegularExpression>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "console/U_ConsoleSolicitacaoCompraProdutos.h"
+#include "dataaccess/query.h"
+#include "forms/NumEdit.h"
+#include "grid/grid_view.h"
+#include "module/datamodule_library.h"
+#include "module/module_core.h"
+#include "search/C_PesquisaGlobal5.h"
+#include "support/pg_fixture.h"
+#include "support/qt_helpers.h"
+#include "support/scripted_dialogs.h"
+#include "ui/application.h"
+#include "ui/data_grid.h"
+
+using namespace dataaccess;
+using Kind = testsupport::ScriptedDialogs::Kind;
+
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.execFile(std::string(TELOK_SOURCE_DIR) + "/tests/db/fixtures/recommendation.sql");
+        telok::LibInit();
+        conn = &Session::defaultSession().openConnection(db.connInfo("COMPRADOR1"));
+        Database host("host");
+        host.setHandle(conn->handle());
+        Query q("host");
+        q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:e); END;");
+        q.paramByName("e").setAsFloat(1);
+        q.execSQL();
+        host.setHandle(0);
+        telok::DBSync(conn->handle());
+    }
+    void TearDown() override {
+        delete console;
+        telok::LibExit();
+        Session::defaultSession().closeConnection(*conn);
+    }
+    // Opens the console as the export does (startup runs when it shows).
+    void open() {
+        console = forms::create<TF_ConsoleSolicitacaoCompraProdutos>(ui::Application::instance().owner());
+        console->show();
+        QTest::qWait(20);
+    }
+    std::vector<std::string> ticked() {
+        std::vector<std::string> out;
+        Query& q = *console->Q_Principal;
+        for (int r = 0; r < q.recordCount(); ++r)
+            if (q.valueAt(r, q.fieldByName("SELECIONADO").index()).asFloat() == 1)
+                out.push_back(q.valueAt(r, q.fieldByName("CODIGO_PRODUTO").index()).asString());
+        return out;
+    }
+    int record(const std::string& code) {
+        Query& q = *console->Q_Principal;
+        for (int r = 0; r < q.recordCount(); ++r)
+            if (q.valueAt(r, q.fieldByName("CODIGO_PRODUTO").index()).asString() == code) return r;
+        return -1;
+    }
+
+    testsupport::TestDatabase db;
+    Connection* conn = nullptr;
+    TF_ConsoleSolicitacaoCompraProdutos* console = nullptr;
+};
+
+TEST_F(ConsoleTest, StartsWithTheCompanysDefaultWarehouse) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    EXPECT_EQ(console->windowTitle(), QString::fromUtf8("Console de Solicitação de Compras de Produtos"));
+    EXPECT_EQ(static_cast<double>(console->edtAlmoxarifado->Value()), 1.0);
+    EXPECT_EQ(console->txtAlmoxarifado->text(), QString::fromUtf8("Almoxarifado Único"));
+    EXPECT_EQ(console->Q_Principal->recordCount(), 10);
+    EXPECT_TRUE(console->isMaximized());
+    EXPECT_TRUE(dialogs->calls().empty());
+    EXPECT_EQ(console->Q_Principal->fieldByName("ESTOQUE_ATUAL").displayFormat, ",0.00");
+}
+
+TEST_F(ConsoleTest, WithoutADefaultWarehouseItAsksForOne) {
+    db.exec("UPDATE telok_ven.parametros SET almoxarifado_padrao = NULL");
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8("É Necessário informar o Almoxarifado!")});
+    EXPECT_FALSE(console->Q_Principal->active());
+    EXPECT_TRUE(console->txtAlmoxarifado->text().isEmpty());
+}
+
+TEST_F(ConsoleTest, WarehouseValidationAndTheSearchButton) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    dialogs->clear();
+    // Unknown or negative: the validation's message, the focus stays, the grid keeps its rows.
+    for (double almox : {99.0, -3.0}) {
+        console->edtAlmoxarifado->setFocus();
+        console->edtAlmoxarifado->setValue(almox);
+        console->edtMeses->setFocus();
+        QTRY_VERIFY(console->edtAlmoxarifado->hasFocus());
+        EXPECT_EQ(console->Q_Principal->recordCount(), 10);
+    }
+    EXPECT_EQ(dialogs->texts(Kind::Warning),
+              QStringList(2, QString::fromUtf8("Almoxarifado inexistente ou não pertence a empresa selecionada!")));
+    dialogs->clear();
+    console->btnLocaliza->click();
+    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8("É Necessário informar o Almoxarifado!")});
+}
+
+TEST_F(ConsoleTest, F3LooksTheWarehouseUpWithoutReloading) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    db.exec("INSERT INTO telok_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, nome) VALUES (2, 1, 'Depósito Dois');"
+            "INSERT INTO telok_mat.estoque (codigo_material, codigo_almoxarifado, estoque_minimo, estoque_maximo) "
+            "VALUES (1, 2, 1, 2)");
+    console->Q_Principal->setValueAt(0, console->Q_Principal->fieldByName("SELECIONADO").index(), Value(1.0));
+    bool searched = false;
+    testsupport::whenModal([&](QWidget* w) {
+        searched = (w == F_PesquisaGlobal5);
+        auto* box = w->findChild<QLineEdit*>("Word_Search");
+        ASSERT_NE(box, nullptr);
+        box->setText("Dois");
+        QTest::keyClick(box, Qt::Key_Return); // one row: the dialog confirms it
+    });
+    console->edtAlmoxarifado->setFocus();
+    QTest::keyClick(console->edtAlmoxarifado, Qt::Key_F3);
+    EXPECT_TRUE(searched);
+    EXPECT_EQ(static_cast<double>(console->edtAlmoxarifado->Value()), 2.0);
+    EXPECT_EQ(console->txtAlmoxarifado->text(), QString::fromUtf8("Depósito Dois"));
+    EXPECT_EQ(ticked(), std::vector<std::string>{"P01"}) << "the grid is not reloaded";
+    // The check box reloads (and so drops the tick), with the new warehouse.
+    console->chkEstoqueMinimo->click();
+    EXPECT_EQ(console->Q_Principal->recordCount(), 1) << "warehouse 2 stocks one product, below its minimum";
+    console->edtAlmoxarifado->setValue(1);
+    console->chkEstoqueMinimo->click();
+    EXPECT_EQ(console->Q_Principal->recordCount(), 10);
+    EXPECT_TRUE(ticked().empty());
+}
+
+TEST_F(ConsoleTest, MonthsFieldAndMinimumFilterReload) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    console->chkEstoqueMinimo->click();
+    EXPECT_EQ(console->Q_Principal->recordCount(), 4);
+    console->edtMeses->setFocus();
+    console->edtMeses->setValue(1);
+    console->edtAlmoxarifado->setFocus();
+    QTest::qWait(10);
+    ASSERT_GE(record("P01"), 0);
+    EXPECT_DOUBLE_EQ(console->Q_Principal->paramByName("MESES").value().asFloat(), 1.0);
+}
+
+TEST_F(ConsoleTest, GroupingsFootersAndExpansion) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    grid::BandedTableView* v = console->grdPrincipal;
+    auto groups = v->groupingColumns();
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0], console->grdPrincipalFamilia);
+    EXPECT_EQ(groups[1], console->grdPrincipalGrupo);
+    EXPECT_FALSE(v->footerVisible());
+    for (const QModelIndex& g : v->groupRows()) EXPECT_TRUE(v->isExpanded(g));
+
+    console->cmbAgrupamento->setCurrentIndex(1);
+    console->cmbAgrupamentoPropertiesCloseUp(console->cmbAgrupamento);
+    groups = v->groupingColumns();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0], console->grdPrincipalLinha);
+    EXPECT_TRUE(v->footerVisible());
+    EXPECT_EQ(v->groupFooterMode(), grid::GroupFooterMode::Always);
+    for (const QModelIndex& g : v->groupRows()) EXPECT_TRUE(v->isExpanded(g));
+    EXPECT_FALSE(v->groupSummaries().empty());
+    // One product line: its footer sums the stock of the ten products under "Atual"
+    // (5+10+12+12+12+100+100+3+5+5 = 264) and the recommendation under "Quantidade".
+    grid::GridModel* m = v->gridModel();
+    ASSERT_EQ(m->root().children.size(), 2u);
+    const grid::GridModel::Node* footer = m->root().children.at(1);
+    ASSERT_EQ(footer->kind, grid::GridModel::NodeKind::GroupFooter);
+    EXPECT_EQ(m->indexOf(footer, m->columnOf(v->column("grdPrincipalColumn8"))).data().toString(), "264,00");
+    EXPECT_EQ(m->indexOf(footer, m->columnOf(console->grdPrincipalColumnQUANTIDADE)).data().toString(), "105");
+
+    console->cmbAgrupamento->setCurrentIndex(0);
+    console->cmbAgrupamentoPropertiesCloseUp(console->cmbAgrupamento);
+    EXPECT_FALSE(v->footerVisible());
+    EXPECT_EQ(v->groupFooterMode(), grid::GroupFooterMode::Hidden);
+}
+
+TEST_F(ConsoleTest, SelectionButtonsWalkEveryRow) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    console->grdPrincipal->fullCollapse(); // rows in collapsed groups count too
+    const int sel = console->Q_Principal->fieldByName("SELECIONADO").index();
+    console->Q_Principal->setValueAt(record("P02"), sel, Value(1.0));
+    console->Q_Principal->setValueAt(record("P05"), sel, Value(1.0));
+    console->b_InverterSelecao->click();
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"P01", "P03", "P04", "P06", "P07", "P08", "P09", "P10"}));
+    console->b_DesmarcarTodos->click();
+    EXPECT_TRUE(ticked().empty());
+    console->b_SelecionarTodos->click();
+    EXPECT_EQ(ticked().size(), 10u);
+    EXPECT_EQ(console->Q_Principal->recNo(), 9) << "the current row is then the last one";
+}
+
+TEST_F(ConsoleTest, HintsColoursAndTheNoteMark) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    grid::BandedTableView* v = console->grdPrincipal;
+    Query& q = *console->Q_Principal;
+    const int p01 = record("P01"), p05 = record("P05"), p04 = record("P04"), p03 = record("P03");
+    EXPECT_EQ(v->cellHint(p01, console->grdPrincipalColumn11).text,
+              QString::fromUtf8("Clique na coluna para visualizar as Solicitações"));
+    EXPECT_EQ(v->cellHint(p05, console->grdPrincipalColumn11).text, "") << "0 requested: no hint";
+    q.setValueAt(p05, q.fieldByName("QUANTIDADE_SOLICITADA").index(), Value(0.5));
+    EXPECT_FALSE(v->cellHint(p05, console->grdPrincipalColumn11).text.isEmpty());
+    EXPECT_EQ(v->cellHint(p01, console->grdPrincipalColumn12).text, QString::fromUtf8("Clique na coluna para visualizar as Compras"));
+    EXPECT_EQ(v->cellHint(p01, console->grdPrincipalColumn22).text, QString::fromUtf8("Estoque menor ou igual ao mínimo"));
+    EXPECT_EQ(v->cellHint(p03, console->grdPrincipalColumn22).text, QString::fromUtf8("Cobertura Estoque menor que o Lead Time"));
+    EXPECT_EQ(v->cellHint(p04, console->grdPrincipalColumn22).text, QString::fromUtf8("Cobertura Estoque igual ao Lead Time"));
+    EXPECT_EQ(v->cellHint(p05, console->grdPrincipalColumn22).text, "");
+
+    const int obs = q.fieldByName("OBSERVACAO").index();
+    EXPECT_EQ(v->displayText(p01, console->grdPrincipalColumnOBS).trimmed(), "");
+    q.setValueAt(p01, obs, Value(std::string(5, ' ')));
+    EXPECT_EQ(v->displayText(p01, console->grdPrincipalColumnOBS).trimmed(), "");
+    q.setValueAt(p01, obs, Value("a"));
+    EXPECT_EQ(v->displayText(p01, console->grdPrincipalColumnOBS), "*");
+
+    struct Case {
+        const char* column;
+        bool odd;
+        const char* colour;
+    } cases[] = {{"grdPrincipalColumnQUANTIDADE", false, "#fff4cc"}, {"grdPrincipalColumnQUANTIDADE", true, "#fee789"},
+                 {"grdPrincipalColumn11", false, "#ffd9b3"},         {"grdPrincipalColumn10", true, "#9fcfff"},
+                 {"grdPrincipalColumn17", false, "#e1ffe1"},         {"grdPrincipalColumn2", false, "#ffffff"}};
+    for (const Case& c : cases) {
+        grid::CustomDrawCell cell;
+        cell.column = v->column(c.column);
+        cell.background = c.odd ? QColor("#F4F4F4") : QColor(Qt::white);
+        console->grdPrincipalCustomDrawCell(cell);
+        EXPECT_EQ(cell.background.name(), c.colour) << c.column << (c.odd ? " odd" : " even");
+    }
+}
+
+// Reads a spreadsheet back with an independent reader; one line per row, cells separated by '|',
+// numbers as Python prints them.
+QStringList readBack(const QString& path) {
+    const QString script = path.endsWith(".xls", Qt::CaseInsensitive)
+        ? "import sys,xlrd\nb=xlrd.open_workbook(sys.argv[1]);s=b.sheet_by_index(0)\n"
+          "for r in range(s.nrows): print('|'.join(repr(c.value) if c.ctype==2 else str(c.value) for c in s.row(r)))"
+        : "import sys,openpyxl\ns=openpyxl.load_workbook(sys.argv[1]).active\n"
+          "for row in s.iter_rows(values_only=True): print('|'.join(repr(v) if isinstance(v,(int,float)) else ('' if v is None else str(v)) for v in row))";
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", script, path});
+    py.waitForFinished(60000);
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    return QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(ConsoleTest, ExportWritesEveryRowWithGroupsExpanded) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    console->grdPrincipal->fullCollapse();
+    QTemporaryDir dir;
+    for (const QString name : {"console.xlsx", "console.XLS"}) {
+        dialogs->answerSaveFileName(dir.filePath(name));
+        console->btnExportaExcel->click();
+        EXPECT_EQ(dialogs->texts(Kind::Information).last(), QString::fromUtf8("Exportação do grid concluída."));
+        const QStringList lines = readBack(dir.filePath(name));
+        for (const char* code : {"P01", "P05", "P10"})
+            EXPECT_TRUE(lines.filter(QString(code) + "|").size() == 1) << name.toStdString() << " " << code;
+        EXPECT_TRUE(lines.filter(QString::fromUtf8("Laticínios")).size() >= 1) << "group rows come along";
+        const QStringList p06 = lines.filter("P06|");
+        ASSERT_EQ(p06.size(), 1);
+        EXPECT_TRUE(p06.front().contains(QRegularExpression("\\|100(\\.0)?\\|"))) << "numbers stay numbers: " << p06.front().toStdString();
+    }
+    // Other extensions, a cancel and a "No" write nothing.
+    dialogs->clear();
+    for (const QString name : {"console.csv", "console.Null"}) {
+        dialogs->answerSaveFileName(dir.filePath(name));
+        try {
+            console->btnExportaExcelClick(nullptr);
+            ADD_FAILURE() << "no error for " << name.toStdString();
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), "Extensão de arquivo não suportada!");
+        }
+        EXPECT_FALSE(QFile::exists(dir.filePath(name)));
+    }
+    dialogs->answerSaveFileName("");
+    console->btnExportaExcelClick(nullptr);
+    const QString existing = dir.filePath("console.xlsx");
+    const qint64 size = QFileInfo(existing).size();
+    QFile marker(existing);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    marker.write("antes");
+    marker.close();
+    dialogs->answerSaveFileName(existing);
+    dialogs->answerConfirm(false);
+    console->btnExportaExcelClick(nullptr);
+    EXPECT_EQ(QFileInfo(existing).size(), 5) << "answered No: untouched (was " << size << ")";
+    EXPECT_EQ(dialogs->texts(Kind::Confirm), QStringList{QString::fromUtf8("Arquivo já existe. Deseja substituí-lo?")});
+    EXPECT_TRUE(dialogs->texts(Kind::Information).isEmpty());
+}
+
+} // namespace
+
+TELOK_QT_TEST_MAIN()
