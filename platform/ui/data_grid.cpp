@@ -81,26 +81,13 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new QueryTable
     horizontalHeader()->setFont(bold);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::titleClicked);
+    // The grid's current row is the query's current record.
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
         if (query() && query()->active() && cur.isValid() && cur.row() != query()->recNo()) query()->moveTo(cur.row());
     });
-    // The grid's current row is the query's current record.
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
-        if (query() && query()->active() && i.isValid() && i.row() != query()->recNo())
-            query()->moveTo(i.row());
-    });
 }
 
-void DataGrid::setQuery(dataaccess::Query* q) {
-    m_model->setQuery(q);
-    connect(
-        selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this](const QModelIndex& cur) {
-            if (query() && query()->active() && cur.isValid() && cur.row() != query()->recNo())
-                query()->moveTo(cur.row());
-        },
-        Qt::UniqueConnection);
-}
+void DataGrid::setQuery(dataaccess::Query* q) { m_model->setQuery(q); }
 
 int DataGrid::fieldCount() const {
     return m_model->columnCount();

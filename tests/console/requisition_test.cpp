@@ -1,0 +1,247 @@
+// "Gerar Solicitações" on the real console and server: all of a run is stored or none of it.
+
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "console/U_ConsoleSolicitacaoCompraProdutos.h"
+#include "console/U_ConsoleSolicitacaoCompraProdutosSolicitacao.h"
+#include "dataaccess/query.h"
+#include "forms/NumEdit.h"
+#include "grid/grid_view.h"
+#include "module/module_core.h"
+#include "support/pg_fixture.h"
+#include "support/qt_helpers.h"
+#include "support/scripted_dialogs.h"
+#include "ui/application.h"
+
+using namespace dataaccess;
+using Kind = testsupport::ScriptedDialogs::Kind;
+
+namespace {
+
+const char* kConfirma = "Deseja gerar a Solicitação de Compra para os Produtos Selecionados?";
+const char* kErro = "Erro no Processamento!";
+const char* kConcluido = "Processamento Concluído!";
+
+class RequisitionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.execFile(std::string(TELOK_SOURCE_DIR) + "/tests/db/fixtures/recommendation.sql");
+        // P02 needs the buyer's confirmation; P09's identification says nothing.
+        db.exec("INSERT INTO telok_mat.identificacao (codigo_identificacao, descricao, confirma) VALUES"
+                " (2, 'Confirmada', 1), (3, 'Sem indicação', NULL);"
+                "UPDATE telok_mat.material SET codigo_identificacao = 2 WHERE codigo_material = 2;"
+                "UPDATE telok_mat.material SET codigo_identificacao = 3 WHERE codigo_material = 9;");
+        telok::LibInit();
+        conn = &Session::defaultSession().openConnection(db.connInfo("COMPRADOR1"));
+        {
+            Database host("host");
+            host.setHandle(conn->handle());
+            Query q("host");
+            q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:e); END;");
+            q.paramByName("e").setAsFloat(1);
+            q.execSQL();
+        }
+        telok::DBSync(conn->handle());
+        console = forms::create<TF_ConsoleSolicitacaoCompraProdutos>(ui::Application::instance().owner());
+        console->show();
+        QTest::qWait(20);
+        ASSERT_EQ(console->Q_Principal->recordCount(), 10);
+    }
+    void TearDown() override {
+        delete console;
+        telok::LibExit();
+        Session::defaultSession().closeConnection(*conn);
+    }
+    int row(const std::string& code) {
+        Query& q = *console->Q_Principal;
+        for (int r = 0; r < q.recordCount(); ++r)
+            if (q.valueAt(r, q.fieldByName("CODIGO_PRODUTO").index()).asString() == code) return r;
+        return -1;
+    }
+    // Ticks a product and types its quantity (when given) and delivery date (when not empty).
+    void tick(const std::string& code, std::optional<double> quantity, const std::string& delivery) {
+        Query& q = *console->Q_Principal;
+        const int r = row(code);
+        q.setValueAt(r, q.fieldByName("SELECIONADO").index(), Value(1.0));
+        if (quantity) q.setValueAt(r, q.fieldByName("QUANTIDADE_RECOMENDADA").index(), Value(*quantity));
+        if (!delivery.empty()) q.setValueAt(r, q.fieldByName("PREVISAO_ENTREGA").index(), Value(delivery));
+        q.post();
+    }
+    std::string current() { return console->Q_Principal->fieldByName("CODIGO_PRODUTO").asString(); }
+    std::string stored(const std::string& columns = "codigo_material || ':' || quantidade") {
+        return db.scalar("select coalesce(string_agg(" + columns + ", ',' order by codigo_material), '') "
+                         "from telok_mat.solicitacao_compra where origem = 'C' and data::pg_catalog.date = current_date");
+    }
+    void generate(testsupport::ScriptedDialogs& d) {
+        d.answerConfirm(true);
+        console->btnGeraSolicitacoes->click();
+    }
+
+    testsupport::TestDatabase db;
+    Connection* conn = nullptr;
+    TF_ConsoleSolicitacaoCompraProdutos* console = nullptr;
+};
+
+TEST_F(RequisitionTest, ARunStoresEveryTickedRowWithTheValuesOfItsRow) {
+    testsupport::ScriptedDialogsScope dialogs;
+    tick("P01", 30, "20/01/2027"); // proposal 25 changed to 30
+    tick("P02", std::nullopt, "21/01/2027");
+    tick("P09", std::nullopt, "22/01/2027");
+    Query& q = *console->Q_Principal;
+    q.setValueAt(row("P03"), q.fieldByName("OBSERVACAO").index(), Value("Urgente"));
+    q.moveTo(row("P05"));
+    generate(*dialogs);
+    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8(kConcluido)});
+    EXPECT_EQ(stored(), "1:30,2:30,9:25");
+    EXPECT_EQ(stored("aprovado || ':' || coalesce(to_char(data_aprovacao, 'HH24:MI'), '-')"), "S:00:00,P:-,S:00:00")
+        << "'P' for a confirmed material, 'S' with the date at midnight otherwise";
+    EXPECT_EQ(stored("to_char(previsao_entrega, 'DD/MM/YYYY')"), "20/01/2027,21/01/2027,22/01/2027");
+    EXPECT_EQ(db.scalar("select count(distinct data) || ':' || count(distinct ano_solicitacao) || ':' || min(ano_solicitacao) "
+                        "|| ':' || min(tipo) || min(forma) || min(prioridade) || ':' || min(codigo_usuario) || ':' || "
+                        "min(codigo_funcionario) || ':' || min(codigo_almoxarifado) || ':' || count(codigo_objeto_custo) "
+                        "from telok_mat.solicitacao_compra where origem = 'C' and data::pg_catalog.date = current_date"),
+              "1:1:" + db.scalar("select extract(year from current_date)") + ":110:COMPRADOR1:1:1:0");
+    // Reloaded: no ticks, the requested quantities include the new ones, the row is current again.
+    EXPECT_EQ(current(), "P05");
+    EXPECT_EQ(console->Q_Principal->fieldByName("SELECIONADO").asFloat(), 0);
+    EXPECT_EQ(q.valueAt(row("P01"), q.fieldByName("QUANTIDADE_SOLICITADA").index()).asFloat(), 37);
+    for (const QModelIndex& g : console->grdPrincipal->groupRows()) EXPECT_TRUE(console->grdPrincipal->isExpanded(g));
+}
+
+TEST_F(RequisitionTest, ARefusedRowStoresNothingAndStaysCurrent) {
+    testsupport::ScriptedDialogsScope dialogs;
+    const std::string before = db.scalar("select nextval('telok_mat.sq_solicitacao_compra')");
+    tick("P01", std::nullopt, "20/01/2027");
+    tick("P02", std::nullopt, "");
+    tick("P09", std::nullopt, "22/01/2027");
+    Query& q = *console->Q_Principal;
+    q.setValueAt(row("P03"), q.fieldByName("QUANTIDADE_RECOMENDADA").index(), Value(0.0)); // unticked: no matter
+    generate(*dialogs);
+    EXPECT_EQ(dialogs->texts(Kind::Warning),
+              (QStringList{QString::fromUtf8("Previsão de Entrega não informada!"), QString::fromUtf8(kErro)}));
+    EXPECT_EQ(stored(), "");
+    EXPECT_EQ(current(), "P02");
+    EXPECT_EQ(console->Q_Principal->fieldByName("SELECIONADO").asFloat(), 1) << "the ticks stay";
+
+    // The numbers drawn by the rolled-back run are not given again.
+    dialogs->clear();
+    tick("P02", std::nullopt, "21/01/2027");
+    generate(*dialogs);
+    EXPECT_EQ(stored(), "1:25,2:30,9:25");
+    EXPECT_EQ(db.scalar("select min(numero_solicitacao) > " + before + " + 1 from telok_mat.solicitacao_compra "
+                        "where origem = 'C' and data::pg_catalog.date = current_date"),
+              "t");
+}
+
+TEST_F(RequisitionTest, QuantityRulesNoTickAndNoEmployee) {
+    testsupport::ScriptedDialogsScope dialogs;
+    const QString semSugestao = QString::fromUtf8(
+        "Não é possível gerar Solicitação de Compra para Produtos sem Sugestão! Por favor preencha o campo "
+        "\"Quantidade\" do grupo \"Solicitação\"!");
+    // Zero, negative and empty quantities are all refused.
+    for (const std::optional<double> quantity : {std::optional<double>(0.0), std::optional<double>(-2.0), std::optional<double>()}) {
+        dialogs->clear();
+        Query& q = *console->Q_Principal;
+        tick("P04", quantity ? *quantity : 1.0, "20/01/2027");
+        if (!quantity) q.setValueAt(row("P04"), q.fieldByName("QUANTIDADE_RECOMENDADA").index(), Value());
+        generate(*dialogs);
+        EXPECT_EQ(dialogs->texts(Kind::Warning), (QStringList{semSugestao, QString::fromUtf8(kErro)}));
+        EXPECT_EQ(stored(), "");
+    }
+
+    // Nothing ticked: its message, and the current row comes back.
+    console->b_DesmarcarTodos->click();
+    console->Q_Principal->moveTo(row("P06"));
+    dialogs->clear();
+    generate(*dialogs);
+    EXPECT_EQ(dialogs->texts(Kind::Warning),
+              QStringList{QString::fromUtf8("Para gerar Solicitação de Compra, é necessário selecionar Produto!")});
+    EXPECT_EQ(current(), "P06");
+
+    // "No" to the question does nothing at all.
+    tick("P01", std::nullopt, "20/01/2027");
+    dialogs->clear();
+    dialogs->answerConfirm(false);
+    console->btnGeraSolicitacoes->click();
+    EXPECT_EQ(dialogs->texts(Kind::Confirm), QStringList{QString::fromUtf8(kConfirma)});
+    EXPECT_TRUE(dialogs->texts(Kind::Warning).isEmpty());
+
+    // A user without an employee row.
+    db.exec("UPDATE telok_rh.funcionario SET username = NULL WHERE username = 'COMPRADOR1'");
+    dialogs->clear();
+    generate(*dialogs);
+    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8(kErro)});
+    EXPECT_EQ(stored(), "");
+}
+
+TEST_F(RequisitionTest, AFaultInTheMiddleLeavesNoRowOfTheRun) {
+    testsupport::ScriptedDialogsScope dialogs;
+    // The third insert of a run breaks a rule of the server.
+    db.exec("CREATE FUNCTION telok_mat.recusa_terceira() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+            " IF NEW.codigo_material = 9 THEN RAISE EXCEPTION 'material bloqueado'; END IF; RETURN NEW; END $$;"
+            "CREATE TRIGGER recusa BEFORE INSERT ON telok_mat.solicitacao_compra FOR EACH ROW"
+            " EXECUTE FUNCTION telok_mat.recusa_terceira()");
+    tick("P01", std::nullopt, "20/01/2027");
+    tick("P02", std::nullopt, "21/01/2027");
+    tick("P09", std::nullopt, "22/01/2027");
+    generate(*dialogs);
+    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8(kErro)});
+    EXPECT_EQ(stored(), "");
+
+    // The server ends the session in the middle of the run.
+    db.exec("CREATE OR REPLACE FUNCTION telok_mat.recusa_terceira() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN"
+            " IF NEW.codigo_material = 9 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$");
+    dialogs->clear();
+    generate(*dialogs);
+    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8(kErro)});
+    EXPECT_EQ(stored(), "");
+}
+
+TEST_F(RequisitionTest, TheRequisitionViewWritesTheRemainingTotalBack) {
+    testsupport::ScriptedDialogsScope dialogs;
+    Query& q = *console->Q_Principal;
+    q.moveTo(row("P01"));
+    EXPECT_EQ(q.fieldByName("QUANTIDADE_SOLICITADA").asFloat(), 7);
+    const int before = std::stoi(db.scalar("select count(*) from telok_mat.solicitacao_compra where codigo_material = 1"));
+    dialogs->answerConfirm(true);
+    testsupport::whenModal([&](QWidget* w) {
+        auto* view = qobject_cast<TF_ConsoleSolicitacaoCompraProdutosSolicitacao*>(w);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->MainTable->recordCount(), 1);
+        view->B_Excluir->click();
+        view->B_Sair->click();
+    });
+    console->grdPrincipalColumn11PropertiesButtonClick(nullptr);
+    EXPECT_EQ(q.fieldByName("QUANTIDADE_SOLICITADA").asFloat(), 0);
+    EXPECT_EQ(db.scalar("select count(*) from telok_mat.solicitacao_compra where codigo_material = 1"),
+              std::to_string(before - 1));
+}
+
+TEST(RequisitionConcurrency, TwoConsolesOnTwoConnectionsKeepEveryRow) {
+    testsupport::TestDatabase db;
+    db.execFile(std::string(TELOK_SOURCE_DIR) + "/tests/db/fixtures/recommendation.sql");
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int i = 0; i < 2; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(TELOK_REQUISITION_WORKER, {QString::fromStdString(db.connInfo("COMPRADOR1"))});
+        workers.push_back(std::move(p));
+    }
+    for (auto& p : workers) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        const QString out = QString::fromUtf8(p->readAll());
+        EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(kConcluido))) << out.toStdString();
+    }
+    EXPECT_EQ(db.scalar("select count(*) || ':' || count(distinct numero_solicitacao) from telok_mat.solicitacao_compra "
+                        "where origem = 'C' and data::pg_catalog.date = current_date"),
+              "20:20");
+}
+
+} // namespace
+
+TELOK_QT_TEST_MAIN()
