@@ -26,7 +26,10 @@ std::string trimRight(std::string s) {
 const char* kSessionSetup =
     "SELECT set_config('search_path', 'compat, oracle, pg_catalog, \"$user\", public', false), "
     "set_config('orafce.timezone', current_setting('TimeZone'), false), "
-    "set_config('jit', 'off', false)";
+    "set_config('jit', 'off', false), "
+    // Statements are prepared once per connection; every execution still gets a plan of its own
+    // for its values (a generic plan could be far off for the recommendation).
+    "set_config('plan_cache_mode', 'force_custom_plan', false)";
 
 Oid oidOf(DataType t) {
     switch (t) {
@@ -90,11 +93,22 @@ ResultPtr Connection::exec(const PgStatement& st, const std::vector<const Value*
         if (texts[i].empty()) continue;
         ptrs[i] = texts[i].c_str();
     }
-    ResultPtr r(PQexecParams(m_conn, st.sql.c_str(), static_cast<int>(n), oids.data(), ptrs.data(), nullptr,
-                             nullptr, 0));
+    const std::string& name = prepared(st.sql, oids);
+    ResultPtr r(PQexecPrepared(m_conn, name.c_str(), static_cast<int>(n), ptrs.data(), nullptr, nullptr, 0));
     auto status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raise(r.get(), st.sql);
     return r;
+}
+
+const std::string& Connection::prepared(const std::string& sql, const std::vector<unsigned int>& oids) {
+    std::string key = sql;
+    for (unsigned int oid : oids) key += '\x1f' + std::to_string(oid);
+    auto it = m_prepared.find(key);
+    if (it != m_prepared.end()) return it->second;
+    std::string name = "telok_" + std::to_string(m_prepared.size() + 1);
+    ResultPtr r(PQprepare(m_conn, name.c_str(), sql.c_str(), static_cast<int>(oids.size()), oids.data()));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) raise(r.get(), sql);
+    return m_prepared.emplace(std::move(key), std::move(name)).first->second;
 }
 
 const PackageCatalog& Connection::catalog() {

@@ -70,12 +70,15 @@ private:
     friend class Session;
     Connection(Session& s, pg_conn* c) : m_session(s), m_conn(c) {}
     [[noreturn]] void raise(pg_result* r, const std::string& context);
+    // The name of the server-side prepared statement of a text and its parameter types.
+    const std::string& prepared(const std::string& sql, const std::vector<unsigned int>& oids);
 
     Session& m_session;
     pg_conn* m_conn;
     bool m_inTransaction = false;
     std::unique_ptr<PackageCatalog> m_catalog;
     std::map<std::string, Translation, std::less<>> m_translations;
+    std::map<std::string, std::string> m_prepared;
 };
 
 // A set of connections and database components. The process has one default session, shared by

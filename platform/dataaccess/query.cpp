@@ -14,8 +14,14 @@ std::string upperAscii(std::string s) {
     return s;
 }
 
+char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Field and parameter names compare without regard to case (a to z).
 bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && upperAscii(a) == upperAscii(b);
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upperChar(a[i]) != upperChar(b[i])) return false;
+    return true;
 }
 
 bool identChar(char c) {
