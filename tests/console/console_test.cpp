@@ -172,6 +172,8 @@ TEST_F(ConsoleTest, GroupingsFootersAndExpansion) {
     EXPECT_EQ(groups[1], console->grdPrincipalGrupo);
     EXPECT_FALSE(v->footerVisible());
     for (const QModelIndex& g : v->groupRows()) EXPECT_TRUE(v->isExpanded(g));
+    const QString shots = qEnvironmentVariable("TELOK_KEEP_SCREENSHOTS");
+    if (!shots.isEmpty()) console->grab().save(shots + "/console-familia-grupo.png");
 
     console->cmbAgrupamento->setCurrentIndex(1);
     console->cmbAgrupamentoPropertiesCloseUp(console->cmbAgrupamento);
@@ -190,6 +192,7 @@ TEST_F(ConsoleTest, GroupingsFootersAndExpansion) {
     ASSERT_EQ(footer->kind, grid::GridModel::NodeKind::GroupFooter);
     EXPECT_EQ(m->indexOf(footer, m->columnOf(v->column("grdPrincipalColumn8"))).data().toString(), "264,00");
     EXPECT_EQ(m->indexOf(footer, m->columnOf(console->grdPrincipalColumnQUANTIDADE)).data().toString(), "105");
+    if (!shots.isEmpty()) console->grab().save(shots + "/console-linha.png");
 
     console->cmbAgrupamento->setCurrentIndex(0);
     console->cmbAgrupamentoPropertiesCloseUp(console->cmbAgrupamento);
