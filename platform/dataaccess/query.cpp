@@ -300,8 +300,8 @@ void Query::bindAndRun(const std::vector<std::string>& lines,
     }
 }
 
-void Query::open() {
-    if (active()) return;
+// The statement with the query's own parameters.
+void Query::runWithParams(bool wantRows) {
     auto lookup = [this](const std::string& n) -> const Value* {
         Param* p = findParam(n);
         return p ? &p->value() : nullptr;
@@ -310,8 +310,13 @@ void Query::open() {
         Param* p = findParam(n);
         return p ? p->dataType() : DataType::Unknown;
     };
+    bindAndRun(m_sql, lookup, typeOf, wantRows);
+}
+
+void Query::open() {
+    if (active()) return;
     m_deleted.clear();
-    bindAndRun(m_sql, lookup, typeOf, true);
+    runWithParams(true);
     m_state = DatasetState::Browse;
     m_current = m_rows.empty() ? -1 : 0;
     m_bof = true;
@@ -335,15 +340,7 @@ void Query::close() {
 }
 
 void Query::execSQL() {
-    auto lookup = [this](const std::string& n) -> const Value* {
-        Param* p = findParam(n);
-        return p ? &p->value() : nullptr;
-    };
-    auto typeOf = [this](const std::string& n) {
-        Param* p = findParam(n);
-        return p ? p->dataType() : DataType::Unknown;
-    };
-    bindAndRun(m_sql, lookup, typeOf, false);
+    runWithParams(false);
     if (m_db && !active()) {
         m_db->unregisterQuery(this);
         m_db = nullptr;

@@ -200,6 +200,7 @@ private:
     void bindAndRun(const std::vector<std::string>& oracleLines, const std::function<const Value*(const std::string&)>& lookup,
                     const std::function<DataType(const std::string&)>& typeOf, bool wantRows);
     void runUpdate(const std::vector<std::string>& lines, const Row& row);
+    void runWithParams(bool wantRows);
     void requireBrowse(const char* what);
     void setCurrent(int row);
     void notifyReset();

@@ -1,5 +1,8 @@
 // Translation of the module's Oracle-dialect statements into PostgreSQL: text in, text out.
 
+#include "console_sql/Q_Principal.h"
+#include "console_sql/Solicitacao_MainTable.h"
+#include "console_sql/UPD_Solicitacao_insert.h"
 #include "dataaccess/oracle_translator.h"
 
 #include <gtest/gtest.h>
@@ -62,126 +65,7 @@ size_t count(const std::string& haystack, const std::string& needle) {
 #define EXPECT_HAS(text, fragment) EXPECT_NE(norm(text).find(norm(fragment)), std::string::npos) << (text)
 #define EXPECT_LACKS(text, fragment) EXPECT_EQ(norm(text).find(norm(fragment)), std::string::npos) << (text)
 
-const char* const kRecommendation = R"SQL(SELECT TMP.* ,
-       NVL((SELECT  COUNT(1)
-             FROM TELOK_PCP.LOTE_ENTRADA LE
-             WHERE LE.SEQUENCIAL_PRODUTO = TMP.SEQUENCIAL_PRODUTO
-               AND LE.CANCELADO = 0
-               AND LE.EXPEDIDO  = 0 ),0 )  ESTOQUE_ATUAL_VOLUME  ,
-       ROUND((TMP.TOTAL_VENDAS_MES / :MESES ),2 ) MEDIA_VENDAS_MES ,
-       ROUND((TMP.TOTAL_VENDAS_MES / (4 * :MESES)  ),2) MEDIA_VENDA_POR_SEMANA ,
-       TRUNC(SYSDATE) + ROUND(TMP.ESTOQUE_ATUAL /  DECODE(ROUND((TMP.TOTAL_VENDAS_MES / (30 * :MESES ) )) , 0 , 1, ROUND((TMP.TOTAL_VENDAS_MES / (30 * :MESES ) )) ) ) DATA_DURACAO_ESTOQUE ,
-       CASE WHEN TMP.ESTOQUE_ATUAL <= TMP.ESTOQUE_MINIMO THEN
-         TMP.ESTOQUE_MAXIMO - TMP.ESTOQUE_ATUAL
-       ELSE 0 END   QUANTIDADE_RECOMENDADA  ,
-       CASE WHEN TMP.ESTOQUE_ATUAL <= TMP.ESTOQUE_MINIMO THEN
-         0
-       WHEN ROUND(TMP.ESTOQUE_ATUAL /  DECODE(ROUND((TMP.TOTAL_VENDAS_MES / (30 * :MESES ) )), 0 , 1, ROUND((TMP.TOTAL_VENDAS_MES / (30 * :MESES ) )) ) )  < TMP.LEAD_TIME THEN
-         1
-       WHEN ROUND(TMP.ESTOQUE_ATUAL /  DECODE(ROUND((TMP.TOTAL_VENDAS_MES / (30 * :MESES ) )), 0 , 1, ROUND((TMP.TOTAL_VENDAS_MES / (30 * :MESES ) )) ) )  = TMP.LEAD_TIME THEN
-         2
-       ELSE NULL
-       END STATUS_ESTOQUE
-  FROM(
-SELECT 0 SELECIONADO ,
-       PR.CODIGO_PRODUTO ,
-       PR.SEQUENCIAL_PRODUTO ,
-       PR.DESCRICAO ,
-       PR.CODIGO_UNIDADE_MEDIDA ,
-       F.NOME NOME_FAMILIA   ,
-       G.NOME NOME_GRUPO  ,
-       G.CODIGO_GRUPO ,
-       F.CODIGO_FAMILIA ,
-       E.ESTOQUE_MINIMO ,
-       E.ESTOQUE_MAXIMO  ,
-       M.LEAD_TIME ,
-       nvl( (CASE WHEN P.FORMA_ESTOQUE_COMERCIAL = 'S'  THEN
-          (SELECT PESO FROM TABLE (TELOK_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL(AL.CODIGO_EMPRESA ,E.CODIGO_ALMOXARIFADO ,M.CODIGO_MATERIAL, TRUNC(SYSDATE))))
-       WHEN P.FORMA_ESTOQUE_COMERCIAL IN ( 'F', 'C') THEN
-          (select sum(le.peso)
-              from telok_pcp.lote_entrada le
-              where le.sequencial_produto = pr.sequencial_produto
-                and le.cancelado = 0
-                and le.codigo_almoxarifado = E.CODIGO_ALMOXARIFADO
-                and le.expedido  = 0 )
-        ELSE 0 END ) , 0 ) ESTOQUE_ATUAL  ,
-
-       nvl( (CASE WHEN P.FORMA_ESTOQUE_COMERCIAL = 'S' THEN
-          (SELECT  QUANTIDADE  FROM TABLE (TELOK_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL(AL.CODIGO_EMPRESA ,E.CODIGO_ALMOXARIFADO ,M.CODIGO_MATERIAL, TRUNC(SYSDATE))))
-       WHEN P.FORMA_ESTOQUE_COMERCIAL IN ('F' , 'C') THEN
-          (select COUNT(1)
-              from telok_pcp.lote_entrada le
-              where le.sequencial_produto = pr.sequencial_produto
-                and le.cancelado = 0
-                and le.codigo_almoxarifado = E.CODIGO_ALMOXARIFADO
-                and le.expedido  = 0 )
-        ELSE 0 END ) , 0 ) ESTOQUE_ATUAL_VOLUME,
-       TELOK_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, SYSDATE, AL.CODIGO_EMPRESA) CUSTO_MEDIO ,
-       PR.QUANTIDADE_EMBALAGEM ,
-       TELOK_MAT.PKG_SOLICITACAO_COMPRA.quantidade_solicitacao(M.CODIGO_MATERIAL, E.CODIGO_ALMOXARIFADO, AL.CODIGO_EMPRESA, TRUNC(SYSDATE ) ,0 , 0)  QUANTIDADE_SOLICITADA ,
-       TELOK_MAT.PKG_ORDEM_COMPRA.quantidade_pendente(M.CODIGO_MATERIAL, AL.CODIGO_EMPRESA )  QUANTIDADE_COMPRADA  ,
-       NVL(PPL.TOTAL_VENDAS_MES , 0) TOTAL_VENDAS_MES ,
-       TRUNC ( trunc(SYSDATE) -1 - ADD_MONTHS (TRUNC(SYSDATE), - :MESES ) ) DIAS ,
-       NVL(PPL.TOTAL_VENDAS_TERC_SEMANA, 0 ) TOTAL_VENDAS_TERC_SEMANA  ,
-       NVL(PPL.TOTAL_VENDAS_SEG_SEMANA ,0 )  TOTAL_VENDAS_SEG_SEMANA ,
-       NVL(PPL.TOTAL_VENDAS_PRIM_SEMANA , 0 ) TOTAL_VENDAS_PRIM_SEMANA,
-       SOL.NUMERO_SOLICITACAO ,
-       '                                                                                                                ' OBSERVACAO ,
-       0 SITUACAO_ST  ,
-       L.DESCRICAO DESCRICAO_LINHA  ,
-       AL.CODIGO_EMPRESA ,
-       '            ' PREVISAO_ENTREGA   ,
-       AL.CODIGO_ALMOXARIFADO ,
-       PR.CODIGO_MATERIAL ,
-       NVL(I.CONFIRMA ,0) CONFIRMA_COMPRA
-  FROM TELOK_MAT.MATERIAL M  ,
-       TELOK_VEN.PRODUTO PR ,
-       TELOK_VEN.LINHA L ,
-       TELOK_MAT.FAMILIA F ,
-       TELOK_MAT.GRUPO G ,
-       TELOK_MAT.ESTOQUE E ,
-       TELOK_MAT.IDENTIFICACAO I ,
-       TELOK_MAT.ALMOXARIFADO AL   ,
-        TELOK_VEN.PARAMETROS P ,
-       ( SELECT PPL.*
-          FROM TABLE( TELOK_MAT.PKG_SOLICITACAO_COMPRA.PPL_ULTIMAS_VENDAS( :MESES ) ) PPL ) PPL  ,
-       (SELECT MAX(SC.NUMERO_SOLICITACAO) NUMERO_SOLICITACAO ,
-               MAX(SC.ANO_SOLICITACAO) ANO_SOLICITACAO  ,
-               MAX(SC.OBSERVACAO) OBSERVACAO ,
-               MAX(SC.PREVISAO_ENTREGA) PREVISAO_ENTREGA ,
-               SC.CODIGO_MATERIAL
-          FROM TELOK_MAT.SOLICITACAO_COMPRA SC
-          WHERE SC.ORIGEM = 'C'
-            AND TRUNC(SC.DATA) = (SELECT MAX(TRUNC(SC2.DATA))
-                                   FROM TELOK_MAT.SOLICITACAO_COMPRA SC2
-                                   WHERE SC2.CODIGO_MATERIAL = SC.CODIGO_MATERIAL
-                                     AND SC2.ORIGEM = 'C' )
-          GROUP BY  SC.CODIGO_MATERIAL                        ) SOL
-
- WHERE PR.CODIGO_MATERIAL = M.CODIGO_MATERIAL
-   AND L.SEQUENCIAL_LINHA = PR.SEQUENCIAL_LINHA
-   AND I.CODIGO_IDENTIFICACAO = M.CODIGO_IDENTIFICACAO
-   AND SOL.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL
-   AND AL.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO
-   AND E.CODIGO_MATERIAL  = M.CODIGO_MATERIAL
-   AND G.CODIGO_GRUPO     = PR.CODIGO_GRUPO
-   AND G.CODIGO_FAMILIA   = F.CODIGO_FAMILIA
-   AND M.CODIGO_FAMILIA   = F.CODIGO_FAMILIA
-   AND AL.CODIGO_EMPRESA  = P.CODIGO_EMPRESA
-   AND PPL.SEQUENCIAL_PRODUTO(+) = PR.SEQUENCIAL_PRODUTO
-   AND E.CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO
-   AND M.SITUACAO  = 'D'
-   AND M.TIPO_MATERIAL = 'P'
-   AND EXISTS ( SELECT 1
-                  FROM  TELOK_MAT.GRUPO_USUARIO GU
-                  WHERE GU.CODIGO_GRUPO = G.CODIGO_GRUPO
-                    AND GU.USUARIO = TRIM(USER)
-                    AND GU.SOLICITA_COMPRA = 1 )
-   ) TMP
-  WHERE ( ( ( TMP.ESTOQUE_ATUAL <= TMP.ESTOQUE_MINIMO ) AND
-            ( :ESTOQUE_MINIMO = 1 )  ) OR
-          ( :ESTOQUE_MINIMO = 0 )  )
-  ORDER BY TMP.CODIGO_PRODUTO)SQL";
+const char* const kRecommendation = Q_Principal;
 
 TEST(RecommendationQuery, ParametersNumberedOncePerName) {
     const PgStatement st = one(kRecommendation);
@@ -222,34 +106,7 @@ TEST(RecommendationQuery, FunctionsAndPseudoColumnsRewritten) {
 }
 
 TEST(RequisitionViews, EmployeeOuterJoinAndCompanyDecode) {
-    const PgStatement st = one(R"SQL(SELECT T.*
-  FROM (SELECT S.ID_SOLICITACAO_COMPRA,
-               S.CODIGO_EMPRESA,
-               S.ORIGEM,
-               DECODE(S.ORIGEM, 'C', 'Console', 'Padrão') DESCRICAO_ORIGEM,
-               S.DATA,
-               S.ANO_SOLICITACAO,
-               S.NUMERO_SOLICITACAO,
-               F.NOME NOME_SOLICITANTE,
-               P.CODIGO_PRODUTO,
-               P.DESCRICAO DESCRICAO_PRODUTO,
-               S.CODIGO_UNIDADE_MEDIDA,
-               S.QUANTIDADE,
-               S.PREVISAO_ENTREGA,
-               S.OBSERVACAO
-          FROM TELOK_MAT.SOLICITACAO_COMPRA S,
-               TELOK_RH.FUNCIONARIO         F,
-               TELOK_VEN.PRODUTO            P
-         WHERE S.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, S.CODIGO_EMPRESA, :CODIGO_EMPRESA)
-           AND S.CODIGO_FUNCIONARIO = F.CODIGO_FUNCIONARIO(+)
-           AND S.CODIGO_MATERIAL = P.CODIGO_MATERIAL
-           AND P.SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO
-           AND NOT EXISTS (SELECT 1
-                             FROM TELOK_MAT.ORDEM_COMPRA O
-                            WHERE O.ANO_ORDEM_COMPRA    = S.ANO_PROCESSO
-                              AND O.NUMERO_ORDEM_COMPRA = S.NUMERO_PROCESSO)
-           AND S.APROVADO IN ('S','P')
-           AND S.ID_ITEM_COMPRA IS NULL           ) T WHERE T.QUANTIDADE > 0 ORDER BY T.DATA DESC)SQL");
+    const PgStatement st = one(Solicitacao_MainTable);
     EXPECT_EQ(st.params, (std::vector<std::string>{"CODIGO_EMPRESA", "SEQUENCIAL_PRODUTO"}));
     EXPECT_HAS(st.sql, "CASE S.ORIGEM WHEN 'C' THEN 'Console' ELSE 'Padrão' END DESCRICAO_ORIGEM");
     EXPECT_HAS(st.sql, "FROM TELOK_MAT.SOLICITACAO_COMPRA S LEFT JOIN TELOK_RH.FUNCIONARIO F "
@@ -505,62 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
         "'DD/MM/YYYY') INTERSECT SELECT IC.NUMERO_ORDEM_COMPRA FROM TELOK_MAT.ITEM_COMPRA IC"));
 
 TEST(RequisitionInsert, RepeatedParameterBoundOnce) {
-    const PgStatement st = one(R"SQL(insert into /*PRG# 2076*/ TELOK_MAT.SOLICITACAO_COMPRA(
-  ANO_SOLICITACAO,
-  NUMERO_SOLICITACAO,
-  CODIGO_OBJETO_CUSTO,
-  CODIGO_MATERIAL,
-  ANO_PROCESSO,
-  NUMERO_PROCESSO,
-  DATA,
-  QUANTIDADE,
-  PREVISAO_ENTREGA,
-  APROVADO,
-  AUTORIZANTE,
-  MARCA,
-  CODIGO_USUARIO,
-  TIPO,
-  FORMA,
-  CODIGO_OBJETO_CUSTO_ORCAMENTO,
-  CODIGO_EMPENHO,
-  OBSERVACAO,
-  CODIGO_FUNCIONARIO,
-  USO_INTERNO,
-  CODIGO_UNIDADE_MEDIDA,
-  CODIGO_EMPRESA,
-  DATA_APROVACAO,
-  PRIORIDADE,
-  CODIGO_ALMOXARIFADO,
-  SEQUENCIAL_ORDEM_SERVICO,
-  ORIGEM)
-values(
-  :ANO_SOLICITACAO,
-  :NUMERO_SOLICITACAO,
-  :CODIGO_OBJETO_CUSTO_ORCAMENTO,
-  :CODIGO_MATERIAL,
-  :ANO_PROCESSO,
-  :NUMERO_PROCESSO,
-  :DATA,
-  :QUANTIDADE,
-  :PREVISAO_ENTREGA,
-  :APROVADO,
-  :AUTORIZANTE,
-  :MARCA,
-  :CODIGO_USUARIO,
-  :TIPO,
-  :FORMA,
-  :CODIGO_OBJETO_CUSTO_ORCAMENTO,
-  :CODIGO_EMPENHO,
-  :OBSERVACAO,
-  :CODIGO_FUNCIONARIO,
-  :USO_INTERNO,
-  :CODIGO_UNIDADE_MEDIDA,
-  :CODIGO_EMPRESA,
-  :DATA_APROVACAO,
-  :PRIORIDADE,
-  :CODIGO_ALMOXARIFADO,
-  :SEQUENCIAL_ORDEM_SERVICO ,
-  :ORIGEM))SQL");
+    const PgStatement st = one(UPD_Solicitacao_insert);
     ASSERT_EQ(st.params.size(), 26u);
     EXPECT_EQ(st.params[2], "CODIGO_OBJETO_CUSTO_ORCAMENTO");
     EXPECT_EQ(st.params[25], "ORIGEM");
