@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -160,6 +161,21 @@ TEST_F(ConsoleTest, MonthsFieldAndMinimumFilterReload) {
     QTest::qWait(10);
     ASSERT_GE(record("P01"), 0);
     EXPECT_DOUBLE_EQ(console->Q_Principal->paramByName("MESES").value().asFloat(), 1.0);
+}
+
+TEST_F(ConsoleTest, ZeroMonthsReachTheErrorFormAndLeaveTheGridEmpty) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    console->edtMeses->setValue(0);
+    QString shown;
+    testsupport::whenModal([&](QWidget* w) {
+        if (auto* memo = w->findChild<QPlainTextEdit*>("Memo1")) shown = memo->toPlainText();
+        w->close();
+    });
+    console->btnLocaliza->click();
+    EXPECT_EQ(shown, QString::fromUtf8("Divisão por zero."));
+    EXPECT_EQ(console->grdPrincipal->model()->rowCount(), 0);
+    EXPECT_FALSE(console->Q_Principal->active());
 }
 
 TEST_F(ConsoleTest, GroupingsFootersAndExpansion) {
