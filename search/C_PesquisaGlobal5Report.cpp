@@ -215,6 +215,9 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::abre() {
         cxGrid1DBTableView1->options.columnAutoWidth = true;
         cxGrid1DBTableView1->applyWidths();
     }
+    // The first data column is never narrower than 50 pixels.
+    const int primeira = cxGrid1DBTableView1->gridModel()->columnOf(colunasDeDados.front());
+    if (primeira >= 0 && cxGrid1DBTableView1->columnWidth(primeira) < 50) cxGrid1DBTableView1->setColumnWidth(primeira, 50);
 
     if (m_multipla) {
         const int sel = ComboBox1->findText(QStringLiteral("SEL"), Qt::MatchFixedString);

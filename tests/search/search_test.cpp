@@ -490,6 +490,8 @@ TEST_F(PesquisaTest, ReportShowsExactlyTheColumnsOfEachOpen) {
             shown.clear();
             for (grid::GridColumn* c : fr->cxGrid1DBTableView1->visibleColumns())
                 shown << c->fieldName();
+            grid::TableView* v = fr->cxGrid1DBTableView1;
+            EXPECT_GE(v->columnWidth(v->gridModel()->columnOf(v->column("cxGrid1DBTableView1Column2"))), 50);
             fr->B_Cancela->click();
         });
     };
