@@ -4,17 +4,13 @@
 #include <cstring>
 #include <libpq-fe.h>
 
+#include "dataaccess/names.h"
 #include "dataaccess/query.h"
 
 namespace dataaccess {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::string trimRight(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
@@ -196,9 +192,8 @@ void Session::registerDatabase(Database* db) { m_databases.push_back(db); }
 void Session::unregisterDatabase(Database* db) { std::erase(m_databases, db); }
 
 Database* Session::findDatabase(const std::string& name) const {
-    const std::string key = upper(name);
     for (Database* db : m_databases)
-        if (upper(db->databaseName()) == key) return db;
+        if (detail::sameName(db->databaseName(), name)) return db;
     return nullptr;
 }
 
@@ -232,18 +227,16 @@ void Database::setParamsText(const std::string& text) {
 }
 
 bool Database::hasParam(const std::string& name) const {
-    const std::string key = upper(name);
     return std::any_of(m_params.begin(), m_params.end(), [&](const std::string& l) {
         auto eq = l.find('=');
-        return eq != std::string::npos && upper(l.substr(0, eq)) == key;
+        return eq != std::string::npos && detail::sameName(std::string_view(l).substr(0, eq), name);
     });
 }
 
 std::string Database::paramValue(const std::string& name) const {
-    const std::string key = upper(name);
     for (const std::string& l : m_params) {
         auto eq = l.find('=');
-        if (eq != std::string::npos && upper(l.substr(0, eq)) == key) return l.substr(eq + 1);
+        if (eq != std::string::npos && detail::sameName(std::string_view(l).substr(0, eq), name)) return l.substr(eq + 1);
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "dataaccess/query.h"
 
+#include "dataaccess/names.h"
+
 #include <algorithm>
 #include <charconv>
 #include <libpq-fe.h>
@@ -8,21 +10,8 @@ namespace dataaccess {
 
 namespace {
 
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Field and parameter names compare without regard to case (a to z).
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperChar(a[i]) != upperChar(b[i])) return false;
-    return true;
-}
+using detail::sameName;
+using detail::upperAscii;
 
 bool identChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||

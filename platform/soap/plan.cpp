@@ -11,22 +11,6 @@ namespace soap::detail {
 
 namespace {
 
-std::string plainItemName(Kind k) {
-    switch (k) {
-    case Kind::String: return "string";
-    case Kind::Int: return "int";
-    case Kind::Long: return "long";
-    case Kind::Short: return "short";
-    case Kind::UnsignedByte: return "unsignedByte";
-    case Kind::Double: return "double";
-    case Kind::Boolean: return "boolean";
-    case Kind::DateTime: return "dateTime";
-    case Kind::Decimal: return "decimal";
-    case Kind::AnyType: return "anyType";
-    default: return std::string(kindName(k));
-    }
-}
-
 std::string nsOf(const TypeInfo& t) {
     std::string ns, name;
     RemTypeRegistry().typeToXml(t, ns, name);
@@ -56,7 +40,7 @@ ClassPlan build(const ClassInfo& cls) {
                 if (pp.itemName.empty()) {
                     if (p.itemKind == Kind::Record && p.recordClass) pp.itemName = xmlNameOf(p.recordClass());
                     else if (p.itemKind == Kind::Enum && p.enumInfo) pp.itemName = xmlNameOf(*p.enumInfo);
-                    else pp.itemName = plainItemName(p.itemKind);
+                    else pp.itemName = std::string(kindName(p.itemKind));
                 }
                 if (p.flags & pfUnbounded) {
                     pp.itemNs = pp.elementNs;

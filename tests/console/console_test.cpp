@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "buyer_session.h"
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "dataaccess/query.h"
 #include "forms/NumEdit.h"
@@ -38,21 +39,11 @@ class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         db.execFile(std::string(TELOK_SOURCE_DIR) + "/tests/db/fixtures/recommendation.sql");
-        telok::LibInit();
-        conn = &Session::defaultSession().openConnection(db.connInfo("COMPRADOR1"));
-        Database host("host");
-        host.setHandle(conn->handle());
-        Query q("host");
-        q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:e); END;");
-        q.paramByName("e").setAsFloat(1);
-        q.execSQL();
-        host.setHandle(0);
-        telok::DBSync(conn->handle());
+        session = std::make_unique<BuyerSession>(db.connInfo("COMPRADOR1"));
     }
     void TearDown() override {
         delete console;
-        telok::LibExit();
-        Session::defaultSession().closeConnection(*conn);
+        session.reset();
     }
     // Opens the console as the export does (startup runs when it shows).
     void open() {
@@ -76,7 +67,7 @@ protected:
     }
 
     testsupport::TestDatabase db;
-    Connection* conn = nullptr;
+    std::unique_ptr<BuyerSession> session;
     TF_ConsoleSolicitacaoCompraProdutos* console = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "buyer_session.h"
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "console/U_ConsoleSolicitacaoCompraProdutosSolicitacao.h"
 #include "dataaccess/query.h"
@@ -35,17 +36,7 @@ protected:
                 " (2, 'Confirmada', 1), (3, 'Sem indicação', NULL);"
                 "UPDATE telok_mat.material SET codigo_identificacao = 2 WHERE codigo_material = 2;"
                 "UPDATE telok_mat.material SET codigo_identificacao = 3 WHERE codigo_material = 9;");
-        telok::LibInit();
-        conn = &Session::defaultSession().openConnection(db.connInfo("COMPRADOR1"));
-        {
-            Database host("host");
-            host.setHandle(conn->handle());
-            Query q("host");
-            q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:e); END;");
-            q.paramByName("e").setAsFloat(1);
-            q.execSQL();
-        }
-        telok::DBSync(conn->handle());
+        session = std::make_unique<BuyerSession>(db.connInfo("COMPRADOR1"));
         console = forms::create<TF_ConsoleSolicitacaoCompraProdutos>(ui::Application::instance().owner());
         console->show();
         QTest::qWait(20);
@@ -53,8 +44,7 @@ protected:
     }
     void TearDown() override {
         delete console;
-        telok::LibExit();
-        Session::defaultSession().closeConnection(*conn);
+        session.reset();
     }
     int row(const std::string& code) {
         Query& q = *console->Q_Principal;
@@ -82,7 +72,7 @@ protected:
     }
 
     testsupport::TestDatabase db;
-    Connection* conn = nullptr;
+    std::unique_ptr<BuyerSession> session;
     TF_ConsoleSolicitacaoCompraProdutos* console = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdio>
 
+#include "buyer_session.h"
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "dataaccess/query.h"
 #include "module/module_core.h"
@@ -37,17 +38,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ui::setDialogs(std::make_unique<YesDialogs>());
-    telok::LibInit();
-    dataaccess::Connection& conn = dataaccess::Session::defaultSession().openConnection(argv[1]);
-    {
-        dataaccess::Database host("host");
-        host.setHandle(conn.handle());
-        dataaccess::Query q("host");
-        q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:e); END;");
-        q.paramByName("e").setAsFloat(1);
-        q.execSQL();
-    }
-    telok::DBSync(conn.handle());
+    BuyerSession session(argv[1]);
     auto* console = forms::create<TF_ConsoleSolicitacaoCompraProdutos>(ui::Application::instance().owner());
     console->show();
     QTest::qWait(10);
@@ -60,7 +51,6 @@ int main(int argc, char** argv) {
     q.post();
     console->btnGeraSolicitacoes->click();
     delete console;
-    telok::LibExit();
     std::fflush(stdout);
     return 0;
 }
