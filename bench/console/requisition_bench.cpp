@@ -103,6 +103,9 @@ void BM_BareLibpq(benchmark::State& state) {
     PGresult* rows = PQexec(c, "SELECT e.codigo_material, al.codigo_empresa, e.codigo_almoxarifado FROM telok_mat.estoque e "
                                "JOIN telok_mat.almoxarifado al USING (codigo_almoxarifado) LIMIT 1000");
     const int n = PQntuples(rows);
+    PGresult* employee = PQexec(c, "SELECT codigo_funcionario FROM telok_rh.funcionario WHERE username = 'COMPRADOR1'");
+    const std::string funcionario = PQntuples(employee) == 1 ? PQgetvalue(employee, 0, 0) : "";
+    PQclear(employee);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -126,6 +129,7 @@ void BM_BareLibpq(benchmark::State& state) {
                 else if (name == "QUANTIDADE") v[k] = "3";
                 else if (name == "APROVADO") v[k] = "S";
                 else if (name == "CODIGO_USUARIO") v[k] = "COMPRADOR1";
+                else if (name == "CODIGO_FUNCIONARIO") v[k] = funcionario;
                 else if (name == "TIPO" || name == "FORMA") v[k] = "1";
                 else if (name == "PRIORIDADE") v[k] = "0";
                 else if (name == "ORIGEM") v[k] = "C";
@@ -159,8 +163,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_conninfo = argv[1];
+    // The requisitions made here are removed afterwards: the other benchmarks read this table.
+    PGconn* c = PQconnectdb(buyer().c_str());
+    PGresult* top = PQexec(c, "SELECT coalesce(max(numero_solicitacao), 0)::text FROM telok_mat.solicitacao_compra");
+    const std::string before = PQresultStatus(top) == PGRES_TUPLES_OK ? PQgetvalue(top, 0, 0) : "";
+    PQclear(top);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!before.empty()) {
+        const char* values[] = {before.c_str()};
+        PQclear(PQexecParams(c, "DELETE FROM telok_mat.solicitacao_compra WHERE numero_solicitacao > $1::numeric", 1,
+                             nullptr, values, nullptr, nullptr, 0));
+    }
+    PQfinish(c);
     reporter.printRatio("BM_Console", "BM_BareLibpq", 1.3);
     return 0;
 }

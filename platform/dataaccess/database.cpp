@@ -22,10 +22,7 @@ std::string trimRight(std::string s) {
 const char* kSessionSetup =
     "SELECT set_config('search_path', 'compat, oracle, pg_catalog, \"$user\", public', false), "
     "set_config('orafce.timezone', current_setting('TimeZone'), false), "
-    "set_config('jit', 'off', false), "
-    // Statements are prepared once per connection; every execution still gets a plan of its own
-    // for its values (a generic plan could be far off for the recommendation).
-    "set_config('plan_cache_mode', 'force_custom_plan', false)";
+    "set_config('jit', 'off', false)";
 
 Oid oidOf(DataType t) {
     switch (t) {
@@ -89,8 +86,22 @@ ResultPtr Connection::exec(const PgStatement& st, const std::vector<const Value*
         if (texts[i].empty()) continue;
         ptrs[i] = texts[i].c_str();
     }
-    const std::string& name = prepared(st.sql, oids);
-    ResultPtr r(PQexecPrepared(m_conn, name.c_str(), static_cast<int>(n), ptrs.data(), nullptr, nullptr, 0));
+    ResultPtr r;
+    if (st.valuesShapePlan) {
+        // Planned with these values every time: a plan made for other values could be far off.
+        r.reset(PQexecParams(m_conn, st.sql.c_str(), static_cast<int>(n), oids.data(), ptrs.data(), nullptr, nullptr, 0));
+    } else {
+        const std::string& name = prepared(st.sql, oids);
+        // A query that cannot return rows runs on the server once (access and columns checked);
+        // afterwards its empty result is answered here, saving a round trip per reopen.
+        if (st.neverReturnsRows) {
+            if (auto it = m_emptyResults.find(name); it != m_emptyResults.end())
+                if (ResultPtr copy{PQcopyResult(it->second.get(), PG_COPYRES_ATTRS)}) return copy;
+        }
+        r.reset(PQexecPrepared(m_conn, name.c_str(), static_cast<int>(n), ptrs.data(), nullptr, nullptr, 0));
+        if (st.neverReturnsRows && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 0)
+            m_emptyResults.emplace(name, PQcopyResult(r.get(), PG_COPYRES_ATTRS));
+    }
     auto status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raise(r.get(), st.sql);
     return r;

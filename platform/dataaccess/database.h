@@ -79,6 +79,8 @@ private:
     std::unique_ptr<PackageCatalog> m_catalog;
     std::map<std::string, Translation, std::less<>> m_translations;
     std::map<std::string, std::string> m_prepared;
+    // Column descriptions of prepared statements that never return rows, by statement name.
+    std::map<std::string, ResultPtr, std::less<>> m_emptyResults;
 };
 
 // A set of connections and database components. The process has one default session, shared by

@@ -4,6 +4,7 @@
 #include "dataaccess/sql_tokens.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace dataaccess {
 
@@ -259,12 +260,52 @@ void rewriteSeq(Seq& s, Context& ctx) {
     if (startsQuery(s)) rewriteQuery(s, ctx.query);
 }
 
+// SELECT list FROM ... WHERE n = m [ORDER BY ...] with two different number literals. A select
+// list with any parenthesis (an aggregate would still give one row), set operators, grouping or
+// hierarchical clauses do not qualify.
+bool neverReturnsRows(const Seq& s) {
+    if (s.empty() || !isKeyword(s.front(), "SELECT")) return false;
+    size_t where = 0;
+    bool from = false;
+    for (size_t i = 1; i < s.size(); ++i) {
+        const Node& n = s[i];
+        if (isKeyword(n, "FROM")) from = true;
+        if (!from && n.group) return false;
+        for (const char* kw : {"UNION", "INTERSECT", "MINUS", "EXCEPT", "GROUP", "HAVING", "CONNECT", "START", "MODEL"})
+            if (isKeyword(n, kw)) return false;
+        if (isKeyword(n, "WHERE")) {
+            if (where) return false;
+            where = i;
+        }
+    }
+    // WHERE n = m, then nothing or ORDER BY.
+    if (!from || !where || where + 3 >= s.size()) return false;
+    const Node& left = s[where + 1];
+    const Node& right = s[where + 3];
+    if (!isKind(left, TokenKind::Number) || !isOp(s[where + 2], "=") || !isKind(right, TokenKind::Number)) return false;
+    if (where + 4 < s.size() && !isKeyword(s[where + 4], "ORDER")) return false;
+    auto number = [](const std::string& text) {
+        double v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        return v;
+    };
+    return number(left.tok.text) != number(right.tok.text);
+}
+
+bool hasQuery(const Seq& s) {
+    return std::any_of(s.begin(), s.end(), [](const Node& n) {
+        return isKeyword(n, "SELECT") || isKeyword(n, "WITH") || (n.group && hasQuery(n.kids));
+    });
+}
+
 // One ordinary statement (no trailing ';').
 PgStatement translateStatement(Seq s, const PackageCatalog& catalog) {
     if (s.empty()) throw TranslationError("comando vazio");
     PgStatement st;
+    st.neverReturnsRows = neverReturnsRows(s);
     rejectUnsupported(s);
     numberBinds(s, st.params);
+    st.valuesShapePlan = !st.params.empty() && !(isKeyword(s.front(), "INSERT") && !hasQuery(s));
     foldQuotedUpper(s);
     Context ctx{catalog, {}};
     rewriteSeq(s, ctx);

@@ -25,6 +25,12 @@ struct PackageCatalog {
 struct PgStatement {
     std::string sql;                 // PostgreSQL text with $1..$n
     std::vector<std::string> params; // params[i] is the Oracle name bound to $(i+1), as written, without ':'
+    // A plain query whose condition is a false constant ("WHERE 1 = 2", the idiom for an empty
+    // record to insert into): it never returns rows, only its columns.
+    bool neverReturnsRows = false;
+    // False when no plan can depend on the bound values (no parameters, or INSERT ... VALUES): such
+    // a statement is planned once per connection; the others are planned with their values.
+    bool valuesShapePlan = true;
 };
 
 struct Translation {

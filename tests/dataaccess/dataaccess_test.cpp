@@ -230,6 +230,55 @@ TEST_F(DataAccessTest, AutocommitOutsideTransactionsAndRollbackInside) {
     EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n = 23"), "1");
 }
 
+// Statements whose plan cannot depend on the values are planned once per connection; the others
+// with their values on every run; an empty-record query reaches the server only once.
+TEST_F(DataAccessTest, PlansAndRoundTripsFollowWhatTheValuesCanChange) {
+    auto ins = query("insert into telok.t_item (n, t) values (:N, 'x')");
+    auto sel = query("select t from telok.t_item where n = :N");
+    auto empty = query("select i.* from telok.t_item i where 1 = 2");
+    for (int i = 0; i < 7; ++i) {
+        ins->paramByName("N").setAsFloat(100 + i);
+        ins->execSQL();
+        sel->paramByName("N").setAsFloat(100 + i);
+        sel->open();
+        EXPECT_EQ(sel->fieldByName("T").asString(), "x");
+        sel->close();
+        empty->close();
+        empty->open();
+        ASSERT_EQ(empty->fieldCount(), 3);
+        EXPECT_EQ(empty->field(2).fieldName(), "D");
+        EXPECT_EQ(empty->field(2).dataType(), DataType::DateTime);
+        EXPECT_TRUE(empty->isEmpty());
+    }
+    // The empty record still takes an insert with the types of its columns.
+    empty->cachedUpdates = true;
+    empty->insert();
+    empty->fieldByName("N").setAsFloat(200);
+    empty->fieldByName("D").setAsDateTime(DateTime::parseShort("05/03/2024").value());
+    empty->post();
+    EXPECT_EQ(empty->fieldByName("D").value().type(), DataType::DateTime);
+
+    auto stats = query("select statement, generic_plans + custom_plans runs, generic_plans generic "
+                       "from pg_prepared_statements");
+    stats->open();
+    auto runsOf = [&](const std::string& fragment, double& runs, double& generic) {
+        for (stats->first(); !stats->eof(); stats->next()) {
+            if (stats->fieldByName("STATEMENT").asString().find(fragment) == std::string::npos) continue;
+            runs = stats->fieldByName("RUNS").asFloat();
+            generic = stats->fieldByName("GENERIC").asFloat();
+            return true;
+        }
+        return false;
+    };
+    double runs = 0, generic = 0;
+    ASSERT_TRUE(runsOf("insert into telok.t_item", runs, generic));
+    EXPECT_EQ(runs, 7);
+    EXPECT_GT(generic, 0) << "an insert of values keeps one plan";
+    EXPECT_FALSE(runsOf("where n = $1", runs, generic)) << "a query with values in its condition is planned for them";
+    ASSERT_TRUE(runsOf("where 1 = 2", runs, generic));
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(DataAccessTest, ErrorsReachTheCallerWithTheServerText) {
     struct Case {
         const char* sql;

@@ -372,6 +372,36 @@ TEST(RequisitionInsert, RepeatedParameterBoundOnce) {
     EXPECT_HAS(st.sql, "$24, $25, $26)");
 }
 
+// What the translation tells the connection about planning and results.
+TEST(StatementTraits, EmptyRecordQueriesAndPlansIndependentOfValues) {
+    struct TraitCase {
+        const char* oracle;
+        bool neverReturnsRows;
+        bool valuesShapePlan;
+    };
+    const TraitCase cases[] = {
+        {"SELECT S.* FROM TELOK_MAT.V_SOLICITACAO_COMPRA_USUARIO S WHERE 1 = 2", true, false},
+        {"SELECT S.* FROM T S WHERE 1=0 ORDER BY S.A", true, false},
+        {"SELECT S.* FROM T S WHERE 1 = 1", false, false},
+        {"SELECT S.* FROM T S WHERE 1.0 = 1", false, false},
+        {"SELECT COUNT(*) FROM T S WHERE 1 = 2", false, false}, // an aggregate still gives a row
+        {"SELECT S.A FROM T S WHERE 1 = 2 UNION SELECT 1 FROM DUAL", false, false},
+        {"SELECT S.A FROM T S WHERE 1 = 2 AND S.A = :A", false, true},
+        {"SELECT S.A FROM T S WHERE S.A = :A", false, true},
+        {"SELECT TELOK_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL SEQUENCIAL FROM DUAL", false, false},
+        {"INSERT INTO T (A, B) VALUES (:A, :B)", false, false},
+        {"INSERT INTO T (A, B) SELECT :A, B FROM U WHERE U.C = :C", false, true},
+        {"INSERT INTO T (A, B) VALUES (:A, (SELECT MAX(B) FROM U WHERE U.C = :C))", false, true},
+        {"UPDATE T SET B = :B WHERE A = :A", false, true},
+        {"DELETE FROM T WHERE A = :A", false, true},
+    };
+    for (const TraitCase& c : cases) {
+        const PgStatement st = one(c.oracle);
+        EXPECT_EQ(st.neverReturnsRows, c.neverReturnsRows) << c.oracle;
+        EXPECT_EQ(st.valuesShapePlan, c.valuesShapePlan) << c.oracle;
+    }
+}
+
 // Anonymous blocks: one statement per inner statement, each numbered on its own.
 TEST(Blocks, OneStatementPerInnerStatement) {
     struct BlockCase {
