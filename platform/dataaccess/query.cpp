@@ -132,7 +132,7 @@ const Value& Field::value() const {
 const Value& Field::oldValue() const {
     static const Value null;
     if (m_query.m_current < 0 || m_query.m_current >= m_query.recordCount()) return null;
-    return m_query.m_rows[m_query.m_current].old[m_index];
+    return m_query.m_rows[m_query.m_current].oldAt(m_index);
 }
 
 std::string Field::displayText() const {
@@ -164,7 +164,9 @@ void Field::setValue(const Value& v) {
         }
         if (m_type == DataType::String && stored.asString().empty()) stored = Value();
     }
-    q.m_rows[q.m_current].values[m_index] = stored;
+    Query::Row& row = q.m_rows[q.m_current];
+    if (row.old.empty()) row.old = row.values;
+    row.values[m_index] = stored;
     q.notifyRow(q.m_current);
 }
 
@@ -272,7 +274,6 @@ void Query::bindAndRun(const std::vector<std::string>& lines,
                             row.values.push_back(parseValue(PQgetvalue(res, i, c), PQgetlength(res, i, c),
                                                             m_fields[static_cast<std::size_t>(c)]->dataType()));
                     }
-                    row.old = row.values;
                     m_rows.push_back(std::move(row));
                 }
             }
@@ -455,7 +456,8 @@ void Query::post() {
     if (beforePost) beforePost(*this);
     if (m_state == DatasetState::Browse) return; // the handler cancelled
     Row& row = m_rows[static_cast<std::size_t>(m_current)];
-    if (m_state == DatasetState::Edit && row.status == UpdateStatus::Unmodified && row.values != row.old)
+    if (m_state == DatasetState::Edit && row.status == UpdateStatus::Unmodified && !row.old.empty() &&
+        row.values != row.old)
         row.status = UpdateStatus::Modified;
     m_state = DatasetState::Browse;
     notifyRow(m_current);
@@ -516,7 +518,7 @@ void Query::runUpdate(const std::vector<std::string>& lines, const Row& row) {
         bool isOld;
         int c = column(n, isOld);
         if (c < 0) return nullptr;
-        return isOld ? &row.old[static_cast<std::size_t>(c)] : &row.values[static_cast<std::size_t>(c)];
+        return isOld ? &row.oldAt(c) : &row.values[static_cast<std::size_t>(c)];
     };
     auto typeOf = [&](const std::string& n) {
         bool isOld;
@@ -542,7 +544,7 @@ void Query::commitUpdates() {
     m_deleted.clear();
     for (Row& r : m_rows) {
         r.status = UpdateStatus::Unmodified;
-        r.old = r.values;
+        r.old.clear();
     }
 }
 
@@ -551,7 +553,8 @@ void Query::cancelUpdates() {
     std::vector<Row> kept;
     for (Row& r : m_rows) {
         if (r.status == UpdateStatus::Inserted) continue;
-        r.values = r.old;
+        if (!r.old.empty()) r.values = std::move(r.old);
+        r.old.clear();
         r.status = UpdateStatus::Unmodified;
         kept.push_back(std::move(r));
     }

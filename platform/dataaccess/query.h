@@ -192,7 +192,10 @@ private:
     friend class Field;
     struct Row {
         std::vector<Value> values;
-        std::vector<Value> old; // as read, for OLD_ parameters and cancel
+        // As read, for OLD_ parameters and cancel; empty while the row is as read (taken on its
+        // first change, so reading a large result copies nothing).
+        std::vector<Value> old;
+        const Value& oldAt(int c) const { return (old.empty() ? values : old)[static_cast<std::size_t>(c)]; }
         UpdateStatus status = UpdateStatus::Unmodified;
     };
 
