@@ -169,6 +169,18 @@ TEST_F(DataAccessTest, CachedUpdatesGoThroughTheUpdateObject) {
     EXPECT_EQ(db.column("select n || ':' || coalesce(t, '-') || ':' || coalesce(to_char(d, 'DD/MM/YYYY'), '-') "
                         "from telok.t_item order by n"),
               (std::vector<std::string>{"3:-:-", "4:quatro:31/01/2025", "10:dez:05/03/2024"}));
+
+    // Applied values are the old ones of the next change; cancelling the updates brings them back.
+    ASSERT_TRUE(q->locate("N", Value(10.0)));
+    q->fieldByName("T").setAsString("dez!");
+    q->post();
+    EXPECT_EQ(q->fieldByName("T").oldValue().asString(), "dez");
+    q->cancelUpdates();
+    ASSERT_TRUE(q->locate("N", Value(10.0)));
+    EXPECT_EQ(q->fieldByName("T").asString(), "dez");
+    q->fieldByName("N").setAsFloat(11);
+    q->applyUpdates();
+    EXPECT_EQ(db.scalar("select string_agg(n::text, ',' order by n) from telok.t_item"), "3,4,11");
 }
 
 TEST_F(DataAccessTest, UpdateObjectWithoutStatementsKeepsEditsInMemory) {
