@@ -164,18 +164,43 @@ void TableView::applyWidths() {
         if (b && b->width() > 0 && u.second > 0) share = (b->width() - u.first) / u.second;
         widths[i] = share >= 20 ? share : 80;
     }
-    int total = 0;
-    for (int w : widths) total += w;
-    int available = viewport()->width();
-    if (options.columnAutoWidth && total > 0 && available > 0) {
+    const int available = viewport()->width();
+    if (options.columnAutoWidth && available > 0) {
+        // Columns share the view in proportion to their widths. A share under the header's minimum
+        // section size would be widened by the header and push the last columns out of view, so
+        // such columns take that minimum and the others share what is left.
+        const int floor = std::max(12, m_header->minimumSectionSize());
+        std::vector<bool> atFloor(widths.size(), false);
+        long long flexTotal = 0;
+        int rest = available;
+        for (bool changed = true; changed;) {
+            changed = false;
+            flexTotal = 0;
+            rest = available;
+            for (std::size_t i = 0; i < widths.size(); ++i) {
+                if (widths[i] == 0) continue;
+                if (atFloor[i]) rest -= floor;
+                else flexTotal += widths[i];
+            }
+            if (flexTotal == 0 || rest <= 0) break;
+            for (std::size_t i = 0; i < widths.size(); ++i) {
+                if (widths[i] == 0 || atFloor[i] || widths[i] * rest / flexTotal >= floor) continue;
+                atFloor[i] = true;
+                changed = true;
+            }
+        }
         int used = 0, last = -1;
         for (std::size_t i = 0; i < widths.size(); ++i) {
             if (widths[i] == 0) continue;
-            widths[i] = std::max(12, static_cast<int>(static_cast<long long>(widths[i]) * available / total));
+            widths[i] = atFloor[i] || flexTotal == 0 || rest <= 0
+                            ? floor
+                            : std::max(floor, static_cast<int>(widths[i] * rest / flexTotal));
             used += widths[i];
-            last = static_cast<int>(i);
+            if (!atFloor[i]) last = static_cast<int>(i);
         }
-        if (last >= 0) widths[static_cast<std::size_t>(last)] += available - used;
+        // Rounding goes to the last column that is not at the minimum.
+        if (last >= 0 && widths[static_cast<std::size_t>(last)] + available - used >= floor)
+            widths[static_cast<std::size_t>(last)] += available - used;
     }
     for (std::size_t i = 0; i < widths.size(); ++i)
         if (widths[i] > 0) m_header->resizeSection(static_cast<int>(i), widths[i]);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -374,6 +375,23 @@ TEST_F(GridFixture, BandsOrderColumnsFixedLeftAndRight) {
     EXPECT_EQ(QColor(shot.pixel(x, header->bandRowHeight() + 3)), QColor("#0078F0"));
     EXPECT_EQ(QColor(shot.pixel(5, 3)), QColor("#9FCFFF"));
     delete grid2;
+}
+
+// Automatic width: the shown columns fill the view exactly, however narrow their share, so nothing
+// scrolls sideways.
+TEST_F(GridFixture, AutomaticWidthFillsTheViewWithoutScrolling) {
+    view->options.columnAutoWidth = true;
+    descricao->setWidth(2000); // the others' shares fall under the header's minimum section size
+    for (int width : {1000, 520, 420}) {
+        control->resize(width, 400);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->header()->length(), view->viewport()->width()) << width;
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << width;
+        for (GridColumn* c : view->visibleColumns())
+            EXPECT_GE(view->columnWidth(view->gridModel()->columnOf(c)), view->header()->minimumSectionSize()) << width;
+    }
+    EXPECT_GT(view->columnWidth(view->gridModel()->columnOf(descricao)),
+              2 * view->columnWidth(view->gridModel()->columnOf(codigo)));
 }
 
 TEST_F(GridFixture, TextsOfThePackGoThroughTheTextProvider) {
