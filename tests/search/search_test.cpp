@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "dataaccess/database.h"
 #include "dataaccess/query.h"
@@ -436,6 +437,20 @@ TEST_F(PesquisaTest, ReportDetectsTheActiveFlagAndRefusesBothBoxesUnticked) {
         ativos = column(fr->Query, 0);
         QTest::mouseClick(fr->chkInativos, Qt::LeftButton);
         todos = column(fr->Query, 0);
+        // Inactive rows are written in red, the others in black, the focused one white on dark blue.
+        grid::TableView* v = fr->cxGrid1DBTableView1;
+        for (const auto& [record, focused, text, background] :
+             {std::tuple{2, false, "#ff0000", ""}, std::tuple{0, false, "#000000", ""},
+              std::tuple{2, true, "#ffffff", "#0a246a"}}) {
+            grid::CustomDrawCell cell;
+            cell.view = v;
+            cell.column = v->visibleColumns().front();
+            cell.record = record;
+            cell.focused = focused;
+            v->onCustomDrawCell(cell);
+            EXPECT_EQ(cell.textColor.name().toStdString(), text) << record << focused;
+            if (*background) EXPECT_EQ(cell.background.name().toStdString(), background);
+        }
         QTest::mouseClick(fr->chkAtivos, Qt::LeftButton);
         inativos = column(fr->Query, 0);
         EXPECT_TRUE(dialogs->calls().empty());
@@ -479,6 +494,16 @@ TEST_F(PesquisaTest, ReportMultipleSelectionReturnsTheTickedRowsInStatementOrder
     // Without filling the parameters again: the empty statement fails and there is no list.
     EXPECT_EQ(fr->Open(), nullptr);
     EXPECT_FALSE(fr->isVisible());
+
+    // A search that finds one row returns it, ticked or not.
+    fr->parametrosPesquisa.Sql = "SELECT 0 SEL, CODIGO, NOME FROM TELOK_MAT.PESQUISA_TESTE ORDER BY CODIGO";
+    fr->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    fr->parametrosPesquisa.ResultField = 1;
+    fr->parametrosPesquisa.DefaultOperator = 4; // "="
+    fr->Word_Search->setText(QString::fromUtf8("Feijão"));
+    list = fr->Open();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(*list, QStringList{"2"});
 }
 
 TEST_F(PesquisaTest, ReportShowsExactlyTheColumnsOfEachOpen) {
