@@ -17,16 +17,8 @@ TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
     : search::PesquisaDialog(owner), m_ui(new Ui::TF_PesquisaGlobal) {
     m_ui->setupUi(this);
-    Panel_ToolBar = m_ui->Panel_ToolBar;
-    Bevel_Panel = m_ui->Bevel_Panel;
-    Panel_TopToolBar = m_ui->Panel_TopToolBar;
-    ToolBar2 = m_ui->ToolBar2;
-    B_OK = m_ui->B_OK;
-    B_Cancela = m_ui->B_Cancela;
-    B_Tabela = m_ui->B_Tabela;
-    Panel1 = m_ui->Panel1;
+    publicaMoldura(*m_ui);
     Label1 = m_ui->Label1;
-    Word_Search = m_ui->Word_Search;
     B_Pesquisa = m_ui->B_Pesquisa;
     RadioButton1 = m_ui->RadioButton1;
     RadioButton2 = m_ui->RadioButton2;
@@ -36,7 +28,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
     Query.objectName = "Query";
     search::estiloBotao(B_Tabela, QStyle::SP_FileDialogDetailedView);
     search::acompanhaRegistro(DBGrid1, &Query);
-    montaMoldura(B_OK, B_Cancela, QStringLiteral("&Pesquisar"), DBGrid1);
+    montaMoldura(QStringLiteral("&Pesquisar"), DBGrid1);
 
     ui::connect(B_Pesquisa, &QPushButton::clicked, this, &TF_PesquisaGlobal::B_PesquisaClick);
     ui::connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TF_PesquisaGlobal::DBGrid1DblClick);

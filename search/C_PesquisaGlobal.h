@@ -40,16 +40,7 @@ class TF_PesquisaGlobal : public search::PesquisaDialog {
     // Column index (1-based) of the row confirmed by the last successful Open.
     dataaccess::Value GetResults(int index) const;
 
-    QFrame* Panel_ToolBar;
-    QFrame* Bevel_Panel;
-    QWidget* Panel_TopToolBar;
-    QWidget* ToolBar2;
-    QToolButton* B_OK;
-    QToolButton* B_Cancela;
-    QToolButton* B_Tabela;
-    QFrame* Panel1;
     QLabel* Label1;
-    QLineEdit* Word_Search;
     QPushButton* B_Pesquisa;
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;

@@ -17,17 +17,9 @@ TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
     : search::PesquisaDialog(owner), m_ui(new Ui::TF_PesquisaGlobal2) {
     m_ui->setupUi(this);
-    Panel_ToolBar = m_ui->Panel_ToolBar;
-    Bevel_Panel = m_ui->Bevel_Panel;
-    Panel_TopToolBar = m_ui->Panel_TopToolBar;
-    ToolBar2 = m_ui->ToolBar2;
-    B_OK = m_ui->B_OK;
-    B_Cancela = m_ui->B_Cancela;
-    B_Tabela = m_ui->B_Tabela;
-    Panel1 = m_ui->Panel1;
+    publicaMoldura(*m_ui);
     ComboBox1 = m_ui->ComboBox1;
     ComboBox2 = m_ui->ComboBox2;
-    Word_Search = m_ui->Word_Search;
     B_Pesquisa = m_ui->B_Pesquisa;
     RadioMaiuscula = m_ui->RadioMaiuscula;
     RadioMinuscula = m_ui->RadioMinuscula;
@@ -38,7 +30,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
     ComboBox2->addItems({"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"});
     search::estiloBotao(B_Tabela, QStyle::SP_FileDialogDetailedView);
     search::acompanhaRegistro(DBGrid1, &Query);
-    montaMoldura(B_OK, B_Cancela, QStringLiteral("&Pesquisar"), DBGrid1);
+    montaMoldura(QStringLiteral("&Pesquisar"), DBGrid1);
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName("PopupMenu2");

@@ -37,17 +37,8 @@ class TF_PesquisaGlobal2 : public search::PesquisaDialog {
 
     dataaccess::Query Query;
 
-    QFrame* Panel_ToolBar;
-    QFrame* Bevel_Panel;
-    QWidget* Panel_TopToolBar;
-    QWidget* ToolBar2;
-    QToolButton* B_OK;
-    QToolButton* B_Cancela;
-    QToolButton* B_Tabela;
-    QFrame* Panel1;
     QComboBox* ComboBox1;
     QComboBox* ComboBox2;
-    QLineEdit* Word_Search;
     QPushButton* B_Pesquisa;
     QRadioButton* RadioMaiuscula;
     QRadioButton* RadioMinuscula;

@@ -15,18 +15,10 @@ TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
     : search::PesquisaDialog(owner), m_ui(new Ui::TF_PesquisaGlobal5) {
     m_ui->setupUi(this);
-    Panel_ToolBar = m_ui->Panel_ToolBar;
-    Bevel_Panel = m_ui->Bevel_Panel;
-    Panel_TopToolBar = m_ui->Panel_TopToolBar;
-    ToolBar2 = m_ui->ToolBar2;
-    B_OK = m_ui->B_OK;
-    B_Cancela = m_ui->B_Cancela;
+    publicaMoldura(*m_ui);
     B_Localiza = m_ui->B_Localiza;
-    B_Tabela = m_ui->B_Tabela;
-    Panel1 = m_ui->Panel1;
     ComboBox1 = m_ui->ComboBox1;
     ComboBox2 = m_ui->ComboBox2;
-    Word_Search = m_ui->Word_Search;
     RadioMaiuscula = m_ui->RadioMaiuscula;
     RadioMinuscula = m_ui->RadioMinuscula;
     RadioIdentico = m_ui->RadioIdentico;
@@ -38,7 +30,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
     search::estiloBotao(B_Localiza, QStyle::SP_FileDialogContentsView);
     search::estiloBotao(B_Tabela, QStyle::SP_FileDialogDetailedView);
     search::acompanhaRegistro(DBGrid1, &Query);
-    montaMoldura(B_OK, B_Cancela, QStringLiteral("&Localizar"), DBGrid1);
+    montaMoldura(QStringLiteral("&Localizar"), DBGrid1);
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName("PopupMenu2");

@@ -47,18 +47,9 @@ class TF_PesquisaGlobal5 : public search::PesquisaDialog {
 
     dataaccess::Query Query;
 
-    QFrame* Panel_ToolBar;
-    QFrame* Bevel_Panel;
-    QWidget* Panel_TopToolBar;
-    QWidget* ToolBar2;
-    QToolButton* B_OK;
-    QToolButton* B_Cancela;
     QToolButton* B_Localiza;
-    QToolButton* B_Tabela;
-    QFrame* Panel1;
     QComboBox* ComboBox1;
     QComboBox* ComboBox2;
-    QLineEdit* Word_Search;
     QRadioButton* RadioMaiuscula;
     QRadioButton* RadioMinuscula;
     QRadioButton* RadioIdentico;

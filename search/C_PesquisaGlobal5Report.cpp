@@ -28,18 +28,10 @@ constexpr int UltimaPosicao = 10; // grdAtivo
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
     : search::PesquisaDialog(owner), m_ui(new Ui::TF_PesquisaGlobal5Report) {
     m_ui->setupUi(this);
-    Panel_ToolBar = m_ui->Panel_ToolBar;
-    Bevel_Panel = m_ui->Bevel_Panel;
-    Panel_TopToolBar = m_ui->Panel_TopToolBar;
-    ToolBar2 = m_ui->ToolBar2;
-    B_OK = m_ui->B_OK;
-    B_Cancela = m_ui->B_Cancela;
+    publicaMoldura(*m_ui);
     B_Localiza = m_ui->B_Localiza;
-    B_Tabela = m_ui->B_Tabela;
-    Panel1 = m_ui->Panel1;
     ComboBox1 = m_ui->ComboBox1;
     ComboBox2 = m_ui->ComboBox2;
-    Word_Search = m_ui->Word_Search;
     RadioMaiuscula = m_ui->RadioMaiuscula;
     RadioMinuscula = m_ui->RadioMinuscula;
     RadioIdentico = m_ui->RadioIdentico;
@@ -96,7 +88,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
                 cell.textColor = Qt::red;
         }
     };
-    montaMoldura(B_OK, B_Cancela, QStringLiteral("&Localizar"), v);
+    montaMoldura(QStringLiteral("&Localizar"), v);
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName("PopupMenu2");

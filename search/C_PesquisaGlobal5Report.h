@@ -54,18 +54,9 @@ class TF_PesquisaGlobal5Report : public search::PesquisaDialog {
     dataaccess::Query Query;
     dataaccess::UpdateSQL UpdateSQL1; // no statements: ticks stay in memory
 
-    QFrame* Panel_ToolBar;
-    QFrame* Bevel_Panel;
-    QWidget* Panel_TopToolBar;
-    QWidget* ToolBar2;
-    QToolButton* B_OK;
-    QToolButton* B_Cancela;
     QToolButton* B_Localiza;
-    QToolButton* B_Tabela;
-    QFrame* Panel1;
     QComboBox* ComboBox1;
     QComboBox* ComboBox2;
-    QLineEdit* Word_Search;
     QRadioButton* RadioMaiuscula;
     QRadioButton* RadioMinuscula;
     QRadioButton* RadioIdentico;

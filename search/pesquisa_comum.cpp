@@ -164,12 +164,9 @@ PesquisaDialog::~PesquisaDialog() {
     if (qApp) qApp->removeEventFilter(this);
 }
 
-void PesquisaDialog::montaMoldura(QToolButton* ok, QToolButton* cancela, const QString& textoPesquisar,
-                                  QWidget* grade) {
-    m_ok = ok;
-    m_cancela = cancela;
-    estiloBotao(ok, QStyle::SP_DialogApplyButton);
-    estiloBotao(cancela, QStyle::SP_DialogCancelButton);
+void PesquisaDialog::montaMoldura(const QString& textoPesquisar, QWidget* grade) {
+    estiloBotao(B_OK, QStyle::SP_DialogApplyButton);
+    estiloBotao(B_Cancela, QStyle::SP_DialogCancelButton);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
@@ -195,8 +192,8 @@ void PesquisaDialog::montaMoldura(QToolButton* ok, QToolButton* cancela, const Q
     esc->setShortcutContext(Qt::WindowShortcut);
     addAction(esc);
 
-    ui::connect(ok, &QToolButton::clicked, this, &PesquisaDialog::B_OKClick);
-    ui::connect(cancela, &QToolButton::clicked, this, &PesquisaDialog::B_CancelaClick);
+    ui::connect(B_OK, &QToolButton::clicked, this, &PesquisaDialog::B_OKClick);
+    ui::connect(B_Cancela, &QToolButton::clicked, this, &PesquisaDialog::B_CancelaClick);
     ui::connect(OK1, &QAction::triggered, this, &PesquisaDialog::OK1Click);
     ui::connect(Cancela1, &QAction::triggered, this, &PesquisaDialog::Cancela1Click);
     ui::connect(esc, &QAction::triggered, this, &PesquisaDialog::Cancela1Click);
@@ -222,11 +219,11 @@ void PesquisaDialog::B_CancelaClick(QObject*) {
 
 // "Clicking" a button from code runs its handler even when the button is disabled.
 void PesquisaDialog::OK1Click(QObject*) {
-    B_OKClick(m_ok);
+    B_OKClick(B_OK);
 }
 
 void PesquisaDialog::Cancela1Click(QObject*) {
-    B_CancelaClick(m_cancela);
+    B_CancelaClick(B_Cancela);
 }
 
 void PesquisaDialog::Pesquisar1Click(QObject* sender) {

@@ -16,6 +16,7 @@
 
 class QAction;
 class QComboBox;
+class QFrame;
 class QLineEdit;
 class QMenu;
 class QRadioButton;
@@ -70,6 +71,17 @@ class PesquisaDialog : public QDialog {
     explicit PesquisaDialog(QWidget* owner);
     ~PesquisaDialog() override;
 
+    // The frame's widgets, published by every variant under their form names.
+    QFrame* Panel_ToolBar = nullptr;
+    QFrame* Bevel_Panel = nullptr;
+    QWidget* Panel_TopToolBar = nullptr;
+    QWidget* ToolBar2 = nullptr;
+    QToolButton* B_OK = nullptr;
+    QToolButton* B_Cancela = nullptr;
+    QToolButton* B_Tabela = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLineEdit* Word_Search = nullptr;
+
     QMenu* PopupMenu1 = nullptr;
     QAction* Pesquisar1 = nullptr; // F3
     QAction* OK1 = nullptr;        // Enter outside the search controls
@@ -83,8 +95,20 @@ class PesquisaDialog : public QDialog {
     virtual void FormShow(QObject* sender);
 
   protected:
-    // Builds the menu and connects the common buttons; call once the form's widgets exist.
-    void montaMoldura(QToolButton* ok, QToolButton* cancela, const QString& textoPesquisar, QWidget* grade);
+    // Publishes the frame's widgets of a variant's Designer form.
+    template <class Form> void publicaMoldura(const Form& form) {
+        Panel_ToolBar = form.Panel_ToolBar;
+        Bevel_Panel = form.Bevel_Panel;
+        Panel_TopToolBar = form.Panel_TopToolBar;
+        ToolBar2 = form.ToolBar2;
+        B_OK = form.B_OK;
+        B_Cancela = form.B_Cancela;
+        B_Tabela = form.B_Tabela;
+        Panel1 = form.Panel1;
+        Word_Search = form.Word_Search;
+    }
+    // Builds the menu and connects the common buttons; call once the frame is published.
+    void montaMoldura(const QString& textoPesquisar, QWidget* grade);
     // Enter on a focused control: true when the dialog took the key. The default sends it to OK1.
     virtual bool teclaEnter(QWidget* focado);
     // The search command behind F3.
@@ -93,9 +117,6 @@ class PesquisaDialog : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-
-    QToolButton* m_ok = nullptr;
-    QToolButton* m_cancela = nullptr;
 };
 
 // The search controls of the dialogs that filter by one column.
