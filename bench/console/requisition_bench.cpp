@@ -17,6 +17,7 @@
 #include "dataaccess/query.h"
 #include "forms/NumEdit.h"
 #include "module/module_core.h"
+#include "support/demo_company.h"
 #include "support/ratio_reporter.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -42,18 +43,11 @@ public:
     QString clipboardText() override { return {}; }
 };
 
-std::string buyer() {
-    std::string c = g_conninfo;
-    auto p = c.find("user=");
-    if (p != std::string::npos) c.erase(p, c.find(' ', p) == std::string::npos ? std::string::npos : c.find(' ', p) - p);
-    return c + " user=COMPRADOR1";
-}
-
 void BM_Console(benchmark::State& state) {
     auto* dialogs = new TimedDialogs;
     ui::setDialogs(std::unique_ptr<ui::Dialogs>(dialogs));
     telok::LibInit();
-    dataaccess::Connection& conn = dataaccess::Session::defaultSession().openConnection(buyer());
+    dataaccess::Connection& conn = dataaccess::Session::defaultSession().openConnection(g_conninfo);
     {
         dataaccess::Database host("host");
         host.setHandle(conn.handle());
@@ -96,7 +90,7 @@ void BM_Console(benchmark::State& state) {
 }
 
 void BM_BareLibpq(benchmark::State& state) {
-    PGconn* c = PQconnectdb(buyer().c_str());
+    PGconn* c = PQconnectdb(g_conninfo.c_str());
     PQclear(PQexec(c, "SET search_path = compat, oracle, pg_catalog, \"$user\", public"));
     dataaccess::PackageCatalog catalog;
     const dataaccess::PgStatement ins = dataaccess::translateOracle(UPD_Solicitacao_insert, catalog).statements.at(0);
@@ -162,9 +156,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: requisition_bench CONNINFO\n");
         return 2;
     }
-    g_conninfo = argv[1];
+    g_conninfo = benchsupport::asBuyer(argv[1]);
     // The requisitions made here are removed afterwards: the other benchmarks read this table.
-    PGconn* c = PQconnectdb(buyer().c_str());
+    PGconn* c = PQconnectdb(g_conninfo.c_str());
     PGresult* top = PQexec(c, "SELECT coalesce(max(numero_solicitacao), 0)::text FROM telok_mat.solicitacao_compra");
     const std::string before = PQresultStatus(top) == PGRES_TUPLES_OK ? PQgetvalue(top, 0, 0) : "";
     PQclear(top);

@@ -4,12 +4,11 @@
 //   recommendation_bench CONNINFO   (a database made by db/create-database --demo 20000)
 
 #include <benchmark/benchmark.h>
-#include <fstream>
 #include <iostream>
 #include <libpq-fe.h>
-#include <sstream>
 
 #include "dataaccess/query.h"
+#include "support/demo_company.h"
 #include "support/ratio_reporter.h"
 
 using namespace dataaccess;
@@ -88,22 +87,13 @@ int main(int argc, char** argv) {
         std::cerr << "usage: recommendation_bench CONNINFO [benchmark options]\n";
         return 2;
     }
-    g_conninfo = argv[1];
-    std::ifstream in(std::string(TELOK_SOURCE_DIR) + "/console/sql/Q_Principal.sql");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    g_sql = ss.str();
-    {
-        PGconn* c = PQconnectdb(g_conninfo.c_str());
-        // The warehouse with the most stocked products.
-        PGresult* r = PQexec(c, "SELECT codigo_almoxarifado FROM telok_mat.estoque GROUP BY 1 ORDER BY count(*) DESC LIMIT 1");
-        if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) == 0) {
-            std::cerr << "no stocked warehouse: " << PQerrorMessage(c) << "\n";
-            return 1;
-        }
-        g_almox = std::stod(PQgetvalue(r, 0, 0));
-        PQclear(r);
-        PQfinish(c);
+    g_conninfo = benchsupport::asBuyer(argv[1]);
+    g_sql = benchsupport::recommendationSql();
+    try {
+        g_almox = benchsupport::largestWarehouse(g_conninfo);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
     }
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

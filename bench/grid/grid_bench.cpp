@@ -9,16 +9,14 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <fstream>
 #include <iostream>
-#include <libpq-fe.h>
-#include <sstream>
 #include <xlsxwriter.h>
 
 #include "dataaccess/query.h"
 #include "grid/grid_export.h"
 #include "grid/grid_library.h"
 #include "grid/grid_view.h"
+#include "support/demo_company.h"
 #include "support/ratio_reporter.h"
 
 using namespace dataaccess;
@@ -203,26 +201,13 @@ int main(int argc, char** argv) {
         std::cerr << "usage: grid_bench CONNINFO [benchmark options]\n";
         return 2;
     }
-    g_conninfo = argv[1];
-    if (auto at = g_conninfo.find("user=postgres"); at != std::string::npos)
-        g_conninfo.replace(at, 13, "user=COMPRADOR1");
-    else if (g_conninfo.find("user=") == std::string::npos)
-        g_conninfo += " user=COMPRADOR1";
-    std::ifstream in(std::string(TELOK_SOURCE_DIR) + "/console/sql/Q_Principal.sql");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    g_sql = ss.str();
-    {
-        PGconn* c = PQconnectdb(argv[1]);
-        // The warehouse with the most stocked products.
-        PGresult* r = PQexec(c, "SELECT codigo_almoxarifado FROM telok_mat.estoque GROUP BY 1 ORDER BY count(*) DESC LIMIT 1");
-        if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) == 0) {
-            std::cerr << "no stocked warehouse: " << PQerrorMessage(c) << "\n";
-            return 1;
-        }
-        g_almox = std::stod(PQgetvalue(r, 0, 0));
-        PQclear(r);
-        PQfinish(c);
+    g_conninfo = benchsupport::asBuyer(argv[1]);
+    g_sql = benchsupport::recommendationSql();
+    try {
+        g_almox = benchsupport::largestWarehouse(g_conninfo);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
     }
     grid::libraryInitialize();
     QTemporaryDir dir;

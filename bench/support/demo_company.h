@@ -1,0 +1,40 @@
+#pragma once
+// What the benchmarks on the demo company share: the console's recommendation statement and the
+// warehouse that stocks the most products (the largest list of the console).
+
+#include <fstream>
+#include <libpq-fe.h>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace benchsupport {
+
+// The connection string with the demo's buyer as the user (the benchmarks measure what a buyer runs).
+inline std::string asBuyer(std::string conninfo) {
+    if (const auto p = conninfo.find("user="); p != std::string::npos) {
+        const auto end = conninfo.find(' ', p);
+        conninfo.erase(p, end == std::string::npos ? std::string::npos : end - p);
+    }
+    return conninfo + " user=COMPRADOR1";
+}
+
+inline std::string recommendationSql() {
+    std::ifstream in(std::string(TELOK_SOURCE_DIR) + "/console/sql/Q_Principal.sql");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline double largestWarehouse(const std::string& conninfo) {
+    PGconn* c = PQconnectdb(conninfo.c_str());
+    PGresult* r = PQexec(c, "SELECT codigo_almoxarifado FROM telok_mat.estoque GROUP BY 1 ORDER BY count(*) DESC LIMIT 1");
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+    const std::string value = ok ? PQgetvalue(r, 0, 0) : std::string(PQerrorMessage(c));
+    PQclear(r);
+    PQfinish(c);
+    if (!ok) throw std::runtime_error("no stocked warehouse: " + value);
+    return std::stod(value);
+}
+
+} // namespace benchsupport
