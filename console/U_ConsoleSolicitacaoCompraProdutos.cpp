@@ -90,6 +90,8 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     setWindowTitle(QString::fromUtf8("Console de Solicitação de Compras de Produtos"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     resize(1046, 666);
+    // Maximised by design: also when the startup stops at a message before maximising it.
+    setWindowState(windowState() | Qt::WindowMaximized);
 
     B_Sair->setFixedWidth(72);
     btnLocaliza =
@@ -184,7 +186,6 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
 }
 
 TF_ConsoleSolicitacaoCompraProdutos::~TF_ConsoleSolicitacaoCompraProdutos() {
-    grdPrincipal->setQuery(nullptr);
     delete m_ui;
 }
 
@@ -289,6 +290,11 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
     grdPrincipalColumn22 = v->column("grdPrincipalColumn22");
     for (grid::GridColumn* g : {grdPrincipalFamilia, grdPrincipalGrupo, grdPrincipalLinha})
         g->setVisible(false);
+    // The tick, the code and the status stay readable however narrow the view: the other columns
+    // share what is left.
+    grdPrincipalColumnSELECIONADO->minWidth = 39;
+    v->column("grdPrincipalColumn2")->minWidth = 61;
+    grdPrincipalColumn22->minWidth = 30;
 
     // Editors.
     grdPrincipalColumnSELECIONADO->readOnly = false;
@@ -330,10 +336,6 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
 
     // Callbacks.
     v->onCustomDrawCell = [this](grid::CustomDrawCell& cell) { grdPrincipalCustomDrawCell(cell); };
-    v->onError = [this](const std::exception& e) {
-        ui::Application::instance().handleException(this,
-                                                    std::make_exception_ptr(std::runtime_error(e.what())));
-    };
     grdPrincipalColumn11->onGetCellHint = [this](grid::GridColumn&, int r, const Value& val,
                                                  grid::CellHint& h) {
         grdPrincipalColumn11GetCellHint(r, val, h);
@@ -369,6 +371,10 @@ bool TF_ConsoleSolicitacaoCompraProdutos::eventFilter(QObject* watched, QEvent* 
 
 void TF_ConsoleSolicitacaoCompraProdutos::FormShow(QObject* sender) {
     TF_Single_Form5::FormShow(sender);
+    // The startup belongs to the first show only: showing the form again (restored, un-hidden)
+    // must keep the buyer's warehouse, ticks and edits.
+    if (m_iniciado) return;
+    m_iniciado = true;
     Query q("Data_Base");
     q.setSqlText(::almoxarifado_padrao);
     q.paramByName("codigo_empresa").setAsFloat(telok::EmpresaAtual().asFloat());
@@ -417,7 +423,15 @@ void TF_ConsoleSolicitacaoCompraProdutos::B_AlmoxarifadoClick(QObject*) {
 
 void TF_ConsoleSolicitacaoCompraProdutos::edtMesesExit(QObject*) {
     if (m_devolvendoFoco) return;
-    if (edtAlmoxarifado->Value() > 0) btnLocaliza->click();
+    if (edtAlmoxarifado->Value() <= 0) return;
+    // Passing through the field reloads only when the list on screen was not searched with these
+    // months and this warehouse: a reload drops the buyer's ticks and edits.
+    if (Q_Principal->active() &&
+        Q_Principal->paramByName("MESES").value().asFloat() == static_cast<double>(edtMeses->Value()) &&
+        Q_Principal->paramByName("CODIGO_ALMOXARIFADO").value().asFloat() ==
+            static_cast<double>(edtAlmoxarifado->Value()))
+        return;
+    btnLocaliza->click();
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::chkEstoqueMinimoClick(QObject*) {

@@ -115,5 +115,6 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     void montaGrade();
     void percorreSelecao(int modo);
     bool m_devolvendoFoco = false;
+    bool m_iniciado = false;
     Ui::TF_ConsoleSolicitacaoCompraProdutosBody* m_ui;
 };

@@ -79,11 +79,6 @@ TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::TF_ConsoleSolicitacaoCompraProd
     v->options.deleting = false;
     v->options.inserting = false;
     v->options.groupByBox = false;
-    v->onError = [this](const std::exception& e) {
-        std::exception_ptr error = std::current_exception();
-        if (!error) error = std::make_exception_ptr(std::runtime_error(e.what()));
-        ui::Application::instance().handleException(this, error);
-    };
     v->addFooterSummary(cxGridPrincipalDBTVQUANTIDADE, grid::SummaryKind::Sum, "#,##0");
     v->addFooterSummary(cxGridPrincipalDBTVVALOR_TOTAL, grid::SummaryKind::Sum, "#,##0.00");
     v->setFooterVisible(true);
@@ -91,7 +86,6 @@ TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::TF_ConsoleSolicitacaoCompraProd
 }
 
 TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::~TF_ConsoleSolicitacaoCompraProdutosOrdensCompra() {
-    cxGridPrincipalDBTV->setQuery(nullptr);
     delete m_ui;
 }
 

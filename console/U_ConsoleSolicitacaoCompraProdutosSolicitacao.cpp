@@ -110,25 +110,22 @@ TF_ConsoleSolicitacaoCompraProdutosSolicitacao::TF_ConsoleSolicitacaoCompraProdu
         if (!cell.selected && cell.column && !cell.column->readOnly)
             cell.background = Main_StyleRepository.content;
     };
-    // Errors of the grid's own events (posting a cell, moving the row) end where every handler's do.
-    v->onError = [this](const std::exception& e) {
-        std::exception_ptr error = std::current_exception();
-        if (!error) error = std::make_exception_ptr(std::runtime_error(e.what()));
-        ui::Application::instance().handleException(this, error);
-        // A row that could not be left keeps the focus once the grid's own move has ended.
-        QTimer::singleShot(0, this, [this] {
-            if (MainTable->active() && MainTable->recNo() >= 0 &&
-                cxGridPrincipalDBTV->focusedRecord() != MainTable->recNo())
-                cxGridPrincipalDBTV->setFocusedRecord(MainTable->recNo());
-        });
-    };
     v->addFooterSummary(cxGridPrincipalDBTVQUANTIDADE, grid::SummaryKind::Sum);
     v->setFooterVisible(true);
     v->setQuery(MainTable.get());
 }
 
+// A row that could not be left keeps the focus once the grid's own move has ended.
+void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::gridError(grid::TableView* view, std::exception_ptr error) {
+    TF_Single_Form5::gridError(view, error);
+    QTimer::singleShot(0, this, [this] {
+        if (MainTable->active() && MainTable->recNo() >= 0 &&
+            cxGridPrincipalDBTV->focusedRecord() != MainTable->recNo())
+            cxGridPrincipalDBTV->setFocusedRecord(MainTable->recNo());
+    });
+}
+
 TF_ConsoleSolicitacaoCompraProdutosSolicitacao::~TF_ConsoleSolicitacaoCompraProdutosSolicitacao() {
-    cxGridPrincipalDBTV->setQuery(nullptr);
     delete m_ui;
 }
 

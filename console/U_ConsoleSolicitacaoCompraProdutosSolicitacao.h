@@ -63,6 +63,7 @@ class TF_ConsoleSolicitacaoCompraProdutosSolicitacao : public TF_Single_Form5 {
     ConsoleEditableStyle Main_StyleRepository;
 
     void B_SairClick(QObject* sender) override;
+    void gridError(grid::TableView* view, std::exception_ptr error) override;
     virtual void B_ExcluirClick(QObject* sender);
     virtual void MainTableAfterOpen(dataaccess::Query& dataSet);
     virtual void MainTableBeforePost(dataaccess::Query& dataSet);

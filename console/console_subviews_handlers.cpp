@@ -19,15 +19,18 @@ void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumn11PropertiesButtonCl
         falha = std::current_exception();
     }
     // Also after a failure: the row shows what is left of the product's requisitions (only in the
-    // console's memory), and the view goes.
+    // console's memory), and the view goes. A list that could not be read says nothing about what
+    // is left: the row keeps its figure.
     struct Libera {
         TF_ConsoleSolicitacaoCompraProdutosSolicitacao* view;
         ~Libera() { ui::Application::instance().release(view); }
     } libera{view};
-    const double restante = view->quantidadeTotal();
-    if (principal.state() != dataaccess::DatasetState::Edit) principal.edit();
-    principal.fieldByName("QUANTIDADE_SOLICITADA").setAsFloat(restante);
-    principal.post();
+    if (view->MainTable->active()) {
+        const double restante = view->quantidadeTotal();
+        if (principal.state() != dataaccess::DatasetState::Edit) principal.edit();
+        principal.fieldByName("QUANTIDADE_SOLICITADA").setAsFloat(restante);
+        principal.post();
+    }
     if (falha) std::rethrow_exception(falha);
 }
 

@@ -95,23 +95,35 @@ void TF_Erro::Translate(QObject*, const std::exception& e) {
         caminhoContabil();
         return;
     }
-    sMensagemTecnica = mensagem;
-    traduzMensagem(mensagem);
-    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
-    exec();
+    m_pendentes.push_back({mensagem, traduz(mensagem)});
+    // The window is open already: the message is shown when the user has closed this one.
+    if (m_exibindo) return;
+    m_exibindo = true;
+    struct Fim {
+        bool& exibindo;
+        ~Fim() { exibindo = false; }
+    } fim{m_exibindo};
+    while (!m_pendentes.empty()) {
+        const Mensagem m = m_pendentes.front();
+        m_pendentes.pop_front();
+        sMensagemTecnica = m.tecnica;
+        Memo1->setPlainText(m.exibida);
+        if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+        exec();
+    }
 }
 
 // The database writes the user's text. When it cannot (connection lost, package missing), the raw
 // message is shown instead; the copy command still carries it.
-void TF_Erro::traduzMensagem(const QString& mensagem) {
+QString TF_Erro::traduz(const QString& mensagem) {
     try {
         auto q = std::make_unique<dataaccess::Query>("Data_Base");
         q->setSqlText("select telok.pkg_erro.mensagem_erro(:1) mensagem from dual");
         q->paramByName("1").setAsString(mensagem.toStdString());
         q->open();
-        Memo1->setPlainText(QString::fromStdString(q->fieldByName("mensagem").asString()));
+        return QString::fromStdString(q->fieldByName("mensagem").asString());
     } catch (const std::exception&) {
-        Memo1->setPlainText(mensagem);
+        return mensagem;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <deque>
 #include <exception>
 
 class QAction;
@@ -34,7 +35,9 @@ public:
     QAction* Copiarinformaestcnicas1;
     QAction* Fechar1;
 
-    // The exception handler: returns once the user has closed the window that it showed.
+    // The exception handler: returns once the user has closed the window that it showed. An error
+    // raised while the window is open waits its turn and is shown, complete, once the user closes
+    // the one before it.
     virtual void Translate(QObject* sender, const std::exception& e);
     virtual void SpeedButton1Click(QObject* sender);
     virtual void Copiarinformaestcnicas1Click(QObject* sender);
@@ -46,9 +49,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void traduzMensagem(const QString& mensagem);
+    struct Mensagem {
+        QString tecnica, exibida;
+    };
+    static QString traduz(const QString& mensagem);
     void caminhoContabil();
     Ui::TF_Erro* m_ui;
+    std::deque<Mensagem> m_pendentes;
+    bool m_exibindo = false;
 };
 
 extern TF_Erro* F_Erro;

@@ -10,6 +10,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "grid/grid_view.h"
+#include "ui/application.h"
 #include "ui/data_grid.h"
 #include "ui/guard.h"
 
@@ -37,15 +39,33 @@ TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
     qApp->installEventFilter(this);
 }
 
-TF_Single_Form5::~TF_Single_Form5() {
-    qApp->removeEventFilter(this);
-    ui::guard(this, [this] { FormDestroy(this); });
-}
+TF_Single_Form5::~TF_Single_Form5() { qApp->removeEventFilter(this); }
 
 void TF_Single_Form5::initialize() {
     if (m_created) return;
     m_created = true;
+    routeGridErrors();
     ui::guard(this, [this] { FormCreate(this); });
+}
+
+void TF_Single_Form5::finalize() {
+    if (m_destroyed) return;
+    m_destroyed = true;
+    qApp->removeEventFilter(this);
+    ui::guard(this, [this] { FormDestroy(this); });
+}
+
+// One route for every grid view of the form: the error goes on as it was thrown, so the silent
+// abort stays silent and a database error keeps its type for the exception handler.
+void TF_Single_Form5::routeGridErrors() {
+    for (grid::TableView* view : findChildren<grid::TableView*>()) {
+        if (view->onError) continue;
+        view->onError = [this, view](std::exception_ptr error) { gridError(view, error); };
+    }
+}
+
+void TF_Single_Form5::gridError(grid::TableView*, std::exception_ptr error) {
+    ui::Application::instance().handleException(this, error);
 }
 
 void TF_Single_Form5::B_SairClick(QObject*) { close(); }
@@ -89,6 +109,9 @@ bool TF_Single_Form5::eventFilter(QObject* watched, QEvent* event) {
 
 void TF_Single_Form5::showEvent(QShowEvent* event) {
     TF_Global_Form5::showEvent(event);
+    // A window restored by the window system is not shown anew.
+    if (event->spontaneous()) return;
+    routeGridErrors(); // views a screen built after its creation
     ui::guard(this, [this] { FormShow(this); });
 }
 

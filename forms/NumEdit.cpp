@@ -244,7 +244,7 @@ void TNumEdit::typeChar(QChar ch) {
 
 void TNumEdit::keyPressEvent(QKeyEvent* e) {
     // Which character the key types, if any. Keys that type none (arrows, Home, Delete, function
-    // keys, Alt combinations) get the ordinary edit handling.
+    // keys) get the ordinary edit handling.
     const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int key = e->key();
     QChar ch;
@@ -256,8 +256,8 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
         ch = QChar(27);
     else if (mods == Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z)
         ch = QChar(static_cast<char16_t>(key - Qt::Key_A + 1));
-    else if (!mods && !e->text().isEmpty() && e->text().at(0).isPrint())
-        ch = e->text().at(0);
+    else if (mods != Qt::ControlModifier && !e->text().isEmpty() && e->text().at(0).isPrint())
+        ch = e->text().at(0); // also with Alt, Meta or AltGr: the character goes through the filter
     if (ch.isNull()) {
         QLineEdit::keyPressEvent(e);
         return;

@@ -9,6 +9,7 @@
 // Without --conn the usual PG* environment variables choose the server, database and login.
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLocale>
 #include <QScreen>
@@ -16,6 +17,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <utility>
 #include <dlfcn.h>
 #include <libpq-fe.h>
 #include <string>
@@ -39,10 +42,32 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> extra;
 };
 
-[[noreturn]] void fail(const std::string& step, const std::string& why) {
-    std::fprintf(stderr, "telok-host: %s: %s\n", step.c_str(), why.c_str());
-    std::exit(1);
-}
+// A step that failed: main reports it and leaves by the ordinary way, so that LibExit runs while
+// the QApplication still exists and the library unloads before it goes.
+struct HostFailure {
+    std::string step, why;
+};
+
+[[noreturn]] void fail(const std::string& step, const std::string& why) { throw HostFailure{step, why}; }
+
+// The loaded module: once it is in, every way out calls LibExit and then unloads it, or its unload
+// finds its forms still alive.
+struct Module {
+    void* lib = nullptr;
+    LibExitFn libExit = nullptr;
+
+    void exitAndUnload() {
+        if (libExit) {
+            LibExitFn f = std::exchange(libExit, nullptr);
+            try {
+                f();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "telok-host: LibExit: %s\n", e.what());
+            }
+        }
+        if (lib && dlclose(std::exchange(lib, nullptr)) != 0) std::fprintf(stderr, "telok-host: unloading: %s\n", dlerror());
+    }
+};
 
 // The connection string without its password, for the "SERVER NAME" parameter: the connection is
 // open already, and no password travels through the session table.
@@ -69,25 +94,56 @@ std::string withoutPassword(const std::string& conninfo) {
     return out;
 }
 
-void grabAndClose(const std::string& file) {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) w = QApplication::activeWindow();
-    if (!w) {
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (t->isVisible()) w = t;
+// Off screen nobody answers the windows the export shows: each one in turn (a message box before
+// the console, the console, an error after it) is captured and closed. The first goes to FILE,
+// later ones to FILE-2.png, FILE-3.png and so on.
+class Photographer : public QObject {
+  public:
+    explicit Photographer(std::string file) : m_file(std::move(file)) {
+        m_timer.setInterval(1500);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { grabAndClose(); });
+        m_timer.start();
+        // However the windows behave, the host ends in bounded time: after a minute every window is
+        // closed, and a host still running ten seconds later stops at once.
+        QTimer::singleShot(60000, this, [] {
+            std::fprintf(stderr, "telok-host: screenshot: windows still open after 60 s, closing them\n");
+            for (QWidget* t : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<QDialog*>(t); d && d->isVisible()) d->reject();
+                else if (t->isVisible()) t->close();
+            }
+            QTimer::singleShot(10000, [] {
+                std::fprintf(stderr, "telok-host: screenshot: the host did not end, stopping\n");
+                std::fflush(stderr);
+                std::_Exit(1);
+            });
+        });
     }
-    if (!w) {
-        std::fprintf(stderr, "telok-host: no window to capture\n");
-        return;
+
+  private:
+    void grabAndClose() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) w = QApplication::activeWindow();
+        if (!w) {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->isVisible() && t->isWindow()) w = t;
+        }
+        if (!w) return;
+        QString name = QString::fromStdString(m_file);
+        if (++m_count > 1) name = (name.endsWith(".png", Qt::CaseInsensitive) ? name.chopped(4) : name) +
+                                  QString("-%1.png").arg(m_count);
+        if (!w->grab().save(name, "PNG")) std::fprintf(stderr, "telok-host: cannot write %s\n", qPrintable(name));
+        else std::fprintf(stderr, "telok-host: captured %s\n", qPrintable(name));
+        w->close();
     }
-    if (!w->grab().save(QString::fromStdString(file), "PNG"))
-        std::fprintf(stderr, "telok-host: cannot write %s\n", file.c_str());
-    w->close();
-}
 
-} // namespace
+    std::string m_file;
+    QTimer m_timer;
+    int m_count = 0;
+};
 
-int main(int argc, char** argv) {
+int session(QApplication& app, Options& opt, Module& module);
+
+int run(int argc, char** argv) {
     Options opt;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -117,6 +173,18 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    Module module;
+    try {
+        return session(app, opt, module);
+    } catch (const HostFailure& f) {
+        std::fprintf(stderr, "telok-host: %s: %s\n", f.step.c_str(), f.why.c_str());
+        module.exitAndUnload();
+        return 1;
+    }
+}
+
+// Everything the host does with the QApplication running.
+int session(QApplication& app, Options& opt, Module& module) {
     QApplication::setApplicationName("telok-host");
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     if (opt.module.empty())
@@ -162,17 +230,16 @@ int main(int argc, char** argv) {
     if (!lib) fail("loading " + opt.module, dlerror());
     auto dbsync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
     auto console = reinterpret_cast<ConsoleFn>(dlsym(lib, "Ex_F_ConsoleSolicitacaoCompraProdutos"));
-    auto libExit = reinterpret_cast<LibExitFn>(dlsym(lib, "LibExit"));
-    if (!dbsync || !console || !libExit) fail("loading " + opt.module, "missing export");
+    module.lib = lib;
+    module.libExit = reinterpret_cast<LibExitFn>(dlsym(lib, "LibExit"));
+    if (!dbsync || !console || !module.libExit) fail("loading " + opt.module, "missing export");
 
+    std::unique_ptr<Photographer> photographer;
+    if (!opt.screenshot.empty()) photographer = std::make_unique<Photographer>(opt.screenshot);
     try {
         dbsync(0, conn->handle(), 0);
     } catch (const std::exception& e) {
         fail("DBSync", e.what());
-    }
-    if (!opt.screenshot.empty()) {
-        // Off screen nobody closes the console: capture whatever window the export shows, then close it.
-        QTimer::singleShot(1500, [&] { grabAndClose(opt.screenshot); });
     }
     try {
         console(0, static_cast<std::uint8_t>(opt.modal));
@@ -189,12 +256,25 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         fail("console", e.what());
     }
+    photographer.reset();
+    LibExitFn libExit = std::exchange(module.libExit, nullptr);
     try {
         libExit();
     } catch (const std::exception& e) {
         fail("LibExit", e.what());
     }
     dataaccess::Session::defaultSession().closeConnection(*conn);
-    if (dlclose(lib) != 0) fail("unloading", dlerror());
+    if (dlclose(std::exchange(module.lib, nullptr)) != 0) fail("unloading", dlerror());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const HostFailure& f) {
+        std::fprintf(stderr, "telok-host: %s: %s\n", f.step.c_str(), f.why.c_str());
+        return 1;
+    }
 }

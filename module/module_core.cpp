@@ -132,6 +132,10 @@ std::string LeParametrosSessao() {
     q.close();
     q.setSqlText("delete telok.telok_session where name like '*BDE*%'");
     q.execSQL();
+    // Rows that hosts wrote for connections that have ended (a host that died before the hand-off)
+    // would stay for ever; this hand-off is where they go.
+    q.setSqlText("BEGIN TELOK.LIMPA_TELOK_SESSION; END;");
+    q.execSQL();
     return text;
 }
 

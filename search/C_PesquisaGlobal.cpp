@@ -37,7 +37,6 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() {
-    delete DBGrid1; // it watches Query, which goes before the child widgets
     delete m_ui;
 }
 

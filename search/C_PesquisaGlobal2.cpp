@@ -48,7 +48,6 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
 }
 
 TF_PesquisaGlobal2::~TF_PesquisaGlobal2() {
-    delete DBGrid1; // it watches Query, which goes before the child widgets
     delete m_ui;
 }
 

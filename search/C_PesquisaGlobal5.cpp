@@ -51,7 +51,6 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
 
 TF_PesquisaGlobal5::~TF_PesquisaGlobal5() {
     Query.afterOpen = nullptr;
-    delete DBGrid1; // it watches Query, which goes before the child widgets
     delete m_ui;
 }
 

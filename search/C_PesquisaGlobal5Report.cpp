@@ -114,7 +114,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
 }
 
 TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() {
-    cxGrid1DBTableView1->setQuery(nullptr); // Query goes before the child widgets
     delete m_ui;
 }
 

@@ -102,13 +102,16 @@ class SeguidorDeRegistro : public QObject, private dataaccess::DatasetObserver {
         // Keyboard moves in the grid move the query as well.
         connect(grade->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& i) {
-                    if (m_query->active() && i.isValid() && i.row() != m_query->recNo())
+                    if (m_query && m_query->active() && i.isValid() && i.row() != m_query->recNo())
                         m_query->moveTo(i.row());
                 });
     }
-    ~SeguidorDeRegistro() override { m_query->removeObserver(this); }
+    ~SeguidorDeRegistro() override {
+        if (m_query) m_query->removeObserver(this);
+    }
 
   private:
+    void queryDestroyed(dataaccess::Query&) override { m_query = nullptr; }
     void datasetReset(dataaccess::Query& q) override { currentChanged(q, q.recNo()); }
     void currentChanged(dataaccess::Query& q, int row) override {
         if (!q.active() || row < 0 || row >= m_grade->model()->rowCount()) return;

@@ -133,7 +133,16 @@ BEGIN
     RETURN 'Registro em uso por outro usuário. Tente novamente.';
   END IF;
 
-  RETURN 'Erro no banco de dados: ' || CASE WHEN linha = '' THEN '(sem descrição)' ELSE linha END;
+  -- Only what comes from the server or its driver is labelled; the module's own messages are
+  -- already written for the user.
+  IF erro ~ '^\s*(ERROR|ERRO|FATAL|PANIC)\s*:'
+     OR linha ~ '^(server closed the connection|no connection to the server|could not (connect|send|receive)|connection to server|SSL (SYSCALL )?error|lost synchronization with server)' THEN
+    RETURN 'Erro no banco de dados: ' || CASE WHEN linha = '' THEN '(sem descrição)' ELSE linha END;
+  END IF;
+  IF btrim(erro) = '' THEN
+    RETURN 'Erro sem descrição.';
+  END IF;
+  RETURN erro;
 END
 $$;
 

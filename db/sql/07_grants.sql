@@ -19,6 +19,7 @@ GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA telok__pkg_telok, telok__pkg_erro,
   TO telok_user;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA telok__pkg_telok, telok_fis__pkg_inconsistencia_contabil TO telok_user;
 GRANT EXECUTE ON FUNCTION telok.session_key() TO telok_user;
+GRANT EXECUTE ON PROCEDURE telok.limpa_telok_session() TO telok_user;
 GRANT EXECUTE ON PROCEDURE telok.set_nls_parameters() TO telok_user;
 GRANT EXECUTE ON FUNCTION telok.confere_senha_papel(text, text) TO telok_user;
 GRANT EXECUTE ON FUNCTION telok.set_role_identified(text, text) TO telok_user;

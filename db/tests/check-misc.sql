@@ -44,11 +44,19 @@ BEGIN
     ('ERROR:  permission denied for table solicitacao_compra', 'Permissão negada'),
     ('ERROR:  TELOK-20001: Senha inválida para o papel telok_user.', 'Senha inválida para o papel telok_user.'),
     (E'ORA-20005: Produto bloqueado\nORA-06512: at line 1', 'Produto bloqueado'),
-    ('something odd happened', 'Erro no banco de dados: something odd happened'),
-    ('', 'Erro no banco de dados')) v(raw, expected)
+    ('ERROR:  something odd happened', 'Erro no banco de dados: something odd happened'),
+    (E'FATAL:  terminating connection due to administrator command\nserver closed the connection unexpectedly',
+     'Erro no banco de dados: terminating connection due to administrator command'),
+    (E'server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally',
+     'Erro no banco de dados: server closed the connection unexpectedly'),
+    -- The module's own messages are shown as they are.
+    ('Extensão de arquivo não suportada!', 'Extensão de arquivo não suportada!'),
+    (E'Primeira linha\nsegunda linha', E'Primeira linha\nsegunda linha'),
+    ('', 'Erro sem descrição.')) v(raw, expected)
   LOOP
     m := telok__pkg_erro.mensagem_erro(c.raw);
-    IF m IS NULL OR position(c.expected IN m) <> 1 THEN
+    IF m IS NULL OR position(c.expected IN m) <> 1
+       OR (c.raw NOT LIKE '%:%' AND m <> c.expected) THEN
       RAISE EXCEPTION 'mensagem_erro(%) = %', c.raw, m;
     END IF;
   END LOOP;

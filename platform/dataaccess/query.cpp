@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <libpq-fe.h>
+#include <utility>
 
 namespace dataaccess {
 
@@ -177,6 +178,9 @@ void UpdateSQL::setDeleteSQL(const std::string& text) { deleteSQL = splitLines(t
 Query::Query(std::string databaseName) : m_databaseName(std::move(databaseName)) {}
 
 Query::~Query() {
+    // A query may go before the views that show it; they forget it and show nothing.
+    const auto observers = std::exchange(m_observers, {});
+    for (DatasetObserver* o : observers) o->queryDestroyed(*this);
     if (m_db) m_db->unregisterQuery(this);
 }
 

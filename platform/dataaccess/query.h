@@ -98,6 +98,8 @@ public:
     virtual void rowInserted(Query&, int /*row*/) {}
     virtual void rowRemoved(Query&, int /*row*/) {}
     virtual void currentChanged(Query&, int /*row*/) {}
+    // The query is being destroyed: drop every pointer to it (no member of it may be used now).
+    virtual void queryDestroyed(Query&) {}
 };
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };

@@ -95,6 +95,11 @@ void DatasetModel::resume() {
     if (--m_suspend == 0 && m_stale) reset();
 }
 
+void DatasetModel::queryDestroyed(dataaccess::Query&) {
+    m_query = nullptr;
+    reset();
+}
+
 void DatasetModel::datasetReset(dataaccess::Query&) {
     if (m_suspend > 0) m_stale = true;
     else reset();

@@ -2,7 +2,7 @@
 // A flat Qt model over the row buffer of a dataaccess::Query: one row per record, one column per
 // field. It watches the query (DatasetObserver) and writes edits into the buffer.
 //
-// The query must outlive the model, or be detached with setQuery(nullptr) before it goes.
+// A query that goes first leaves the model empty.
 
 #include <QAbstractTableModel>
 
@@ -51,6 +51,7 @@ protected:
     void rowInserted(dataaccess::Query&, int row) override;
     void rowRemoved(dataaccess::Query&, int row) override;
     void currentChanged(dataaccess::Query&, int row) override;
+    void queryDestroyed(dataaccess::Query&) override;
 
 private:
     void reset();

@@ -168,6 +168,8 @@ public:
     // ",0.00", ",0", "#,##0.00" for numbers; "DD/MM/YYYY" for dates. Empty: the field's own format.
     QString displayFormat;
     bool readOnly = false;
+    // The least width the column keeps when the columns share the view (0: the header's minimum).
+    int minWidth = 0;
 
     // --- editor ---
     EditorKind editor = EditorKind::Text;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QToolTip>
 #include <cmath>
 
@@ -36,6 +37,24 @@ QString oneLine(QString s) {
     return s;
 }
 
+// Where a pop-up shown below an editor goes so that all of it is on the editor's screen: moved
+// left at the right edge, above the editor at the bottom edge.
+QPoint insideScreen(const QRect& popup, const QPoint& editorTopLeft) {
+    QScreen* screen = QGuiApplication::screenAt(editorTopLeft);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return popup.topLeft();
+    const QRect area = screen->availableGeometry();
+    QPoint p = popup.topLeft();
+    if (p.x() + popup.width() > area.right() + 1) p.setX(area.right() + 1 - popup.width());
+    if (p.y() + popup.height() > area.bottom() + 1) {
+        const int above = editorTopLeft.y() - popup.height();
+        p.setY(above >= area.top() ? above : area.bottom() + 1 - popup.height());
+    }
+    p.setX(std::max(p.x(), area.left()));
+    p.setY(std::max(p.y(), area.top()));
+    return p;
+}
+
 } // namespace
 
 // --- DateEditor ----------------------------------------------------------------------------------
@@ -56,7 +75,9 @@ bool DateEditor::isBlank() const {
 
 std::optional<DateTime> DateEditor::date() const {
     QString t = text().trimmed();
-    // Only a complete dd/mm/yyyy is a date.
+    // A complete dd/mm/yyyy is a date; so are its eight digits typed without the slashes.
+    static const QRegularExpression digits(QStringLiteral("^\\d{8}$"));
+    if (digits.match(t).hasMatch()) t = t.left(2) + '/' + t.mid(2, 2) + '/' + t.mid(4);
     static const QRegularExpression full(QStringLiteral("^\\d{2}/\\d{2}/\\d{4}$"));
     if (!full.match(t).hasMatch()) return std::nullopt;
     return DateTime::parseShort(t.toStdString());
@@ -85,8 +106,12 @@ void DateEditor::showCalendar() {
         d->toYmdHms(y, mo, dd, h, mi, s, us);
         m_calendar->setSelectedDate(QDate(y, mo, dd));
     }
+    m_calendar->adjustSize();
     m_calendar->move(mapToGlobal(QPoint(0, height())));
     m_calendar->show();
+    // Placed once shown, when its frame is known.
+    m_calendar->move(insideScreen(QRect(m_calendar->pos(), m_calendar->frameGeometry().size()),
+                                  mapToGlobal(QPoint(0, 0))));
     m_calendar->setFocus();
 }
 
@@ -286,6 +311,7 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     }
     if (auto* m = qobject_cast<QPlainTextEdit*>(editor)) {
         m->setPlainText(v.isNull() ? QString() : QString::fromStdString(v.asString()));
+        m->selectAll(); // as in the one-line editors, a key that opens the editor replaces the text
         return;
     }
     if (auto* le = qobject_cast<QLineEdit*>(editor)) {
@@ -334,8 +360,8 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         return;
     try {
         model->setData(index, QVariant::fromValue(v), GridModel::ValueRole);
-    } catch (const std::exception& e) {
-        m_view->reportError(e);
+    } catch (...) {
+        m_view->reportError(std::current_exception());
     }
 }
 
@@ -377,8 +403,8 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
         Value next = sameValue(v, col->checkBox.checked) ? col->checkBox.unchecked : col->checkBox.checked;
         try {
             model->setData(index, QVariant::fromValue(next), GridModel::ValueRole);
-        } catch (const std::exception& e) {
-            m_view->reportError(e);
+        } catch (...) {
+            m_view->reportError(std::current_exception());
         }
         return true;
     }
@@ -390,8 +416,8 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
             int record = index.data(GridModel::RecordRole).toInt();
             try {
                 col->onButtonClick(*col, record, b);
-            } catch (const std::exception& e) {
-                m_view->reportError(e);
+            } catch (...) {
+                m_view->reportError(std::current_exception());
             }
         }
         return true;

@@ -164,12 +164,22 @@ void TableView::applyWidths() {
         if (b && b->width() > 0 && u.second > 0) share = (b->width() - u.first) / u.second;
         widths[i] = share >= 20 ? share : 80;
     }
+    // The least width of each column: its own minimum, or the header's, and for the first shown
+    // column the indentation of the grouped rows drawn inside it.
+    const int headerFloor = std::max(12, m_header->minimumSectionSize());
+    std::vector<int> floors(widths.size(), 0);
+    bool first = true;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (widths[i] == 0) continue;
+        floors[i] = std::max(headerFloor, cols[i]->minWidth);
+        if (first) floors[i] += indentation() * static_cast<int>(groupingColumns().size());
+        first = false;
+    }
     const int available = viewport()->width();
     if (options.columnAutoWidth && available > 0) {
-        // Columns share the view in proportion to their widths. A share under the header's minimum
-        // section size would be widened by the header and push the last columns out of view, so
-        // such columns take that minimum and the others share what is left.
-        const int floor = std::max(12, m_header->minimumSectionSize());
+        // Columns share the view in proportion to their widths. A share under a column's least
+        // width would be widened by the header and push the last columns out of view, so such
+        // columns keep their least width and the others share what is left.
         std::vector<bool> atFloor(widths.size(), false);
         long long flexTotal = 0;
         int rest = available;
@@ -179,12 +189,12 @@ void TableView::applyWidths() {
             rest = available;
             for (std::size_t i = 0; i < widths.size(); ++i) {
                 if (widths[i] == 0) continue;
-                if (atFloor[i]) rest -= floor;
+                if (atFloor[i]) rest -= floors[i];
                 else flexTotal += widths[i];
             }
             if (flexTotal == 0 || rest <= 0) break;
             for (std::size_t i = 0; i < widths.size(); ++i) {
-                if (widths[i] == 0 || atFloor[i] || widths[i] * rest / flexTotal >= floor) continue;
+                if (widths[i] == 0 || atFloor[i] || widths[i] * rest / flexTotal >= floors[i]) continue;
                 atFloor[i] = true;
                 changed = true;
             }
@@ -193,14 +203,16 @@ void TableView::applyWidths() {
         for (std::size_t i = 0; i < widths.size(); ++i) {
             if (widths[i] == 0) continue;
             widths[i] = atFloor[i] || flexTotal == 0 || rest <= 0
-                            ? floor
-                            : std::max(floor, static_cast<int>(widths[i] * rest / flexTotal));
+                            ? floors[i]
+                            : std::max(floors[i], static_cast<int>(widths[i] * rest / flexTotal));
             used += widths[i];
             if (!atFloor[i]) last = static_cast<int>(i);
         }
-        // Rounding goes to the last column that is not at the minimum.
-        if (last >= 0 && widths[static_cast<std::size_t>(last)] + available - used >= floor)
+        // Rounding goes to the last column that is not at its least width.
+        if (last >= 0 && widths[static_cast<std::size_t>(last)] + available - used >= floors[static_cast<std::size_t>(last)])
             widths[static_cast<std::size_t>(last)] += available - used;
+    } else {
+        for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = widths[i] ? std::max(widths[i], floors[i]) : 0;
     }
     for (std::size_t i = 0; i < widths.size(); ++i)
         if (widths[i] > 0) m_header->resizeSection(static_cast<int>(i), widths[i]);
@@ -374,9 +386,9 @@ void TableView::currentChanged(const QModelIndex& current, const QModelIndex& pr
         m_syncing = true;
         try {
             q->moveTo(n->record);
-        } catch (const std::exception& e) {
+        } catch (...) {
             m_syncing = false;
-            reportError(e);
+            reportError(std::current_exception());
             return;
         }
         m_syncing = false;
@@ -427,9 +439,18 @@ CellHint TableView::cellHint(int record, GridColumn* column) const {
     return h;
 }
 
-void TableView::reportError(const std::exception& e) {
-    if (onError) onError(e);
-    else std::fprintf(stderr, "grid %s: %s\n", qPrintable(objectName()), e.what());
+void TableView::reportError(std::exception_ptr error) {
+    if (onError) {
+        onError(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "grid %s: %s\n", qPrintable(objectName()), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "grid %s: erro desconhecido\n", qPrintable(objectName()));
+    }
 }
 
 // --- keyboard ------------------------------------------------------------------------------------
@@ -502,6 +523,14 @@ void TableView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // A plain tree opens and closes branches on "-", "+" and "*"; on an editable cell they are
+    // typed into its editor like any other character (a negative quantity keeps its sign).
+    if ((key == Qt::Key_Minus || key == Qt::Key_Plus || key == Qt::Key_Asterisk) && state() != EditingState &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        edit(currentIndex(), AnyKeyPressed, event)) {
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
 }
 
@@ -513,8 +542,8 @@ void TableView::deleteFocused() {
     try {
         q->moveTo(record);
         q->deleteRecord();
-    } catch (const std::exception& e) {
-        reportError(e);
+    } catch (...) {
+        reportError(std::current_exception());
     }
 }
 
@@ -533,8 +562,8 @@ void TableView::insertRecord() {
         q->insert();
         for (auto& [field, value] : groupValues)
             if (field >= 0) q->field(field).setValue(value);
-    } catch (const std::exception& e) {
-        reportError(e);
+    } catch (...) {
+        reportError(std::current_exception());
     }
 }
 

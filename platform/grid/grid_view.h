@@ -14,6 +14,7 @@
 
 #include <QTreeView>
 #include <QWidget>
+#include <exception>
 #include <memory>
 #include <set>
 
@@ -85,8 +86,9 @@ public:
 
     // --- callbacks ---
     std::function<void(CustomDrawCell& cell)> onCustomDrawCell;
-    // Errors raised while posting an edit or moving the query inside an event of the grid.
-    std::function<void(const std::exception& e)> onError;
+    // Errors raised while posting an edit or moving the query inside an event of the grid, passed on
+    // as they were thrown (a silent abort stays one, a database error keeps its type).
+    std::function<void(std::exception_ptr error)> onError;
     // Asked before Ctrl+Delete deletes the focused record; true deletes.
     std::function<bool(int record)> onConfirmDelete;
 
@@ -129,7 +131,7 @@ public:
     QString displayText(int record, GridColumn* column) const;
     bool cellEditable(const GridColumn* column) const;
     CellHint cellHint(int record, GridColumn* column) const;
-    void reportError(const std::exception& e);
+    void reportError(std::exception_ptr error);
 
     // Called by columns and bands when the layout changes.
     void structureChanged();

@@ -18,6 +18,12 @@ void QueryTableModel::setQuery(dataaccess::Query* query) {
     endResetModel();
 }
 
+void QueryTableModel::queryDestroyed(dataaccess::Query&) {
+    beginResetModel();
+    m_query = nullptr;
+    endResetModel();
+}
+
 int QueryTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !m_query || !m_query->active() ? 0 : m_query->recordCount();
 }

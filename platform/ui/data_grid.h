@@ -29,6 +29,7 @@ class QueryTableModel : public QAbstractTableModel, private dataaccess::DatasetO
     void rowChanged(dataaccess::Query&, int row) override;
     void rowInserted(dataaccess::Query&, int) override;
     void rowRemoved(dataaccess::Query&, int) override;
+    void queryDestroyed(dataaccess::Query&) override;
 
     dataaccess::Query* m_query = nullptr;
 };

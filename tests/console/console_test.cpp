@@ -1,8 +1,13 @@
 // The console driven offscreen on a small company whose products each show one rule (the
 // recommendation fixture), through the module's own load and hand-off.
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScreen>
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
@@ -20,6 +25,7 @@
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "dataaccess/query.h"
 #include "forms/NumEdit.h"
+#include "grid/grid_delegate.h"
 #include "grid/grid_view.h"
 #include "module/datamodule_library.h"
 #include "module/module_core.h"
@@ -65,6 +71,53 @@ protected:
             if (q.valueAt(r, q.fieldByName("CODIGO_PRODUTO").index()).asString() == code) return r;
         return -1;
     }
+    Value valueOf(const std::string& code, const char* field) {
+        Query& q = *console->Q_Principal;
+        return q.valueAt(record(code), q.fieldByName(field).index());
+    }
+    // The buyer's hands: the console active, a cell focused, keys typed where the focus is.
+    void activate() {
+        console->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(console));
+    }
+    QModelIndex cell(const std::string& code, grid::GridColumn* column) {
+        grid::GridModel* m = console->grdPrincipal->gridModel();
+        return m->indexOfRecord(record(code), m->columnOf(column));
+    }
+    void focusCell(const std::string& code, grid::GridColumn* column) {
+        console->grdPrincipal->setFocus();
+        console->grdPrincipal->setCurrentIndex(cell(code, column));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return console->grdPrincipal->hasFocus(); }));
+    }
+    void type(const char* keys) {
+        for (const char* k = keys; *k; ++k) QTest::keyClick(QApplication::focusWidget(), *k);
+    }
+    void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+    void clickTick(const std::string& code) {
+        grid::BandedTableView* v = console->grdPrincipal;
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell(code, console->grdPrincipalColumnSELECIONADO)).center());
+    }
+    // A row ticked, a quantity, a delivery date and a note typed in the grid; the note's editor is
+    // left open, as a buyer who goes straight to another control leaves it.
+    void editAsABuyer() {
+        activate();
+        clickTick("P01");
+        clickTick("P03");
+        focusCell("P01", console->grdPrincipalColumnQUANTIDADE);
+        type("42");
+        press(Qt::Key_Return);
+        focusCell("P01", console->grdPrincipalColumnPREVISAOENTREGA);
+        type("22122026");
+        press(Qt::Key_Return);
+        focusCell("P03", console->grdPrincipalColumnOBS);
+        type("urgente");
+    }
+    void expectTheBuyersWork() {
+        EXPECT_EQ(ticked(), (std::vector<std::string>{"P01", "P03"}));
+        EXPECT_EQ(valueOf("P01", "QUANTIDADE_RECOMENDADA").asFloat(), 42);
+        EXPECT_EQ(valueOf("P01", "PREVISAO_ENTREGA").asString(), "22/12/2026");
+        EXPECT_EQ(valueOf("P03", "OBSERVACAO").asString(), "urgente");
+    }
 
     testsupport::TestDatabase db;
     std::unique_ptr<BuyerSession> session;
@@ -90,6 +143,7 @@ TEST_F(ConsoleTest, WithoutADefaultWarehouseItAsksForOne) {
     EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8("É Necessário informar o Almoxarifado!")});
     EXPECT_FALSE(console->Q_Principal->active());
     EXPECT_TRUE(console->txtAlmoxarifado->text().isEmpty());
+    EXPECT_TRUE(console->isMaximized()) << "shown as designed although the startup stopped";
 }
 
 TEST_F(ConsoleTest, WarehouseValidationAndTheSearchButton) {
@@ -205,6 +259,113 @@ TEST_F(ConsoleTest, GroupingsFootersAndExpansion) {
     console->cmbAgrupamentoPropertiesCloseUp(console->cmbAgrupamento);
     EXPECT_FALSE(v->footerVisible());
     EXPECT_EQ(v->groupFooterMode(), grid::GroupFooterMode::Hidden);
+}
+
+TEST_F(ConsoleTest, ShowingTheConsoleAgainKeepsTheBuyersWork) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    editAsABuyer();
+    press(Qt::Key_Tab); // the note goes into the row
+    console->edtAlmoxarifado->setValue(2); // typed, not searched yet
+    // Minimised and restored, then hidden and shown again: nothing starts over.
+    console->showMinimized();
+    QTest::qWait(20);
+    console->showMaximized();
+    QTest::qWait(20);
+    console->hide();
+    console->show();
+    QTest::qWait(20);
+    expectTheBuyersWork();
+    EXPECT_EQ(static_cast<double>(console->edtAlmoxarifado->Value()), 2.0);
+    EXPECT_TRUE(dialogs->calls().empty());
+}
+
+TEST_F(ConsoleTest, ChangingTheGroupingKeepsTheBuyersWork) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    editAsABuyer();
+    // Straight from the open note to the grouping list, by mouse and keys.
+    QComboBox* combo = console->cmbAgrupamento;
+    for (int target : {1, 0}) {
+        QTest::mouseClick(combo, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }));
+        QTest::keyClick(combo->view(), target == 1 ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return combo->currentIndex() == target; }));
+        QTest::qWait(20);
+        SCOPED_TRACE(target);
+        EXPECT_EQ(console->grdPrincipal->groupingColumns().front(),
+                  target == 1 ? console->grdPrincipalLinha : console->grdPrincipalFamilia);
+        expectTheBuyersWork();
+    }
+    // Passing through the months field and the filter box without changing them reloads nothing.
+    activate();
+    console->edtMeses->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->edtMeses->hasFocus(); }));
+    press(Qt::Key_Tab);
+    console->chkEstoqueMinimo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->chkEstoqueMinimo->hasFocus(); }));
+    press(Qt::Key_Tab);
+    QTest::qWait(20);
+    expectTheBuyersWork();
+    EXPECT_TRUE(dialogs->calls().empty());
+}
+
+TEST_F(ConsoleTest, TheGridsEditorsTakeWhatTheBuyerTypes) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    activate();
+    // A minus sign typed into the quantity stays, so the quantity rule can refuse it.
+    focusCell("P02", console->grdPrincipalColumnQUANTIDADE);
+    type("-5");
+    press(Qt::Key_Return);
+    EXPECT_EQ(valueOf("P02", "QUANTIDADE_RECOMENDADA").asFloat(), -5);
+    // Delivery dates: eight digits are a date; an impossible one keeps the editor open.
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"22122026", "22/12/2026"}, {"01/03/2027", "01/03/2027"}, {"31022026", "01/03/2027"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        focusCell("P02", console->grdPrincipalColumnPREVISAOENTREGA);
+        type(c.typed);
+        press(Qt::Key_Return);
+        EXPECT_EQ(valueOf("P02", "PREVISAO_ENTREGA").asString(), c.stored);
+    }
+    auto* editor = qobject_cast<grid::DateEditor*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "the impossible date is still in its editor";
+    // Its calendar opens wholly on the screen, also at the right edge of the maximised window.
+    editor->showCalendar();
+    auto* calendar = editor->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->isVisible(); }));
+    const QRect screen = console->screen()->availableGeometry();
+    const QRect at = calendar->frameGeometry();
+    EXPECT_TRUE(screen.contains(at)) << "calendar " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
+                                     << " on " << screen.width() << "x" << screen.height();
+    calendar->hide();
+}
+
+TEST_F(ConsoleTest, TickCodeAndStatusKeepTheirWidthInBothGroupings) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    grid::BandedTableView* v = console->grdPrincipal;
+    for (int grouping : {0, 1}) {
+        console->cmbAgrupamento->setCurrentIndex(grouping);
+        console->cmbAgrupamentoPropertiesCloseUp(console->cmbAgrupamento);
+        QTest::qWait(20);
+        SCOPED_TRACE(grouping);
+        grid::GridModel* m = v->gridModel();
+        auto width = [&](grid::GridColumn* c) { return v->header()->sectionSize(m->columnOf(c)); };
+        const int indent = v->indentation() * static_cast<int>(v->groupingColumns().size());
+        EXPECT_GE(width(console->grdPrincipalColumnSELECIONADO) - indent, 39) << "the tick sits beside the indentation";
+        EXPECT_GE(width(v->column("grdPrincipalColumn2")), 61);
+        EXPECT_GE(width(console->grdPrincipalColumn22), 30);
+        int total = 0;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!v->header()->isSectionHidden(c)) total += v->header()->sectionSize(c);
+        EXPECT_EQ(total, v->viewport()->width()) << "the others share the rest";
+    }
 }
 
 TEST_F(ConsoleTest, SelectionButtonsWalkEveryRow) {

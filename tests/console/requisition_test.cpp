@@ -211,6 +211,16 @@ TEST_F(RequisitionTest, TheRequisitionViewWritesTheRemainingTotalBack) {
               std::to_string(before - 1));
 }
 
+TEST_F(RequisitionTest, AViewThatCouldNotBeReadLeavesTheRequestedFigure) {
+    testsupport::ScriptedDialogsScope dialogs;
+    Query& q = *console->Q_Principal;
+    q.moveTo(row("P01"));
+    // The view's statement fails on the server.
+    db.exec("ALTER TABLE telok_rh.funcionario RENAME COLUMN nome TO nome_antigo");
+    EXPECT_THROW(console->grdPrincipalColumn11PropertiesButtonClick(nullptr), DatabaseError);
+    EXPECT_EQ(q.fieldByName("QUANTIDADE_SOLICITADA").asFloat(), 7);
+}
+
 TEST(RequisitionConcurrency, TwoConsolesOnTwoConnectionsKeepEveryRow) {
     testsupport::TestDatabase db;
     db.execFile(std::string(TELOK_SOURCE_DIR) + "/tests/db/fixtures/recommendation.sql");

@@ -145,8 +145,8 @@ class ConsoleSubviewsTest : public ::testing::Test {
         view()->setCurrentIndex(idx);
         try {
             view()->model()->setData(idx, QVariant::fromValue(v), grid::GridModel::ValueRole);
-        } catch (const std::exception& e) {
-            view()->reportError(e); // what the grid's editor does with it
+        } catch (...) {
+            view()->reportError(std::current_exception()); // what the grid's editor does with it
         }
     }
     QString footer() { return view()->footerText(form->cxGridPrincipalDBTVQUANTIDADE); }

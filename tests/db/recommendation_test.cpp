@@ -114,6 +114,31 @@ TEST_F(RecommendationTest, MinimumFilterAndRights) {
     EXPECT_EQ(none->recordCount(), 0);
 }
 
+// The company's stock form: balances ('S'), live entry lots ('F', 'C'), nothing otherwise.
+TEST_F(RecommendationTest, StockByLotOrNothingByTheCompanysStockForm) {
+    db.exec("INSERT INTO telok_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, nome) VALUES (2, 1, 'Outro');"
+            "INSERT INTO telok_pcp.lote_entrada (sequencial_produto, codigo_almoxarifado, data, peso, cancelado, expedido)"
+            " VALUES (1, 1, current_date, 2.5, 0, 0), (1, 1, current_date, 4, 0, 0), (1, 1, current_date, 10, 1, 0),"
+            "        (1, 1, current_date, 7, 0, 1), (1, 2, current_date, 30, 0, 0)");
+    struct Case {
+        const char* forma;
+        double peso, volumes;
+    } cases[] = {{"S", 5, 5}, {"F", 6.5, 2}, {"C", 6.5, 2}, {"X", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.forma);
+        db.exec(std::string("UPDATE telok_ven.parametros SET forma_estoque_comercial = '") + c.forma + "'");
+        auto q = recommend("COMPRADOR1", 1, 0);
+        ASSERT_TRUE(q->locate("CODIGO_PRODUTO", Value("P01")));
+        EXPECT_DOUBLE_EQ(q->fieldByName("ESTOQUE_ATUAL").asFloat(), c.peso);
+        EXPECT_DOUBLE_EQ(q->fieldByName("ESTOQUE_ATUAL_VOLUME").asFloat(), c.volumes);
+        ASSERT_TRUE(q->locate("CODIGO_PRODUTO", Value("P05")));
+        EXPECT_DOUBLE_EQ(q->fieldByName("ESTOQUE_ATUAL").asFloat(), std::string(c.forma) == "S" ? 12 : 0)
+            << "a product without lots";
+        TearDown();
+        conn = nullptr;
+    }
+}
+
 TEST_F(RecommendationTest, ZeroMonthsIsTheServersDivisionError) {
     try {
         recommend("COMPRADOR1", 0, 0);

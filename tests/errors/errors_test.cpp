@@ -1,6 +1,7 @@
 // The error form against the real server: the database's translation of an error, the copy of the
 // technical text, the accounting path with its report, and the printed report read back from PDF.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -99,6 +100,31 @@ TEST_F(ErrorFormTest, TheDatabaseWritesTheMessageAndTheRawTextIsKept) {
 
     // Any exception goes the same way; its text is handed over unchanged.
     EXPECT_FALSE(translate(std::runtime_error("Sequence X não existe!")).isEmpty());
+}
+
+TEST_F(ErrorFormTest, AnErrorWhileTheWindowIsOpenIsShownAfterIt) {
+    const DatabaseError first = serverError("select 1 / 0 x from dual");
+    QStringList shown, technical;
+    int polls = 0;
+    std::function<void()> poll = [&] {
+        if (QApplication::activeModalWidget() == form && form->isVisible()) {
+            shown << form->Memo1->toPlainText();
+            technical << form->sMensagemTecnica;
+            if (shown.size() == 1) {
+                // A second error comes while the first is on screen: it waits its turn.
+                form->Translate(nullptr, std::runtime_error("Extensão de arquivo não suportada!"));
+                EXPECT_EQ(form->Memo1->toPlainText(), shown.front()) << "the first message stays whole";
+            }
+            QTest::keyClick(form, Qt::Key_Return);
+            if (shown.size() == 2) return;
+        }
+        if (++polls < 1000) QTimer::singleShot(10, poll);
+    };
+    QTimer::singleShot(0, poll);
+    form->Translate(nullptr, first);
+    EXPECT_EQ(shown, (QStringList{QString::fromUtf8("Divisão por zero."), QString::fromUtf8("Extensão de arquivo não suportada!")}));
+    EXPECT_EQ(technical, (QStringList{QString::fromUtf8(first.what()), QString::fromUtf8("Extensão de arquivo não suportada!")}));
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(ErrorFormTest, WithoutTheDatabasesTextTheWindowStillServes) {

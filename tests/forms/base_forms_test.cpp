@@ -2,6 +2,9 @@
 // framework's data grid), Esc and the context menu run the "Sair" button's handler.
 
 #include <QLineEdit>
+#include <QPointer>
+#include <functional>
+#include <typeinfo>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -11,6 +14,9 @@
 
 #include "forms/C_Form5.h"
 #include "forms/NumEdit.h"
+#include "grid/grid_view.h"
+#include "ui/abort.h"
+#include "ui/application.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
 #include "ui/data_grid.h"
@@ -135,6 +141,90 @@ TEST_F(DataGridEnterTest, EnterSelectsTheNextColumnAndWraps) {
     QTest::keyClick(form->grid, Qt::Key_Return);
     EXPECT_EQ(form->grid->selectedIndex(), 0) << "the last column wraps to the first";
     EXPECT_TRUE(form->grid->hasFocus());
+}
+
+// Each way a form can go runs the descendant's destruction handler once, with the form whole.
+struct TF_Fim : TF_Single_Form5 {
+    using TF_Single_Form5::TF_Single_Form5;
+    void FormDestroy(QObject* sender) override {
+        TF_Single_Form5::FormDestroy(sender);
+        seen.push_back(B_Sair->text()); // the form is still whole here
+    }
+    static inline QStringList seen;
+};
+
+TEST(BaseFormLifecycle, TheDescendantsDestructionHandlerRunsHoweverTheFormGoes) {
+    const std::function<void(QWidget* owner, TF_Fim* form)> ways[] = {
+        [](QWidget*, TF_Fim* form) { delete form; },
+        [](QWidget*, TF_Fim* form) {
+            ui::Application::instance().release(form);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        [](QWidget* owner, TF_Fim*) { delete owner; },
+    };
+    for (const auto& way : ways) {
+        TF_Fim::seen.clear();
+        auto* owner = new QWidget;
+        QPointer<TF_Fim> form = forms::create<TF_Fim>(owner);
+        way(owner, form);
+        EXPECT_TRUE(form.isNull());
+        EXPECT_EQ(TF_Fim::seen, QStringList{"&Sair"});
+        if (!form.isNull()) delete owner;
+    }
+}
+
+// Errors of a grid view's own events reach the application object as they were thrown.
+class GridErrorTest : public ::testing::Test {
+protected:
+    struct TF_Grade : TF_Single_Form5 {
+        TF_Grade(QWidget* owner, dataaccess::Query* q) : TF_Single_Form5(owner) {
+            auto* control = new grid::GridControl(Panel_Body);
+            view = control->createView<grid::TableView>("grdTeste");
+            view->setQuery(q);
+            view->createColumn("grdTesteA", "A", "A");
+            view->options.immediatePost = true;
+        }
+        grid::TableView* view;
+    };
+    void SetUp() override {
+        conn = &dataaccess::Session::defaultSession().openConnection(db.connInfo());
+        database = std::make_unique<dataaccess::Database>("Data_Base");
+        database->setHandle(conn->handle());
+        query.setSqlText("select 1 A from dual");
+        query.cachedUpdates = true;
+        query.open();
+        ui::Application::instance().setExceptionHandler(
+            [this](QObject*, const std::exception& e) { caught.push_back(typeid(e).name()); });
+    }
+    void TearDown() override {
+        ui::Application::instance().clearExceptionHandler();
+        database.reset();
+        dataaccess::Session::defaultSession().closeConnection(*conn);
+    }
+    testsupport::TestDatabase db;
+    dataaccess::Connection* conn = nullptr;
+    std::unique_ptr<dataaccess::Database> database;
+    dataaccess::Query query;
+    std::vector<std::string> caught;
+};
+
+TEST_F(GridErrorTest, TheErrorKeepsItsTypeAndTheSilentAbortStaysSilent) {
+    std::unique_ptr<TF_Grade> form(forms::create<TF_Grade>(nullptr, &query));
+    grid::GridModel* m = form->view->gridModel();
+    const QModelIndex cell = m->indexOfRecord(0, 0);
+    auto edit = [&](double v) {
+        try {
+            m->setData(cell, QVariant::fromValue(dataaccess::Value(v)), grid::GridModel::ValueRole);
+        } catch (...) {
+            form->view->reportError(std::current_exception()); // what the grid's editors do
+        }
+    };
+    query.beforePost = [](dataaccess::Query&) { throw dataaccess::DatabaseError("recusado", "P0001"); };
+    edit(2);
+    query.cancel();
+    query.beforePost = [](dataaccess::Query&) { ui::silentAbort(); };
+    edit(3);
+    EXPECT_EQ(caught, std::vector<std::string>{typeid(dataaccess::DatabaseError).name()});
 }
 
 } // namespace

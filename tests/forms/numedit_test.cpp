@@ -45,8 +45,8 @@ class NumEditScreen : public ::testing::Test {
         num->enters = 0;
     }
 
-    // Types a key script into the control: plain characters, or {BS}, {LEFT}, {HOME}, {END}
-    // and {^X} for control+letter.
+    // Types a key script into the control: plain characters, or {BS}, {LEFT}, {HOME}, {END},
+    // {^X} for control+letter and {ALT+x}, {META+x}, {ALTGR+x} for characters typed with them.
     void type(const QString& script) {
         for (qsizetype i = 0; i < script.size(); ++i) {
             if (script[i] == '{') {
@@ -61,7 +61,13 @@ class NumEditScreen : public ::testing::Test {
                     QTest::keyClick(num, Qt::Key_Home);
                 else if (k == "END")
                     QTest::keyClick(num, Qt::Key_End);
-                else if (k.startsWith('^'))
+                else if (k.contains('+')) { // {ALT+a}, {META+a}, {ALTGR+a}: a character typed with modifiers
+                    const QString mod = k.section('+', 0, 0);
+                    const Qt::KeyboardModifiers mods = mod == "ALT"    ? Qt::AltModifier
+                                                       : mod == "META" ? Qt::MetaModifier
+                                                                       : Qt::ControlModifier | Qt::AltModifier;
+                    QTest::keyClick(num, k.section('+', 1).at(0).toLatin1(), mods);
+                } else if (k.startsWith('^'))
                     QTest::keyClick(num, Qt::Key(Qt::Key_A + (k[1].unicode() - 'A')), Qt::ControlModifier);
                 else
                     ADD_FAILURE() << "unknown key " << k.toStdString();
@@ -134,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"NoDecimalsRefusesSeparators", 0, "12", 2, 0, ".,", "12", 2, 2},
                       KeyCase{"LettersBlanksPunctuationControlKeysRefused", 2, "12", 2, 0, "a +x/{^A}{^Z}",
                               "12", 2, 7},
-                      KeyCase{"ArrowsMoveFreely", 2, "12,5", 4, 0, "{LEFT}{LEFT}3", "123,5", 3, 0}));
+                      KeyCase{"ArrowsMoveFreely", 2, "12,5", 4, 0, "{LEFT}{LEFT}3", "123,5", 3, 0},
+                      KeyCase{"LettersWithAltMetaOrAltGrRefused", 2, "12", 2, 0, "{ALT+a}{META+a}{ALTGR+a}", "12",
+                              2, 3},
+                      KeyCase{"DigitWithAltGrFiltered", 2, "12", 2, 0, "{ALTGR+5}{ALT+.}", "125,", 4, 0}));
 
 // ---------------------------------------------------------------------------------------------
 

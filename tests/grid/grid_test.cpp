@@ -394,6 +394,17 @@ TEST_F(GridFixture, AutomaticWidthFillsTheViewWithoutScrolling) {
               2 * view->columnWidth(view->gridModel()->columnOf(codigo)));
 }
 
+TEST_F(GridFixture, AQueryThatGoesFirstLeavesTheViewEmpty) {
+    view->fullExpand();
+    ASSERT_GT(view->gridModel()->rowCount(), 0);
+    query.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->query(), nullptr);
+    EXPECT_EQ(view->gridModel()->rowCount(), 0);
+    control->grab(); // paints without the query
+    view->setQuery(nullptr);
+}
+
 TEST_F(GridFixture, TextsOfThePackGoThroughTheTextProvider) {
     view->options.groupByBox = true;
     control->updateGroupByBox();

@@ -89,6 +89,41 @@ TEST(ReferenceHost, RunsTheWholeSequenceAndTakesAScreenshot) {
         << "DBSync emptied the hand-off rows";
 }
 
+// The host's ways out after the module is loaded: it always calls LibExit, and off screen it
+// captures and closes each window in turn, whatever comes before the console.
+TEST(ReferenceHost, EndsCleanlyWhenTheExportsStopOrAskFirst) {
+    struct Case {
+        const char* name;
+        const char* setup;
+        int exitCode;
+        const char* stderrHas;
+        QStringList pictures;
+    } cases[] = {
+        {"DBSync fails", "DROP PROCEDURE telok.limpa_telok_session()", 1, "telok-host: DBSync",
+         {}},
+        {"a message before the console", "UPDATE telok_ven.parametros SET almoxarifado_padrao = NULL", 0,
+         "captured", {"shot.png", "shot-2.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestDatabase db("telok_demo_template");
+        db.exec(c.setup);
+        QTemporaryDir dir;
+        QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        host.setProcessEnvironment(env);
+        host.start(TELOK_HOST_PATH, {"--conn", QString::fromStdString(db.connInfo("COMPRADOR1")), "--module",
+                                     TELOK_MODULE_PATH, "--screenshot", dir.filePath("shot.png")});
+        ASSERT_TRUE(host.waitForFinished(90000));
+        const QString err = QString::fromUtf8(host.readAllStandardError());
+        EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(host.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
+        for (const QString& picture : c.pictures) EXPECT_FALSE(QImage(dir.filePath(picture)).isNull()) << picture.toStdString();
+    }
+}
+
 TEST(ReferenceHost, FailsClearlyOnABadConnection) {
     QProcess host;
     host.start(TELOK_HOST_PATH, {"--conn", "host=/nao/existe dbname=nada", "--module", TELOK_MODULE_PATH});

@@ -83,7 +83,11 @@ TEST_F(ModuleTest, DBSyncTakesTheSessionRowsInOrderAndDeletesThem) {
     connectHost();
     hostRows({{"*BDE*SERVER NAME", "X", 3}, {"*BDE*USER NAME", "COMPRADOR1", 1}, {"*BDE*LANGUAGE", "3", 2},
               {"OUTRO*BDE*NOME", "fica", 0}});
+    // Rows a host left for a connection that has ended go with this hand-off.
+    db.exec("INSERT INTO telok.telok_session_data (session_key, name, c_value, n_value)"
+            " VALUES ('1@20000101000000000000', '*BDE*SERVER NAME', 'abandonada', 1)");
     telok::DBSync(hostConn->handle());
+    EXPECT_EQ(db.scalar("select count(*) from telok.telok_session_data where c_value = 'abandonada'"), "0");
     dataaccess::Database& db1 = *DataModule_Library->Database1;
     EXPECT_EQ(db1.params(), (std::vector<std::string>{"USER NAME=COMPRADOR1", "LANGUAGE=3", "SERVER NAME=X"}));
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 3);
