@@ -258,6 +258,8 @@ void GridDelegate::paintContent(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(cd.textColor);
     p->setFont(cd.font);
     QString t = col.editor == EditorKind::Memo ? oneLine(cd.text) : cd.text;
+    // Trailing blanks (fixed-width placeholders) are not text: elided, they would show "…".
+    while (t.endsWith(QLatin1Char(' '))) t.chop(1);
     auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
     p->drawText(textRect, static_cast<int>(align), QFontMetrics(cd.font).elidedText(t, Qt::ElideRight, textRect.width()));
 }

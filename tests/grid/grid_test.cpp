@@ -44,6 +44,17 @@ TEST_F(GridFixture, ShowsTheRowsInTheirFormats) {
     EXPECT_EQ(view->findChild<TableView*>("grdProdutos"), nullptr); // the view is the control's child, found from it
     EXPECT_EQ(control->findChild<TableView*>("grdProdutos"), view);
     EXPECT_EQ(view->findChild<GridColumn*>("grdProdutosVALOR"), valor);
+
+    // A blank text wider than its cell paints as blank, not as an elision mark.
+    query->setValueAt(0, query->fieldByName("OBS").index(), dataaccess::Value(std::string(80, ' ')));
+    obs->setWidth(30);
+    QCoreApplication::processEvents();
+    const QRect r = view->visualRect(indexOf(0, obs)).adjusted(2, 2, -3, -3);
+    const QImage img = view->viewport()->grab(r).toImage();
+    int inked = 0; // pixels unlike the background at the start of their line (the style may shade by line)
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) inked += img.pixel(x, y) != img.pixel(0, y);
+    EXPECT_EQ(inked, 0);
 }
 
 TEST_F(GridFixture, CheckBoxClickWritesTickedAndUntickedValuesAtOnce) {
