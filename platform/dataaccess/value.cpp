@@ -294,6 +294,35 @@ std::optional<double> parseFloat(std::string_view text) {
     return v;
 }
 
+// The digits of |v| rounded to `decimals` decimals, the integer digits first (at least one) and
+// no point. Rounds half away from zero on the number's 15-significant-digit decimal form, as
+// spreadsheets display numbers: 472.5 gives 473 and 1.005 gives 1.01, where printf would give
+// 472 and 1.00.
+std::string roundedDigits(double v, int decimals) {
+    if (!std::isfinite(v)) v = 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v)); // d.dddddddddddddde±x
+    std::string s(1, buf[0]);
+    s.append(buf + 2, 14);
+    int point = std::atoi(std::strchr(buf, 'e') + 1) + 1; // digits of s before the point
+    if (point < 1) {
+        s.insert(0, static_cast<std::size_t>(1 - point), '0');
+        point = 1;
+    }
+    const std::size_t keep = static_cast<std::size_t>(point + decimals);
+    if (s.size() < keep + 1) s.append(keep + 1 - s.size(), '0');
+    const bool up = s[keep] >= '5';
+    s.resize(keep);
+    if (up) {
+        std::size_t i = s.size();
+        while (i > 0 && s[i - 1] == '9') s[--i] = '0';
+        if (i == 0) s.insert(s.begin(), '1');
+        else ++s[i - 1];
+    }
+    const std::size_t lead = std::min(s.find_first_not_of('0'), s.size() - static_cast<std::size_t>(decimals) - 1);
+    return s.substr(lead);
+}
+
 std::string formatNumber(double v, std::string_view fmt) {
     // Decimals: the count of 0/# after the point of the format; grouping when it has a comma.
     auto dot = fmt.find('.');
@@ -304,11 +333,9 @@ std::string formatNumber(double v, std::string_view fmt) {
     // Text before the first format character (e.g. "Total:" in "Total:,0") is kept as a prefix.
     std::size_t first = fmt.find_first_of(",#0.");
     std::string prefix(fmt.substr(0, first == std::string_view::npos ? fmt.size() : first));
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v));
-    std::string digits(buf);
-    std::string intPart = digits.substr(0, digits.find('.'));
-    std::string frac = decimals ? digits.substr(digits.find('.') + 1) : "";
+    const std::string digits = roundedDigits(v, decimals);
+    std::string intPart = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
+    std::string frac = digits.substr(digits.size() - static_cast<std::size_t>(decimals));
     std::string grouped;
     if (grouping) {
         int n = 0;
@@ -319,7 +346,7 @@ std::string formatNumber(double v, std::string_view fmt) {
     } else {
         grouped = intPart;
     }
-    bool negative = v < 0 && std::strtod(buf, nullptr) != 0;
+    bool negative = v < 0 && digits.find_first_not_of('0') != std::string::npos;
     std::string out = prefix + (negative ? "-" : "") + grouped;
     if (decimals) out += "," + frac;
     return out;

@@ -1,5 +1,9 @@
 #include "ui/application.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <QApplication>
 #include <QtGlobal>
 #include <stdexcept>
@@ -52,6 +56,12 @@ void Application::destroyInstance() {
 
 Application::Application() {
     setObjectName("Application");
+    // Qt's own dialogs and buttons (the save dialog, Yes/No) speak the module's language.
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        delete qtTexts;
     m_owner = new QWidget();
     m_owner->setObjectName("ApplicationOwner");
     m_owner->setAttribute(Qt::WA_DontShowOnScreen);

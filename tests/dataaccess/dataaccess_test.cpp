@@ -35,6 +35,24 @@ protected:
     std::unique_ptr<Database> database;
 };
 
+// Display formats round half away from zero on the decimal form, as spreadsheets show numbers,
+// so a grid, its footers and an exported file show the same figures.
+TEST(DisplayFormats, RoundHalfAwayFromZeroAsSpreadsheetsDo) {
+    struct Case {
+        double v;
+        const char* format;
+        const char* shown;
+    } cases[] = {
+        {472.5, ",0", "473"},         {473.5, ",0", "474"},          {-2.5, "0", "-3"},
+        {1.005, ",0.00", "1,01"},     {0.125, "0.00", "0,13"},       {2.675, "0.00", "2,68"},
+        {999.995, ",0.00", "1.000,00"}, {-0.004, "0.00", "0,00"},    {0.0, ",0.00", "0,00"},
+        {1234567.891, ",0.00", "1.234.567,89"}, {0.5, "0", "1"},     {0.49999, "0", "0"},
+        {1e-20, "0.00", "0,00"},      {123456789012.5, ",0", "123.456.789.013"},
+        {12.5, "Total:,0", "Total:13"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatNumber(c.v, c.format), c.shown) << c.v << " " << c.format;
+}
+
 TEST_F(DataAccessTest, AliasesIgnoreCaseAndHandlesStayInTheirSession) {
     EXPECT_EQ(Session::defaultSession().findDatabase("data_base"), database.get());
     auto q = query("select count(*) n from telok.t_item", "DATA_BASE");

@@ -5,6 +5,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -15,6 +18,7 @@
 
 #include "support/qt_helpers.h"
 #include "support/scripted_dialogs.h"
+#include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/wait_cursor.h"
 
@@ -139,6 +143,21 @@ TEST(QtDialogs, SaveDialogAddsTheDefaultExtension) {
         EXPECT_EQ(title, "Exportar dados do grid");
         EXPECT_EQ(filters, (QStringList{"Excel XLSX (*.XLSX *.xlsx)", "Excel XLS (*.XLS *.xls)"}));
     }
+}
+
+TEST(QtDialogs, TheSaveDialogSpeaksPortuguese) {
+    ui::Application::instance(); // loads Qt's own texts in the module's language
+    QStringList texts;
+    whenModal([&](QWidget* modal) {
+        for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+            if (auto* l = modal->findChild<QLabel*>(label)) texts << l->text();
+        if (auto* box = modal->findChild<QDialogButtonBox*>())
+            for (QAbstractButton* b : box->buttons()) texts << b->text();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    ui::QtDialogs().saveFileName("Exportar dados do grid", "Excel XLSX (*.xlsx)|*.XLSX", "Null");
+    EXPECT_EQ(texts, (QStringList{QString::fromUtf8("Procurar em:"), "&Nome do arquivo:", "Arquivos do tipo:", "&Salvar",
+                                  "Cancelar"}));
 }
 
 TEST(DialogRules, DefaultExtension) {
