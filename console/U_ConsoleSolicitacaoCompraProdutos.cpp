@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -511,7 +512,74 @@ void TF_ConsoleSolicitacaoCompraProdutos::b_RetrairClick(QObject*) {
     grdPrincipal->fullCollapse();
 }
 void TF_ConsoleSolicitacaoCompraProdutos::btnExportaExcelClick(QObject*) {
-    telok::ExportaGridExcel(*cxGrid1);
+    telok::ExportaGridExcel(*cxGrid1, {parametrosDoExporte()});
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::exportaPara(const QString& arquivo) {
+    telok::ExportaGridPara(*cxGrid1, arquivo, {parametrosDoExporte()});
+}
+
+// What the exported figures are for: the search that produced them, who exported them and when.
+grid::xl::Sheet TF_ConsoleSolicitacaoCompraProdutos::parametrosDoExporte() {
+    using grid::xl::Cell;
+    using grid::xl::CellKind;
+    grid::xl::Sheet folha;
+    folha.name = "Parâmetros";
+    folha.columnWidths = {40, 16, 50};
+    auto texto = [](const QString& t) {
+        Cell c;
+        if (!t.isEmpty()) {
+            c.kind = CellKind::Text;
+            c.text = t.toStdString();
+        }
+        return c;
+    };
+    auto numero = [](double v) {
+        Cell c;
+        c.kind = CellKind::Number;
+        c.number = v;
+        return c;
+    };
+    auto linha = [&](const char* rotulo, Cell valor, const QString& descricao = {}) {
+        grid::xl::Row r;
+        r.cells = {texto(QString::fromUtf8(rotulo)), valor, texto(descricao)};
+        folha.rows.push_back(std::move(r));
+    };
+    grid::xl::Row cabecalho;
+    cabecalho.kind = grid::xl::RowKind::Header;
+    cabecalho.cells = {texto(QString::fromUtf8("Parâmetro")), texto("Valor"), texto(QString::fromUtf8("Descrição"))};
+    folha.rows.push_back(std::move(cabecalho));
+
+    const bool pesquisado = Q_Principal->active();
+    const double empresa = telok::EmpresaAtual().asFloat();
+    linha("Empresa", numero(empresa), QString::fromStdString(telok::NomeDaEmpresa(empresa)));
+    const double almoxarifado =
+        pesquisado ? Q_Principal->paramByName("CODIGO_ALMOXARIFADO").value().asFloat() : edtAlmoxarifado->Value();
+    QString nomeAlmoxarifado;
+    {
+        Query q("Data_Base");
+        q.setSqlText(::valida_almoxarifado);
+        q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(almoxarifado);
+        q.open();
+        if (!q.isEmpty()) nomeAlmoxarifado = QString::fromStdString(q.fieldByName("NOME").asString());
+    }
+    linha("Almoxarifado", numero(almoxarifado), nomeAlmoxarifado);
+    linha("Média dos Últimos (Meses)",
+          numero(pesquisado ? Q_Principal->paramByName("MESES").value().asFloat() : edtMeses->Value()));
+    const bool minimo =
+        pesquisado ? Q_Principal->paramByName("ESTOQUE_MINIMO").value().asFloat() == 1 : chkEstoqueMinimo->isChecked();
+    linha("Produtos que Atingiram Estoque Mínimo", texto(minimo ? "Sim" : QString::fromUtf8("Não")));
+    linha("Agrupamento", texto(cmbAgrupamento->currentText()));
+    linha("Usuário", texto(QString::fromStdString(telok::UsuarioBanco())));
+    const QDateTime agora = QDateTime::currentDateTime();
+    Cell quando;
+    quando.kind = CellKind::Date;
+    quando.number = dataaccess::DateTime::fromYmdHms(agora.date().year(), agora.date().month(), agora.date().day(),
+                                                     agora.time().hour(), agora.time().minute(), agora.time().second())
+                        .toDays();
+    quando.format = folha.formatIndex(grid::xl::kDateTimeFormat);
+    linha("Data e hora da exportação", quando);
+    return folha;
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalCustomDrawCell(grid::CustomDrawCell& cell) {

@@ -7,6 +7,7 @@
 
 #include "dataaccess/query.h"
 #include "forms/C_Form5.h"
+#include "grid/sheet.h"
 
 class QCheckBox;
 class QComboBox;
@@ -107,6 +108,10 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
 
     // Grouping by family and group, or by product line, with every group expanded.
     void AplicaAgrupamento();
+    // The export of the grid to a named file (".xlsx" or ".xls"), with the sheet of parameters.
+    void exportaPara(const QString& arquivo);
+    // The sheet "Parâmetros" of the export: company, warehouse, months, filter, grouping, user, when.
+    grid::xl::Sheet parametrosDoExporte();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

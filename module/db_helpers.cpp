@@ -91,20 +91,25 @@ std::string EscolheArquivoExcel() {
     return nome.toStdString();
 }
 
-void ExportaGridExcel(grid::GridControl& grade) {
-    const QString nome = QString::fromStdString(EscolheArquivoExcel());
-    if (nome.isEmpty()) return;
+void ExportaGridPara(grid::GridControl& grade, const QString& nome, const std::vector<grid::xl::Sheet>& extras) {
     const int ponto = nome.lastIndexOf('.');
     const QString extensao = ponto < 0 ? QString() : nome.mid(ponto).toUpper();
     grid::ExportOptions opcoes;
     opcoes.expandGroups = true;
     opcoes.allRecords = true;
+    opcoes.extraSheets = extras;
     if (extensao == ".XLS")
         grid::exportToXls(*grade.view(), nome, opcoes);
     else if (extensao == ".XLSX")
         grid::exportToXlsx(*grade.view(), nome, opcoes);
     else
         throw std::runtime_error("Extensão de arquivo não suportada!");
+}
+
+void ExportaGridExcel(grid::GridControl& grade, const std::vector<grid::xl::Sheet>& extras) {
+    const QString nome = QString::fromStdString(EscolheArquivoExcel());
+    if (nome.isEmpty()) return;
+    ExportaGridPara(grade, nome, extras);
     ui::dialogs().information(QString::fromUtf8("Exportação do grid concluída."));
 }
 

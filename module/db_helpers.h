@@ -2,9 +2,12 @@
 // Small database questions the screens ask: company, user, server clock, next sequence number, one
 // value of one row. Each call runs one statement on a query object of its own on "Data_Base".
 
+#include <QString>
 #include <string>
+#include <vector>
 
 #include "dataaccess/value.h"
+#include "grid/sheet.h"
 
 namespace grid {
 class GridControl;
@@ -31,7 +34,11 @@ dataaccess::DateTime DataServidor();
 // Asks where to export a grid: the chosen file name, or empty text (cancelled, or an existing
 // file the user does not want replaced). A name typed without extension comes back with ".Null".
 std::string EscolheArquivoExcel();
-// Exports every row of the grid, groups expanded, to the XLSX or XLS file the user chooses.
-void ExportaGridExcel(grid::GridControl& grade);
+// Exports every row of the grid, groups expanded, to the XLSX or XLS file the user chooses; the
+// extra sheets (what the figures are for) follow the grid's.
+void ExportaGridExcel(grid::GridControl& grade, const std::vector<grid::xl::Sheet>& extras = {});
+// The same export to a named file, without asking: ".xlsx" or ".xls" (any case), anything else
+// is refused with "Extensão de arquivo não suportada!".
+void ExportaGridPara(grid::GridControl& grade, const QString& nome, const std::vector<grid::xl::Sheet>& extras = {});
 
 } // namespace telok

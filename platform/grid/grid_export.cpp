@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 
+#include "grid/grid_library.h"
 #include "grid/grid_view.h"
 
 namespace grid {
@@ -43,6 +44,7 @@ public:
     }
 
     xl::Sheet build() {
+        bandRow();
         xl::Row header;
         header.kind = xl::RowKind::Header;
         for (GridColumn* c : m_columns) {
@@ -53,6 +55,9 @@ public:
             m_sheet.columnWidths.push_back(std::max(4.0, px / 7.0));
         }
         m_sheet.rows.push_back(std::move(header));
+        // The headings stay in view and filter the rows under them.
+        m_sheet.frozenRows = static_cast<int>(m_sheet.rows.size());
+        m_sheet.filterRow = m_sheet.frozenRows - 1;
         if (m_options.allRecords) {
             m_sheet.rows.reserve(static_cast<std::size_t>(m_model.recordCount()) + 2);
             walk(m_model.root());
@@ -64,12 +69,40 @@ public:
     }
 
 private:
-    static xl::Cell text(const QString& s) {
+    // Blank text, trailing blanks included (fixed-width placeholders), is no text.
+    static xl::Cell text(QString s) {
         xl::Cell c;
-        if (s.isEmpty()) return c;
+        while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+        if (s.trimmed().isEmpty()) return c;
         c.kind = xl::CellKind::Text;
         c.text = s.toStdString();
         return c;
+    }
+
+    // The bands of a banded view above the column headings, each merged across its columns.
+    void bandRow() {
+        bool banded = false;
+        for (GridColumn* c : m_columns) banded = banded || c->band();
+        if (!banded) return;
+        xl::Row row;
+        row.kind = xl::RowKind::Band;
+        const int r = static_cast<int>(m_sheet.rows.size());
+        for (std::size_t i = 0; i < m_columns.size();) {
+            GridBand* band = m_columns[i]->band();
+            std::size_t end = i + 1;
+            while (end < m_columns.size() && m_columns[end]->band() == band) ++end;
+            row.cells.push_back(band ? text(band->caption) : xl::Cell());
+            row.cells.resize(end);
+            if (band && end - i > 1)
+                m_sheet.merges.push_back({r, static_cast<int>(i), r, static_cast<int>(end - 1)});
+            i = end;
+        }
+        m_sheet.rows.push_back(std::move(row));
+    }
+
+    // The label of a footer, in its first cell when that cell carries no sum.
+    static void label(xl::Row& row, const QString& caption) {
+        if (!row.cells.empty() && row.cells.front().kind == xl::CellKind::Empty) row.cells.front() = text(caption);
     }
 
     xl::Cell number(double v, const QString& format) {
@@ -103,7 +136,19 @@ private:
         GridColumn* col = m_columns[i];
         int field = m_fields[i];
         const Value& v = m_model.source()->value(record, field);
+        // A tick reads as a word; a status as what its hint or its item says.
+        if (col->editor == EditorKind::CheckBox)
+            return text(sameValue(v, col->checkBox.checked) ? grid::text(textkey::Yes, QStringLiteral("Sim"))
+                                                           : grid::text(textkey::No, QStringLiteral("Não")));
         if (v.isNull()) return {};
+        if (col->editor == EditorKind::ImageList) {
+            const QString hint = m_view.cellHint(record, col).text;
+            if (!hint.isEmpty()) return text(hint);
+            for (const ImageItem& item : col->imageList.items)
+                if (sameValue(item.value, v) && !item.description.isEmpty()) return text(item.description);
+        }
+        // A note is exported whole: the grid shows only a mark for it.
+        if (col->editor == EditorKind::Memo) return text(QString::fromStdString(v.asString()));
         bool callback = static_cast<bool>(col->onGetDisplayText);
         switch (v.type()) {
         case DataType::Float:
@@ -160,6 +205,7 @@ private:
             }
             row.cells.push_back(c);
         }
+        label(row, grid::text(textkey::Total, QStringLiteral("Total")) + QStringLiteral(" - ") + n.group->text);
         m_sheet.rows.push_back(std::move(row));
     }
 
@@ -176,6 +222,7 @@ private:
             }
             row.cells.push_back(c);
         }
+        label(row, grid::text(textkey::GrandTotal, QStringLiteral("Total geral")));
         m_sheet.rows.push_back(std::move(row));
     }
 
@@ -209,10 +256,11 @@ private:
 xl::Sheet buildSheet(TableView& view, const ExportOptions& options) { return SheetBuilder(view, options).build(); }
 
 void exportGrid(TableView& view, const QString& fileName, ExportFormat format, const ExportOptions& options) {
-    xl::Sheet sheet = buildSheet(view, options);
+    std::vector<xl::Sheet> sheets{buildSheet(view, options)};
+    sheets.insert(sheets.end(), options.extraSheets.begin(), options.extraSheets.end());
     std::string path = fileName.toStdString();
-    if (format == ExportFormat::Xlsx) xl::writeXlsx(sheet, path);
-    else xl::writeXls(sheet, path);
+    if (format == ExportFormat::Xlsx) xl::writeXlsx(sheets, path);
+    else xl::writeXls(sheets, path);
 }
 
 void exportGrid(GridControl& grid, const QString& fileName, ExportFormat format, const ExportOptions& options) {

@@ -1,10 +1,13 @@
 #pragma once
-// Export of a grid view to a spreadsheet file: a header row with the captions of the shown
-// columns (in display order), group rows as text rows, every record, group footers and the view
-// footer as they are shown. Numbers are written as numbers in their display format, dates as
-// dates (dd/mm/yyyy), texts as they are displayed.
+// Export of a grid view to a spreadsheet file: the bands (merged across their columns) and the
+// captions of the shown columns (in display order) as frozen headings with an autofilter, group
+// rows with their captions, every record, group footers and the view footer with their sums and a
+// label. Numbers are written as numbers in their display format, dates as dates (dd/mm/yyyy),
+// ticks as "Sim"/"Não", statuses as their hint, notes whole, other texts as they are displayed;
+// blank texts are empty cells.
 
 #include <QString>
+#include <vector>
 
 #include "grid/sheet.h"
 
@@ -19,6 +22,7 @@ struct ExportOptions {
     bool expandGroups = true; // every group exported expanded (all levels); false: as shown
     bool allRecords = true;   // false: the focused record only
     QString sheetName = QStringLiteral("Plan1");
+    std::vector<xl::Sheet> extraSheets; // written after the grid's sheet, as they are
 };
 
 using ExportError = xl::ExportError;

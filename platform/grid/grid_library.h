@@ -35,6 +35,10 @@ inline constexpr const char* HideColumn = "GridRemoveThisColumn";
 inline constexpr const char* ShowFooter = "GridFooter";
 inline constexpr const char* NoData = "GridNoDataToDisplay";                 // empty view
 inline constexpr const char* Calendar = "GridCalendar";
+inline constexpr const char* Yes = "GridYes";               // exported ticks
+inline constexpr const char* No = "GridNo";
+inline constexpr const char* Total = "GridGroupTotal";      // exported group footers
+inline constexpr const char* GrandTotal = "GridGrandTotal"; // exported view footer
 } // namespace textkey
 
 } // namespace grid

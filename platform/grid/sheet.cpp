@@ -1,5 +1,6 @@
 #include "grid/sheet.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +16,12 @@ int Sheet::formatIndex(const std::string& numberFormat) {
         if (formats[i] == numberFormat) return static_cast<int>(i);
     formats.push_back(numberFormat);
     return static_cast<int>(formats.size() - 1);
+}
+
+std::size_t Sheet::columnCount() const {
+    std::size_t n = columnWidths.size();
+    for (const Row& r : rows) n = std::max(n, r.cells.size());
+    return n;
 }
 
 std::string temporaryPathFor(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <utility>
 
@@ -123,12 +124,12 @@ void font(Bytes& s, bool bold) {
     record(s, 0x0031, d);
 }
 
-void xf(Bytes& s, unsigned fontIndex, unsigned formatIndex, bool style) {
+void xf(Bytes& s, unsigned fontIndex, unsigned formatIndex, bool style, bool centred) {
     Bytes d;
     d.u16(fontIndex);
     d.u16(formatIndex);
     d.u16(style ? 0xFFF5 : 0x0001); // locked; a style XF has no parent, a cell XF has Normal (0)
-    d.u8(0x20);                     // bottom-aligned
+    d.u8(centred ? 0x22 : 0x20);    // bottom-aligned, centred across the cell when asked
     d.u8(0);
     d.u8(0);
     d.u8(style ? 0 : 0xF8); // a cell XF uses its own attributes
@@ -179,18 +180,31 @@ private:
     std::vector<Bytes> m_records;
 };
 
-std::vector<std::uint8_t> workbookStream(const Sheet& sheet) {
-    if (sheet.rows.size() > static_cast<std::size_t>(kMaxRows))
-        throw ExportError("A planilha XLS comporta no máximo 65536 linhas.");
-    std::size_t columns = sheet.columnWidths.size();
-    for (const Row& r : sheet.rows) columns = std::max(columns, r.cells.size());
-    if (columns > static_cast<std::size_t>(kMaxColumns))
-        throw ExportError("A planilha XLS comporta no máximo 256 colunas.");
+bool boldRow(RowKind kind) {
+    return kind == RowKind::Band || kind == RowKind::Header || kind == RowKind::Group ||
+           kind == RowKind::GroupFooter || kind == RowKind::Footer;
+}
 
-    // Cell XFs: one per (number format, bold) pair in use.
-    std::map<std::pair<int, bool>, unsigned> xfIndex;
-    auto xfFor = [&](int format, bool bold) {
-        auto key = std::make_pair(format, bold);
+std::vector<std::uint8_t> workbookStream(const std::vector<Sheet>& sheets) {
+    for (const Sheet& sheet : sheets) {
+        if (sheet.rows.size() > static_cast<std::size_t>(kMaxRows))
+            throw ExportError("A planilha XLS comporta no máximo 65536 linhas.");
+        if (sheet.columnCount() > static_cast<std::size_t>(kMaxColumns))
+            throw ExportError("A planilha XLS comporta no máximo 256 colunas.");
+    }
+
+    // Number formats of every sheet in one table; FORMAT records number them from 164.
+    std::vector<std::string> formats{std::string()};
+    auto formatNumber = [&](const std::string& f) {
+        for (std::size_t i = 0; i < formats.size(); ++i)
+            if (formats[i] == f) return static_cast<int>(i);
+        formats.push_back(f);
+        return static_cast<int>(formats.size() - 1);
+    };
+    // Cell XFs: one per (number format, bold, centred) in use.
+    std::map<std::tuple<int, bool, bool>, unsigned> xfIndex;
+    auto xfFor = [&](int format, bool bold, bool centred) {
+        auto key = std::make_tuple(format, bold, centred);
         auto it = xfIndex.find(key);
         if (it != xfIndex.end()) return it->second;
         unsigned idx = kFirstCellXf + static_cast<unsigned>(xfIndex.size());
@@ -202,27 +216,35 @@ std::vector<std::uint8_t> workbookStream(const Sheet& sheet) {
     std::vector<const std::string*> sstOrder;
     std::uint32_t sstTotal = 0;
 
-    Bytes cells;
-    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
-        const Row& row = sheet.rows[r];
-        bool bold = row.kind == RowKind::Header || row.kind == RowKind::Group;
-        for (std::size_t c = 0; c < row.cells.size(); ++c) {
-            const Cell& cell = row.cells[c];
-            if (cell.kind == CellKind::Empty) continue;
-            Bytes d;
-            d.u16(static_cast<unsigned>(r));
-            d.u16(static_cast<unsigned>(c));
-            if (cell.kind == CellKind::Text) {
-                d.u16(xfFor(0, bold));
-                auto [it, added] = sstIndex.emplace(cell.text, static_cast<std::uint32_t>(sstOrder.size()));
-                if (added) sstOrder.push_back(&it->first);
-                d.u32(it->second);
-                ++sstTotal;
-                record(cells, 0x00FD, d); // LABELSST
-            } else {
-                d.u16(xfFor(cell.format, bold));
-                d.f64(cell.number);
-                record(cells, 0x0203, d); // NUMBER
+    std::vector<Bytes> cellsOf(sheets.size());
+    for (std::size_t si = 0; si < sheets.size(); ++si) {
+        const Sheet& sheet = sheets[si];
+        Bytes& cells = cellsOf[si];
+        for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+            const Row& row = sheet.rows[r];
+            const bool bold = boldRow(row.kind);
+            const bool centred = row.kind == RowKind::Band || row.kind == RowKind::Header;
+            for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                const Cell& cell = row.cells[c];
+                if (cell.kind == CellKind::Empty && !centred) continue;
+                Bytes d;
+                d.u16(static_cast<unsigned>(r));
+                d.u16(static_cast<unsigned>(c));
+                if (cell.kind == CellKind::Empty) {
+                    d.u16(xfFor(0, bold, centred));
+                    record(cells, 0x0201, d); // BLANK: the heading's look over a merged band
+                } else if (cell.kind == CellKind::Text) {
+                    d.u16(xfFor(0, bold, centred));
+                    auto [it, added] = sstIndex.emplace(cell.text, static_cast<std::uint32_t>(sstOrder.size()));
+                    if (added) sstOrder.push_back(&it->first);
+                    d.u32(it->second);
+                    ++sstTotal;
+                    record(cells, 0x00FD, d); // LABELSST
+                } else {
+                    d.u16(xfFor(formatNumber(sheet.formats[static_cast<std::size_t>(cell.format)]), bold, centred));
+                    d.f64(cell.number);
+                    record(cells, 0x0203, d); // NUMBER
+                }
             }
         }
     }
@@ -235,61 +257,148 @@ std::vector<std::uint8_t> workbookStream(const Sheet& sheet) {
     { Bytes d; d.u16(0); record(g, 0x0022, d); } // DATEMODE: 1900
     for (int i = 0; i < 4; ++i) font(g, false);
     font(g, true); // index 5: font index 4 does not exist in BIFF
-    for (std::size_t i = 1; i < sheet.formats.size(); ++i) {
+    for (std::size_t i = 1; i < formats.size(); ++i) {
         Bytes d;
         d.u16(kFirstCustomFormat + static_cast<unsigned>(i) - 1);
-        unicodeString(d, sheet.formats[i], false);
+        unicodeString(d, formats[i], false);
         record(g, 0x041E, d);
     }
-    for (int i = 0; i < 15; ++i) xf(g, 0, 0, true);
-    xf(g, 0, 0, false);
-    std::vector<std::pair<unsigned, std::pair<int, bool>>> cellXfs;
+    for (int i = 0; i < 15; ++i) xf(g, 0, 0, true, false);
+    xf(g, 0, 0, false, false);
+    std::vector<std::pair<unsigned, std::tuple<int, bool, bool>>> cellXfs;
     for (auto& [key, idx] : xfIndex) cellXfs.emplace_back(idx, key);
     std::sort(cellXfs.begin(), cellXfs.end());
-    for (auto& [idx, key] : cellXfs)
-        xf(g, key.second ? 5 : 0, key.first == 0 ? 0 : kFirstCustomFormat + static_cast<unsigned>(key.first) - 1,
-           false);
+    for (auto& [idx, key] : cellXfs) {
+        const auto [format, bold, centred] = key;
+        xf(g, bold ? 5 : 0, format == 0 ? 0 : kFirstCustomFormat + static_cast<unsigned>(format) - 1, false, centred);
+    }
     { Bytes d; d.u16(0x8000); d.u8(0); d.u8(0xFF); record(g, 0x0293, d); } // STYLE: Normal
-    std::size_t boundsheetAt = g.size();
-    {
+    std::vector<std::size_t> boundsheetAt;
+    for (const Sheet& sheet : sheets) {
+        boundsheetAt.push_back(g.size());
         Bytes d;
         d.u32(0); // patched below with the position of the sheet's BOF
         d.u16(0);
         unicodeString(d, sheet.name, true);
         record(g, 0x0085, d);
     }
+    // Autofilters: a hidden built-in name _FilterDatabase per filtered sheet, over its range,
+    // reached through the workbook's own sheet references.
+    bool anyFilter = false;
+    for (const Sheet& sheet : sheets) anyFilter = anyFilter || (sheet.filterRow >= 0 && sheet.columnCount() > 0);
+    if (anyFilter) {
+        { Bytes d; d.u16(static_cast<unsigned>(sheets.size())); d.u16(0x0401); record(g, 0x01AE, d); } // SUPBOOK: this workbook
+        Bytes ext;
+        ext.u16(static_cast<unsigned>(sheets.size()));
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            ext.u16(0);
+            ext.u16(static_cast<unsigned>(i));
+            ext.u16(static_cast<unsigned>(i));
+        }
+        record(g, 0x0017, ext); // EXTERNSHEET
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            const Sheet& sheet = sheets[i];
+            if (sheet.filterRow < 0 || sheet.columnCount() == 0) continue;
+            Bytes d;
+            d.u16(0x0021); // hidden, built-in
+            d.u8(0);       // no shortcut
+            d.u8(1);       // one character: the built-in's code
+            d.u16(11);     // formula size
+            d.u16(0);
+            d.u16(static_cast<unsigned>(i + 1)); // the sheet it belongs to, 1-based
+            d.u8(0);
+            d.u8(0);
+            d.u8(0);
+            d.u8(0);
+            d.u8(0);    // name stored as 8-bit characters
+            d.u8(0x0D); // _FilterDatabase
+            d.u8(0x3B); // tArea3d
+            d.u16(static_cast<unsigned>(i));
+            d.u16(static_cast<unsigned>(sheet.filterRow));
+            d.u16(static_cast<unsigned>(sheet.rows.size() - 1));
+            d.u16(0);
+            d.u16(static_cast<unsigned>(sheet.columnCount() - 1));
+            record(g, 0x0018, d); // NAME
+        }
+    }
     SstWriter sst(sstTotal, static_cast<std::uint32_t>(sstOrder.size()));
     for (const std::string* s : sstOrder) sst.add(*s);
     sst.finish(g);
     record(g, 0x000A, Bytes()); // EOF
 
-    // Worksheet.
-    std::uint32_t sheetPos = static_cast<std::uint32_t>(g.size());
-    for (int i = 0; i < 4; ++i) g.b[boundsheetAt + 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sheetPos >> (8 * i));
-    bof(g, 0x0010);
-    for (std::size_t c = 0; c < sheet.columnWidths.size(); ++c) {
-        Bytes d;
-        d.u16(static_cast<unsigned>(c));
-        d.u16(static_cast<unsigned>(c));
-        double w = std::clamp(sheet.columnWidths[c], 1.0, 255.0);
-        d.u16(static_cast<unsigned>(w * 256));
-        d.u16(15);
-        d.u16(0);
-        d.u16(0);
-        record(g, 0x007D, d); // COLINFO
+    // Worksheets.
+    for (std::size_t si = 0; si < sheets.size(); ++si) {
+        const Sheet& sheet = sheets[si];
+        const std::uint32_t sheetPos = static_cast<std::uint32_t>(g.size());
+        for (int i = 0; i < 4; ++i)
+            g.b[boundsheetAt[si] + 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sheetPos >> (8 * i));
+        bof(g, 0x0010);
+        for (std::size_t c = 0; c < sheet.columnWidths.size(); ++c) {
+            Bytes d;
+            d.u16(static_cast<unsigned>(c));
+            d.u16(static_cast<unsigned>(c));
+            double w = std::clamp(sheet.columnWidths[c], 1.0, 255.0);
+            d.u16(static_cast<unsigned>(w * 256));
+            d.u16(15);
+            d.u16(0);
+            d.u16(0);
+            record(g, 0x007D, d); // COLINFO
+        }
+        const std::size_t columns = sheet.columnCount();
+        if (sheet.filterRow >= 0 && columns > 0) {
+            Bytes d;
+            d.u16(static_cast<unsigned>(columns));
+            record(g, 0x009D, d); // AUTOFILTERINFO
+        }
+        {
+            Bytes d;
+            d.u32(0);
+            d.u32(static_cast<std::uint32_t>(sheet.rows.size()));
+            d.u16(0);
+            d.u16(static_cast<unsigned>(columns));
+            d.u16(0);
+            record(g, 0x0200, d); // DIMENSIONS
+        }
+        g.raw(cellsOf[si].b);
+        {
+            // The first sheet is the one shown; frozen rows stay above the split.
+            unsigned flags = si == 0 ? 0x06B6 : 0x00B6;
+            if (sheet.frozenRows > 0) flags |= 0x0108;
+            Bytes d;
+            d.u16(flags);
+            d.u16(0);
+            d.u16(0);
+            d.u16(0x40);
+            d.u16(0);
+            d.u16(0);
+            d.u16(0);
+            d.u32(0);
+            record(g, 0x023E, d); // WINDOW2
+        }
+        if (sheet.frozenRows > 0) {
+            Bytes d;
+            d.u16(0);
+            d.u16(static_cast<unsigned>(sheet.frozenRows));
+            d.u16(static_cast<unsigned>(sheet.frozenRows));
+            d.u16(0);
+            d.u16(2); // the lower pane is the active one
+            record(g, 0x0041, d); // PANE
+        }
+        for (std::size_t i = 0; i < sheet.merges.size(); i += 1026) {
+            const std::size_t n = std::min<std::size_t>(1026, sheet.merges.size() - i);
+            Bytes d;
+            d.u16(static_cast<unsigned>(n));
+            for (std::size_t k = i; k < i + n; ++k) {
+                const Merge& m = sheet.merges[k];
+                d.u16(static_cast<unsigned>(m.firstRow));
+                d.u16(static_cast<unsigned>(m.lastRow));
+                d.u16(static_cast<unsigned>(m.firstColumn));
+                d.u16(static_cast<unsigned>(m.lastColumn));
+            }
+            record(g, 0x00E5, d); // MERGEDCELLS
+        }
+        record(g, 0x000A, Bytes());
     }
-    {
-        Bytes d;
-        d.u32(0);
-        d.u32(static_cast<std::uint32_t>(sheet.rows.size()));
-        d.u16(0);
-        d.u16(static_cast<unsigned>(columns));
-        d.u16(0);
-        record(g, 0x0200, d); // DIMENSIONS
-    }
-    g.raw(cells.b);
-    { Bytes d; d.u16(0x06B6); d.u16(0); d.u16(0); d.u16(0x40); d.u16(0); d.u16(0); d.u16(0); d.u32(0); record(g, 0x023E, d); } // WINDOW2
-    record(g, 0x000A, Bytes());
     return std::move(g.b);
 }
 
@@ -301,10 +410,10 @@ std::string gerrorText(GError* err) {
 
 } // namespace
 
-void writeXls(const Sheet& sheet, const std::string& path) {
+void writeXls(const std::vector<Sheet>& sheets, const std::string& path) {
     static std::once_flag init;
     std::call_once(init, [] { gsf_init(); });
-    std::vector<std::uint8_t> stream = workbookStream(sheet);
+    std::vector<std::uint8_t> stream = workbookStream(sheets);
 
     std::string tmp = temporaryPathFor(path);
     GError* err = nullptr;

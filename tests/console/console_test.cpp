@@ -484,6 +484,111 @@ TEST_F(ConsoleTest, ExportWritesEveryRowWithGroupsExpanded) {
     EXPECT_TRUE(dialogs->texts(Kind::Information).isEmpty());
 }
 
+// Everything a reader of the file needs, one fact per line: the sheets, the merged ranges, the
+// frozen rows and the filter of the first sheet, then each row of each sheet as
+// "sheet|cell|cell...", a number followed by "@" and its format when it has one.
+QStringList readWorkbook(const QString& path) {
+    const QString script = path.endsWith(".xls", Qt::CaseInsensitive) ? R"PY(
+import sys, xlrd
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+print('sheets:' + ','.join(b.sheet_names()))
+s = b.sheet_by_index(0)
+print('merged:' + ','.join('%d-%d:%d-%d' % (r0, c0, r1 - 1, c1 - 1) for r0, r1, c0, c1 in sorted(s.merged_cells)))
+print('frozen:%d' % (s.horz_split_pos if s.panes_are_frozen else 0))
+for sh in b.sheets():
+    for r in range(sh.nrows):
+        out = []
+        for c in sh.row(r):
+            if c.ctype in (2, 3):
+                f = b.format_map[b.xf_list[c.xf_index].format_key].format_str
+                out.append(('date' if c.ctype == 3 else repr(c.value)) + ('' if f == 'General' else '@' + f))
+            else:
+                out.append(str(c.value))
+        while out and out[-1] == '': out.pop()
+        print(sh.name + '|' + '|'.join(out))
+)PY" : R"PY(
+import sys, openpyxl
+b = openpyxl.load_workbook(sys.argv[1])
+print('sheets:' + ','.join(b.sheetnames))
+s = b.worksheets[0]
+print('merged:' + ','.join('%d-%d:%d-%d' % (m.min_row - 1, m.min_col - 1, m.max_row - 1, m.max_col - 1) for m in sorted(s.merged_cells.ranges, key=lambda m: (m.min_row, m.min_col))))
+print('frozen:%d' % (s.freeze_panes and int(''.join(ch for ch in s.freeze_panes if ch.isdigit())) - 1 or 0))
+print('filter:' + str(s.auto_filter.ref))
+for sh in b.worksheets:
+    for row in sh.iter_rows():
+        out = []
+        for c in row:
+            v = c.value
+            if isinstance(v, (int, float)) and not isinstance(v, bool):
+                out.append(repr(float(v)) + ('' if c.number_format == 'General' else '@' + c.number_format))
+            elif hasattr(v, 'year'): out.append('date@' + c.number_format)
+            elif v is None: out.append('')
+            else: out.append(str(v))
+        while out and out[-1] == '': out.pop()
+        print(sh.title + '|' + '|'.join(out))
+)PY";
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", script, path});
+    py.waitForFinished(60000);
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    return QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(ConsoleTest, TheExportCarriesHeadingsFormatsWordsAndWhatTheFiguresAreFor) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    Query& q = *console->Q_Principal;
+    q.setValueAt(record("P01"), q.fieldByName("SELECIONADO").index(), Value(1.0));
+    q.setValueAt(record("P01"), q.fieldByName("QUANTIDADE_RECOMENDADA").index(), Value(472.5));
+    q.setValueAt(record("P02"), q.fieldByName("OBSERVACAO").index(), Value("entregar cedo"));
+    // Half a unit shows as the whole one above it, in the row and in the footer of its line.
+    EXPECT_EQ(console->grdPrincipal->displayText(record("P01"), console->grdPrincipalColumnQUANTIDADE), "473");
+    console->cmbAgrupamento->setCurrentIndex(1);
+    console->cmbAgrupamentoPropertiesCloseUp(console->cmbAgrupamento);
+    QTemporaryDir dir;
+    for (const QString name : {"console.xlsx", "console.xls"}) {
+        SCOPED_TRACE(name.toStdString());
+        dialogs->answerSaveFileName(dir.filePath(name));
+        console->btnExportaExcel->click();
+        const QStringList lines = readWorkbook(dir.filePath(name));
+        ASSERT_GT(lines.size(), 5);
+        EXPECT_EQ(lines[0], QString::fromUtf8("sheets:Plan1,Parâmetros"));
+        // Bands over the columns: "Produto" over the tick, code, description and unit, and so on.
+        EXPECT_EQ(lines[1], "merged:0-0:0-3,0-4:0-6,0-7:0-9,0-10:0-11,0-12:0-16,0-17:0-21");
+        EXPECT_EQ(lines[2], "frozen:2");
+        int at = 3;
+        if (name.endsWith("xlsx")) EXPECT_EQ(lines[at++], "filter:A2:V14");
+        EXPECT_EQ(lines[at++], QString::fromUtf8("Plan1|Produto||||Info|||Estoque|||Compras||Vendas|||||Solicitação"));
+        EXPECT_TRUE(lines[at++].startsWith(QString::fromUtf8("Plan1|...|Código|Descrição|Unid|Mínimo")));
+        EXPECT_EQ(lines[at++], "Plan1|Linha : Linha Tradicional");
+        const QStringList p01 = lines.filter("|P01|");
+        ASSERT_EQ(p01.size(), 1);
+        const QStringList c = p01.front().split('|'); // c[0] is the sheet
+        ASSERT_EQ(c.size(), 23) << p01.front().toStdString();
+        EXPECT_EQ(c[1], "Sim");
+        EXPECT_TRUE(c[19] == "472.5@0" || c[19] == "472.5@#,##0") << "shown as 473: " << c[19].toStdString();
+        EXPECT_EQ(c[20], "") << "no date: an empty cell";
+        EXPECT_EQ(c[21], "") << "a blank note: an empty cell";
+        EXPECT_EQ(c[22], QString::fromUtf8("Estoque menor ou igual ao mínimo")) << "the status as its hint";
+        const QStringList p02 = lines.filter("|P02|");
+        ASSERT_EQ(p02.size(), 1);
+        EXPECT_EQ(p02.front().split('|')[1], QString::fromUtf8("Não"));
+        EXPECT_EQ(p02.front().split('|')[21], "entregar cedo") << "the note whole";
+        const QStringList footer = lines.filter(QString::fromUtf8("Plan1|Total - Linha : Linha Tradicional|"));
+        ASSERT_EQ(footer.size(), 1);
+        EXPECT_TRUE(footer.front().contains("@#,##0.00")) << footer.front().toStdString();
+        const QStringList parametros = lines.filter(QString::fromUtf8("Parâmetros|"));
+        ASSERT_EQ(parametros.size(), 8) << parametros.join('\n').toStdString();
+        EXPECT_TRUE(parametros[1].startsWith(QString::fromUtf8("Parâmetros|Empresa|1.0|"))) << parametros[1].toStdString();
+        EXPECT_EQ(parametros[2], QString::fromUtf8("Parâmetros|Almoxarifado|1.0|Almoxarifado Único"));
+        EXPECT_EQ(parametros[3], QString::fromUtf8("Parâmetros|Média dos Últimos (Meses)|3.0"));
+        EXPECT_EQ(parametros[4], QString::fromUtf8("Parâmetros|Produtos que Atingiram Estoque Mínimo|Não"));
+        EXPECT_EQ(parametros[5], QString::fromUtf8("Parâmetros|Agrupamento|Linha de Produto"));
+        EXPECT_EQ(parametros[6], QString::fromUtf8("Parâmetros|Usuário|COMPRADOR1"));
+        EXPECT_EQ(parametros[7], QString::fromUtf8("Parâmetros|Data e hora da exportação|date@dd/mm/yyyy hh:mm:ss"));
+    }
+}
+
 } // namespace
 
 TELOK_QT_TEST_MAIN()

@@ -153,9 +153,9 @@ TEST_F(GridFixture, ExportsTheFooterAndTheShownColumnsInDisplayOrder) {
         ASSERT_EQ(lines.size(), 7u);
         EXPECT_EQ(lines[0], "s:Linha|s:Código|s:Qtd");
         EXPECT_EQ(withoutFormats(lines)[4], "s:Carnes|n:4|n:12");
-        EXPECT_EQ(withoutFormats(lines)[6], "e|e|n:37");
+        EXPECT_EQ(withoutFormats(lines)[6], "s:Total geral|e|n:37") << "labelled where it carries no sum";
         if (format == ExportFormat::Xlsx) {
-            EXPECT_EQ(lines[6], "e|e|n:37@\"Total:\"#,##0");
+            EXPECT_EQ(lines[6], "s:Total geral|e|n:37@\"Total:\"#,##0");
         }
     }
 }
