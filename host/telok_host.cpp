@@ -5,6 +5,11 @@
 //
 //   telok-host [--conn CONNINFO] [--company N] [--language N] [--modal 0|1]
 //              [--module PATH] [--screenshot FILE] [--param NAME=VALUE ...]
+//   telok-host [--conn CONNINFO] [--company N] --export FILE.xlsx|FILE.xls --warehouse N
+//              [--months M] [--minimum] [--grouping familia|linha]
+//
+// The second form writes the console's export for a warehouse without showing anything (for
+// scheduled jobs): exit status 0 when the file is written, 1 with the reason otherwise.
 //
 // Without --conn the usual PG* environment variables choose the server, database and login.
 
@@ -18,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <dlfcn.h>
 #include <libpq-fe.h>
@@ -25,6 +31,7 @@
 #include <vector>
 
 #include "dataaccess/query.h"
+#include "host/headless_export.h"
 
 namespace {
 
@@ -40,7 +47,9 @@ struct Options {
     std::string module;
     std::string screenshot;
     std::vector<std::pair<std::string, std::string>> extra;
+    std::optional<host::HeadlessExport> exportRequest;
 };
+
 
 // A step that failed: main reports it and leaves by the ordinary way, so that LibExit runs while
 // the QApplication still exists and the library unloads before it goes.
@@ -49,6 +58,17 @@ struct HostFailure {
 };
 
 [[noreturn]] void fail(const std::string& step, const std::string& why) { throw HostFailure{step, why}; }
+
+host::HeadlessExport& exportRequest(Options& opt) {
+    if (!opt.exportRequest) opt.exportRequest.emplace();
+    return *opt.exportRequest;
+}
+
+double number(const std::string& option, const std::string& text) {
+    auto v = dataaccess::parseFloat(text);
+    if (!v) fail("options", option + " needs a number, not '" + text + "'");
+    return *v;
+}
 
 // The loaded module: once it is in, every way out calls LibExit and then unloads it, or its unload
 // finds its forms still alive.
@@ -157,6 +177,15 @@ int run(int argc, char** argv) {
         else if (a == "--modal") opt.modal = value() == "0" ? 0 : 1;
         else if (a == "--module") opt.module = value();
         else if (a == "--screenshot") opt.screenshot = value();
+        else if (a == "--export") exportRequest(opt).file = value();
+        else if (a == "--warehouse") exportRequest(opt).warehouse = number(a, value());
+        else if (a == "--months") exportRequest(opt).months = number(a, value());
+        else if (a == "--minimum") exportRequest(opt).minimum = true;
+        else if (a == "--grouping") {
+            const std::string g = value();
+            if (g != "familia" && g != "linha") fail("options", "--grouping is familia or linha");
+            exportRequest(opt).byLine = g == "linha";
+        }
         else if (a == "--param") {
             std::string nv = value();
             auto eq = nv.find('=');
@@ -165,11 +194,15 @@ int run(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: telok-host [--conn CONNINFO] [--company N] [--language N] [--modal 0|1]\n"
-                         "                  [--module PATH] [--screenshot FILE] [--param NAME=VALUE ...]\n");
+                         "                  [--module PATH] [--screenshot FILE] [--param NAME=VALUE ...]\n"
+                         "       telok-host [--conn CONNINFO] [--company N] --export FILE.xlsx|FILE.xls --warehouse N\n"
+                         "                  [--months M] [--minimum] [--grouping familia|linha]\n");
             return 2;
         }
     }
-    if (!opt.screenshot.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (opt.exportRequest && opt.exportRequest->file.empty()) fail("options", "--warehouse, --months, --minimum and --grouping go with --export");
+    // Off screen: the screenshots, and the export, which needs no display at all.
+    if ((!opt.screenshot.empty() || opt.exportRequest) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
@@ -192,15 +225,24 @@ int session(QApplication& app, Options& opt, Module& module) {
 
     // 1. Open the connection and set the session's company, as the ERP's login does.
     dataaccess::Connection* conn = nullptr;
+    dataaccess::Database login("telok_host_login");
     try {
         conn = &dataaccess::Session::defaultSession().openConnection(opt.conninfo);
-        dataaccess::Database login("telok_host_login");
         login.setHandle(conn->handle());
         dataaccess::Query q("telok_host_login");
         q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:empresa); END;");
         auto company = dataaccess::parseFloat(opt.company);
         q.paramByName("empresa").setAsFloat(company ? *company : 1);
         q.execSQL();
+    } catch (const std::exception& e) {
+        fail("database", e.what());
+    }
+    if (opt.exportRequest) {
+        const int status = host::exportWithoutScreen(*conn, *opt.exportRequest);
+        dataaccess::Session::defaultSession().closeConnection(*conn);
+        return status;
+    }
+    try {
 
         // 2. The session rows, over the connection that is handed over.
         std::vector<std::pair<std::string, std::string>> rows = {

@@ -589,6 +589,51 @@ TEST_F(ConsoleTest, TheExportCarriesHeadingsFormatsWordsAndWhatTheFiguresAreFor)
     }
 }
 
+// The host's export without a screen writes what the screen's export writes, for a scheduled
+// job; each failure exits non-zero with its reason and leaves no file.
+TEST_F(ConsoleTest, TheExportWithoutAScreenWritesWhatTheScreenWrites) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    QTemporaryDir dir;
+    dialogs->answerSaveFileName(dir.filePath("tela.xlsx"));
+    console->btnExportaExcel->click();
+    // A login that is no buyer (roles belong to the whole cluster: made once).
+    db.exec("DO $$ BEGIN CREATE ROLE \"SEM_ACESSO\" LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$");
+    auto run = [&](const std::string& user, QStringList args) {
+        QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        host.setProcessEnvironment(env);
+        host.start(TELOK_HOST_PATH, QStringList{"--conn", QString::fromStdString(db.connInfo(user)), "--company", "1"} + args);
+        EXPECT_TRUE(host.waitForFinished(60000));
+        return std::make_pair(host.exitCode(), QString::fromUtf8(host.readAllStandardError()));
+    };
+    const auto [status, said] = run("COMPRADOR1", {"--export", dir.filePath("agendado.xlsx"), "--warehouse", "1"});
+    ASSERT_EQ(status, 0) << said.toStdString();
+    EXPECT_EQ(readWorkbook(dir.filePath("agendado.xlsx")), readWorkbook(dir.filePath("tela.xlsx")));
+
+    struct Case {
+        const char* user;
+        QStringList args;
+        const char* reason;
+    } cases[] = {
+        {"COMPRADOR1", {"--export", dir.filePath("a.xlsx"), "--warehouse", "99"}, "Almoxarifado inexistente"},
+        {"COMPRADOR1", {"--export", dir.filePath("a.csv"), "--warehouse", "1"}, "Extensão de arquivo não suportada!"},
+        {"COMPRADOR1", {"--export", dir.filePath("nao-existe/a.xls"), "--warehouse", "1"}, "Não foi possível gravar"},
+        {"SEM_ACESSO", {"--export", dir.filePath("a.xlsx"), "--warehouse", "1"}, "permission denied"},
+        {"COMPRADOR1", {"--export", dir.filePath("a.xlsx"), "--warehouse", "um"}, "--warehouse needs a number"},
+    };
+    for (const Case& c : cases) {
+        const auto [code, reason] = run(c.user, c.args);
+        EXPECT_NE(code, 0) << c.reason;
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
+    }
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"agendado.xlsx", "tela.xlsx"})) << "nothing left by the failures";
+}
+
 } // namespace
 
 TELOK_QT_TEST_MAIN()
