@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSettings>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -159,6 +160,9 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     Q_Transacao->setSqlText("select 1 from dual");
 
     montaGrade();
+    // The buyer's own layout of the grid, over the designed one (which the header menu restores).
+    grdPrincipal->markDefaultLayout();
+    grdPrincipal->applyColumnLayout(configuracoes().value(chaveDoLayout()).toStringList());
 
     ui::connect(btnLocaliza, &QToolButton::clicked, this,
                 &TF_ConsoleSolicitacaoCompraProdutos::btnLocalizaClick);
@@ -188,6 +192,22 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
 
 TF_ConsoleSolicitacaoCompraProdutos::~TF_ConsoleSolicitacaoCompraProdutos() {
     delete m_ui;
+}
+
+// The user's settings of the module, in the user's configuration folder.
+QSettings& TF_ConsoleSolicitacaoCompraProdutos::configuracoes() {
+    static QSettings s(QSettings::IniFormat, QSettings::UserScope, "Telok", "compras");
+    return s;
+}
+
+QString TF_ConsoleSolicitacaoCompraProdutos::chaveDoLayout() const {
+    return QStringLiteral("layout/") + objectName() + QLatin1Char('/') + grdPrincipal->objectName();
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::FormDestroy(QObject* sender) {
+    TF_Single_Form5::FormDestroy(sender);
+    configuracoes().setValue(chaveDoLayout(), grdPrincipal->columnLayout());
+    configuracoes().sync();
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {

@@ -14,6 +14,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QSettings;
 class TNumEdit;
 namespace grid {
 class GridControl;
@@ -80,6 +81,8 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
 
     // --- handlers ---
     void FormShow(QObject* sender) override;
+    // Keeps the buyer's layout of the grid (widths, order, hidden columns) for the next time.
+    void FormDestroy(QObject* sender) override;
     virtual void edtAlmoxarifadoExit(QObject* sender);
     virtual void edtAlmoxarifadoKeyDown(QObject* sender, int key);
     virtual void B_AlmoxarifadoClick(QObject* sender);
@@ -117,6 +120,8 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    static QSettings& configuracoes();
+    QString chaveDoLayout() const;
     void montaGrade();
     void percorreSelecao(int modo);
     bool m_devolvendoFoco = false;

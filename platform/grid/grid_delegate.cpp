@@ -481,6 +481,23 @@ GridHeader::GridHeader(TableView* view) : QHeaderView(Qt::Horizontal, view), m_v
     setHighlightSections(false);
     setStretchLastSection(false);
     setDefaultAlignment(Qt::AlignCenter);
+    connect(this, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (m_pressed) m_resized[section] = size;
+    });
+}
+
+void GridHeader::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton;
+    m_resized.clear();
+    QHeaderView::mousePressEvent(event);
+}
+
+void GridHeader::mouseReleaseEvent(QMouseEvent* event) {
+    QHeaderView::mouseReleaseEvent(event);
+    m_pressed = false;
+    const auto resized = std::exchange(m_resized, {});
+    for (const auto& [section, size] : resized)
+        if (GridColumn* col = m_view->gridModel()->column(section)) col->setWidth(size);
 }
 
 bool GridHeader::hasBands() const {

@@ -3,6 +3,7 @@
 // (with the band row of banded views) and the footer bar.
 
 #include <QHeaderView>
+#include <map>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <optional>
@@ -76,10 +77,15 @@ public:
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void paintEvent(QPaintEvent* event) override;
+    // A section the user drags wider or narrower becomes its column's width once the button is up.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     bool hasBands() const;
     TableView* m_view;
+    bool m_pressed = false;
+    std::map<int, int> m_resized; // section -> size, while the button is down
 };
 
 // The view footer: each footer summary under its column.

@@ -567,6 +567,63 @@ void TableView::insertRecord() {
     }
 }
 
+// --- layout --------------------------------------------------------------------------------------
+
+QStringList TableView::columnLayout() const {
+    QStringList lines;
+    for (GridColumn* c : m_columns)
+        lines << QStringLiteral("%1;%2;%3;%4;%5")
+                     .arg(c->objectName())
+                     .arg(c->width())
+                     .arg(c->index())
+                     .arg(c->bandPosition())
+                     .arg(c->isVisible() ? 1 : 0);
+    return lines;
+}
+
+void TableView::applyColumnLayout(const QStringList& lines) {
+    beginUpdate();
+    for (const QString& line : lines) {
+        const QStringList f = line.split(QLatin1Char(';'));
+        GridColumn* c = f.size() == 5 ? column(f[0]) : nullptr;
+        bool ok[4] = {};
+        const int width = c ? f[1].toInt(&ok[0]) : 0, index = c ? f[2].toInt(&ok[1]) : 0,
+                  position = c ? f[3].toInt(&ok[2]) : 0, visible = c ? f[4].toInt(&ok[3]) : 0;
+        if (!c || !ok[0] || !ok[1] || !ok[2] || !ok[3] || width < 0) continue;
+        c->setWidth(width);
+        c->setIndex(index);
+        if (c->band()) c->setBand(c->band(), position);
+        c->setVisible(visible != 0);
+    }
+    endUpdate();
+}
+
+void TableView::markDefaultLayout() { m_defaultLayout = columnLayout(); }
+
+void TableView::restoreDefaultLayout() { applyColumnLayout(m_defaultLayout); }
+
+void TableView::moveColumn(GridColumn* column, int step) {
+    if (!column || step == 0) return;
+    // The columns beside it: those of its band by position, or the free ones by index.
+    std::vector<GridColumn*> row;
+    for (GridColumn* c : displayColumns())
+        if (c->band() == column->band()) row.push_back(c);
+    auto at = std::find(row.begin(), row.end(), column);
+    if (at == row.end()) return;
+    auto to = at;
+    do {
+        if ((step < 0 && to == row.begin()) || (step > 0 && to + 1 == row.end())) return;
+        to += step < 0 ? -1 : 1;
+    } while (!isColumnShown(*to));
+    std::iter_swap(at, to);
+    beginUpdate();
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (row[i]->band()) row[i]->setBand(row[i]->band(), static_cast<int>(i));
+        else row[i]->setIndex(static_cast<int>(i));
+    }
+    endUpdate();
+}
+
 void TableView::showHeaderMenu(const QPoint& pos) {
     if (!options.headerMenu) return;
     GridColumn* col = m_model->column(m_header->logicalIndexAt(pos));
@@ -578,7 +635,12 @@ void TableView::showHeaderMenu(const QPoint& pos) {
             });
         }
         menu.addAction(text(textkey::HideColumn, QStringLiteral("Ocultar esta coluna")), this, [col] { col->setVisible(false); });
+        menu.addAction(text(textkey::MoveLeft, QStringLiteral("Mover para a esquerda")), this, [this, col] { moveColumn(col, -1); });
+        menu.addAction(text(textkey::MoveRight, QStringLiteral("Mover para a direita")), this, [this, col] { moveColumn(col, 1); });
     }
+    if (hasDefaultLayout())
+        menu.addAction(text(textkey::DefaultLayout, QStringLiteral("Restaurar layout padrão")), this,
+                       [this] { restoreDefaultLayout(); });
     if (!groupingColumns().empty()) {
         menu.addAction(text(textkey::ClearGrouping, QStringLiteral("Remover agrupamento")), this, [this] { clearGrouping(); });
         menu.addSeparator();

@@ -12,6 +12,7 @@
 //
 // The focused row follows the query's current record and moving in the grid moves the query.
 
+#include <QStringList>
 #include <QTreeView>
 #include <QWidget>
 #include <exception>
@@ -106,6 +107,19 @@ public:
     void setGroupFooterMode(GroupFooterMode mode);
     GroupFooterMode groupFooterMode() const { return m_groupFooterMode; }
 
+    // --- layout ---
+    // The columns' widths, order and visibility as lines of text ("name;width;index;position;
+    // visible") that settings can keep; applyColumnLayout takes them back, skipping lines of
+    // columns the view does not have.
+    QStringList columnLayout() const;
+    void applyColumnLayout(const QStringList& lines);
+    // The designed layout, which restoreDefaultLayout (and the header menu) brings back.
+    void markDefaultLayout();
+    void restoreDefaultLayout();
+    bool hasDefaultLayout() const { return !m_defaultLayout.isEmpty(); }
+    // Moves a shown column one place to the left (-1) or right (+1) among the columns of its band.
+    void moveColumn(GridColumn* column, int step);
+
     // --- grouping ---
     std::vector<GridColumn*> groupingColumns() const;
     void clearGrouping();
@@ -182,6 +196,7 @@ private:
     bool m_syncing = false;
     std::set<QString> m_expanded;
     bool m_endingUpdate = false;
+    QStringList m_defaultLayout;
 };
 
 class BandedTableView : public TableView {

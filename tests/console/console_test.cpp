@@ -368,6 +368,46 @@ TEST_F(ConsoleTest, TickCodeAndStatusKeepTheirWidthInBothGroupings) {
     }
 }
 
+TEST_F(ConsoleTest, TheBuyersLayoutComesBackAndTheDefaultOnRequest) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    grid::BandedTableView* v = console->grdPrincipal;
+    auto shown = [&] {
+        QStringList names;
+        for (grid::GridColumn* c : v->visibleColumns()) names << c->objectName();
+        return names;
+    };
+    const QStringList designed = shown();
+    const int designedWidth = v->column("grdPrincipalColumn3")->width();
+    // Widened by dragging the header's edge, one column moved, one hidden.
+    activate();
+    grid::GridModel* m = v->gridModel();
+    const int section = m->columnOf(v->column("grdPrincipalColumn3"));
+    const int edge = v->header()->sectionViewportPosition(section) + v->header()->sectionSize(section) - 1;
+    const int y = v->header()->height() - 5;
+    QTest::mousePress(v->header()->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(v->header()->viewport(), QPoint(edge + 150, y));
+    QTest::mouseRelease(v->header()->viewport(), Qt::LeftButton, {}, QPoint(edge + 150, y));
+    EXPECT_GT(v->column("grdPrincipalColumn3")->width(), designedWidth) << "the drag became the column's width";
+    const int widened = v->column("grdPrincipalColumn3")->width();
+    v->moveColumn(v->column("grdPrincipalColumn4"), -1);
+    v->column("grdPrincipalColumn9")->setVisible(false);
+    const QStringList changed = shown();
+    EXPECT_NE(changed, designed);
+    EXPECT_LT(changed.indexOf("grdPrincipalColumn4"), changed.indexOf("grdPrincipalColumn3"));
+    EXPECT_FALSE(changed.contains("grdPrincipalColumn9"));
+
+    delete console; // closing keeps the layout
+    console = nullptr;
+    open();
+    v = console->grdPrincipal;
+    EXPECT_EQ(shown(), changed);
+    EXPECT_EQ(v->column("grdPrincipalColumn3")->width(), widened);
+    v->restoreDefaultLayout();
+    EXPECT_EQ(shown(), designed);
+    EXPECT_EQ(v->column("grdPrincipalColumn3")->width(), designedWidth);
+}
+
 TEST_F(ConsoleTest, SelectionButtonsWalkEveryRow) {
     testsupport::ScriptedDialogsScope dialogs;
     open();

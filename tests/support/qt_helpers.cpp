@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -74,6 +75,9 @@ QAbstractButton* findButton(QWidget* parent, const QString& text) {
 
 int runQtTests(int argc, char** argv) {
     useOffscreenUnlessSet();
+    // Settings a test writes (the user's grid layouts) stay with its own process.
+    static QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
