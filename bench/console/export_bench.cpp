@@ -49,17 +49,13 @@ Connection& connect() {
 }
 
 void BM_QueryAlone(benchmark::State& state) {
-    const std::string sql = benchsupport::recommendationSql();
     for (auto _ : state) {
         Connection& conn = connect();
         {
             Database db("Data_Base");
             db.setHandle(conn.handle());
             Query q;
-            q.setSqlText(sql);
-            q.paramByName("MESES").setAsFloat(3);
-            q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(g_almox);
-            q.paramByName("ESTOQUE_MINIMO").setAsFloat(0);
+            benchsupport::prepareRecommendation(q, g_almox);
             q.open();
             benchmark::DoNotOptimize(q.recordCount());
         }

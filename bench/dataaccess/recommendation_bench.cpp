@@ -24,10 +24,7 @@ void BM_DataAccess(benchmark::State& state) {
     Database db("Data_Base");
     db.setHandle(conn.handle());
     Query q;
-    q.setSqlText(g_sql);
-    q.paramByName("MESES").setAsFloat(3);
-    q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(g_almox);
-    q.paramByName("ESTOQUE_MINIMO").setAsFloat(0);
+    benchsupport::prepareRecommendation(q, g_almox);
     int rows = 0;
     for (auto _ : state) {
         q.close();

@@ -24,17 +24,13 @@ using namespace dataaccess;
 namespace {
 
 std::string g_conninfo;
-std::string g_sql;
 double g_almox = 0;
 Query* g_query = nullptr;
 QString g_dir;
 
 void openQuery(Query& q) {
     q.close();
-    q.setSqlText(g_sql);
-    q.paramByName("MESES").setAsFloat(3);
-    q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(g_almox);
-    q.paramByName("ESTOQUE_MINIMO").setAsFloat(0);
+    benchsupport::prepareRecommendation(q, g_almox);
     q.open();
 }
 
@@ -202,7 +198,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_conninfo = benchsupport::asBuyer(argv[1]);
-    g_sql = benchsupport::recommendationSql();
     try {
         g_almox = benchsupport::largestWarehouse(g_conninfo);
     } catch (const std::exception& e) {

@@ -26,6 +26,14 @@ inline std::string recommendationSql() {
     return ss.str();
 }
 
+// The console's search of a warehouse over three months, every product, ready to open.
+template <typename Query> void prepareRecommendation(Query& q, double warehouse) {
+    q.setSqlText(recommendationSql());
+    q.paramByName("MESES").setAsFloat(3);
+    q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(warehouse);
+    q.paramByName("ESTOQUE_MINIMO").setAsFloat(0);
+}
+
 inline double largestWarehouse(const std::string& conninfo) {
     PGconn* c = PQconnectdb(conninfo.c_str());
     PGresult* r = PQexec(c, "SELECT codigo_almoxarifado FROM telok_mat.estoque GROUP BY 1 ORDER BY count(*) DESC LIMIT 1");
