@@ -211,6 +211,9 @@ CREATE TABLE telok_ven.item_nota_fiscal (
 CREATE INDEX item_nota_fiscal_nota_ix ON telok_ven.item_nota_fiscal (id_nota_fiscal);
 CREATE INDEX item_nota_fiscal_vendas_ix ON telok_ven.item_nota_fiscal (data_emissao)
   INCLUDE (sequencial_produto, quantidade) WHERE cancelado = 0;
+-- The recent sales of one product (the recommendation sums them product by product).
+CREATE INDEX item_nota_fiscal_produto_vendas_ix ON telok_ven.item_nota_fiscal (sequencial_produto, data_emissao)
+  INCLUDE (quantidade) WHERE cancelado = 0;
 
 -- Entry lots (stock kept by lot) -------------------------------------------------
 

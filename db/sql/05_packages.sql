@@ -267,33 +267,34 @@ $$;
 -- last three 7-day weeks ending yesterday: the first week is the latest one,
 -- [today-7, today), the second [today-14, today-7), the third
 -- [today-21, today-14). Only sales inside the period count in a week.
+-- Plain SQL, without settings of its own and with every name qualified, so that the planner
+-- inlines it into the recommendation: only the products listed there are summed, each through the
+-- sales index by product and date. The bounds are computed once per call.
 CREATE FUNCTION telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas(meses numeric)
   RETURNS TABLE (sequencial_produto numeric, total_vendas_mes numeric,
                  total_vendas_terc_semana numeric, total_vendas_seg_semana numeric,
                  total_vendas_prim_semana numeric)
-  LANGUAGE plpgsql STABLE PARALLEL SAFE
-  SET search_path = compat, oracle, pg_catalog, "$user", public
+  LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
-DECLARE
-  -- bounds computed once: the server clock is too dear to read per sales row
-  hoje   timestamp := date_trunc('day', oracle.sysdate()::timestamp);
-  inicio timestamp := compat.add_months(hoje::oracle.date, -meses)::timestamp;
-  sem1   timestamp := hoje - interval '7 days';
-  sem2   timestamp := hoje - interval '14 days';
-  sem3   timestamp := hoje - interval '21 days';
-BEGIN
-  RETURN QUERY
-  SELECT i.sequencial_produto,
-         sum(i.quantidade),
-         coalesce(sum(i.quantidade) FILTER (WHERE i.data_emissao >= sem3 AND i.data_emissao < sem2), 0),
-         coalesce(sum(i.quantidade) FILTER (WHERE i.data_emissao >= sem2 AND i.data_emissao < sem1), 0),
-         coalesce(sum(i.quantidade) FILTER (WHERE i.data_emissao >= sem1), 0)
-    FROM telok_ven.item_nota_fiscal i
-   WHERE i.cancelado = 0
-     AND i.data_emissao >= inicio
-     AND i.data_emissao < hoje
-   GROUP BY i.sequencial_produto;
-END
+  SELECT p.sequencial_produto, v.total, v.terceira, v.segunda, v.primeira
+    FROM (SELECT d.hoje,
+                 compat.add_months(d.hoje::oracle.date, -$1)::pg_catalog.timestamp AS inicio
+            FROM (SELECT pg_catalog.date_trunc('day', oracle.sysdate()::pg_catalog.timestamp) AS hoje) d) b
+         CROSS JOIN telok_ven.produto p
+         CROSS JOIN LATERAL (
+           SELECT pg_catalog.sum(i.quantidade) AS total,
+                  coalesce(pg_catalog.sum(i.quantidade) FILTER (
+                    WHERE i.data_emissao >= b.hoje - interval '21 days' AND i.data_emissao < b.hoje - interval '14 days'), 0) AS terceira,
+                  coalesce(pg_catalog.sum(i.quantidade) FILTER (
+                    WHERE i.data_emissao >= b.hoje - interval '14 days' AND i.data_emissao < b.hoje - interval '7 days'), 0) AS segunda,
+                  coalesce(pg_catalog.sum(i.quantidade) FILTER (
+                    WHERE i.data_emissao >= b.hoje - interval '7 days'), 0) AS primeira
+             FROM telok_ven.item_nota_fiscal i
+            WHERE i.sequencial_produto = p.sequencial_produto
+              AND i.cancelado = 0
+              AND i.data_emissao >= b.inicio
+              AND i.data_emissao < b.hoje) v
+   WHERE v.total IS NOT NULL
 $$;
 
 -- Quantity of the open requisitions of a material in a company: approved or

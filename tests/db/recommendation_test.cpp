@@ -1,6 +1,7 @@
 // The recommendation query on a small company whose products each show one rule: stock against
 // minimum and maximum, coverage against lead time, the daily sales rate, rights per group.
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -146,6 +147,91 @@ TEST_F(RecommendationTest, ZeroMonthsIsTheServersDivisionError) {
     } catch (const DatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("division by zero"), std::string::npos) << e.what();
     }
+}
+
+// The sales function is plain SQL so that the recommendation can inline it; the function it
+// replaced is kept here as the reference, and both must give the same rows, alone and inside the
+// whole recommendation, for both stock forms, several periods and both filters.
+TEST(RecommendationIdentity, TheInlinableSalesGiveWhatTheFormerFunctionGave) {
+    testsupport::TestDatabase db("telok_demo_template");
+    db.exec(R"SQL(
+CREATE SCHEMA referencia;
+CREATE FUNCTION referencia.ppl_ultimas_vendas(meses numeric)
+  RETURNS TABLE (sequencial_produto numeric, total_vendas_mes numeric,
+                 total_vendas_terc_semana numeric, total_vendas_seg_semana numeric,
+                 total_vendas_prim_semana numeric)
+  LANGUAGE plpgsql STABLE
+  SET search_path = compat, oracle, pg_catalog, "$user", public
+AS $$
+DECLARE
+  hoje   timestamp := date_trunc('day', oracle.sysdate()::timestamp);
+  inicio timestamp := compat.add_months(hoje::oracle.date, -meses)::timestamp;
+  sem1   timestamp := hoje - interval '7 days';
+  sem2   timestamp := hoje - interval '14 days';
+  sem3   timestamp := hoje - interval '21 days';
+BEGIN
+  RETURN QUERY
+  SELECT i.sequencial_produto,
+         sum(i.quantidade),
+         coalesce(sum(i.quantidade) FILTER (WHERE i.data_emissao >= sem3 AND i.data_emissao < sem2), 0),
+         coalesce(sum(i.quantidade) FILTER (WHERE i.data_emissao >= sem2 AND i.data_emissao < sem1), 0),
+         coalesce(sum(i.quantidade) FILTER (WHERE i.data_emissao >= sem1), 0)
+    FROM telok_ven.item_nota_fiscal i
+   WHERE i.cancelado = 0
+     AND i.data_emissao >= inicio
+     AND i.data_emissao < hoje
+   GROUP BY i.sequencial_produto;
+END
+$$;
+GRANT USAGE ON SCHEMA referencia TO telok_user;
+GRANT EXECUTE ON FUNCTION referencia.ppl_ultimas_vendas(numeric) TO telok_user;
+)SQL");
+    const std::string atual = "telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas";
+    for (const char* meses : {"0.5", "1", "3", "12", "24"}) {
+        SCOPED_TRACE(meses);
+        const std::string a = "SELECT * FROM " + atual + "(" + meses + ")";
+        const std::string b = std::string("SELECT * FROM referencia.ppl_ultimas_vendas(") + meses + ")";
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM ((" + a + " EXCEPT ALL " + b + ") UNION ALL (" + b + " EXCEPT ALL " +
+                            a + ")) x"),
+                  "0");
+    }
+    EXPECT_NE(db.scalar("SELECT count(*) FROM " + atual + "(3)"), "0") << "the demo company has recent sales";
+
+    // The whole recommendation as a buyer sees it, with one function and then the other.
+    auto recommendations = [&] {
+        std::vector<std::string> rows;
+        Connection& conn = Session::defaultSession().openConnection(db.connInfo("COMPRADOR1"));
+        {
+            Database database("Data_Base");
+            database.setHandle(conn.handle());
+            Query q;
+            q.setSqlText(sourceFile("console/sql/Q_Principal.sql"));
+            for (double almoxarifado : {1.0, 4.0}) // stock from balances, and from lots
+                for (double meses : {1.0, 3.0, 12.0})
+                    for (double minimo : {0.0, 1.0}) {
+                        q.close();
+                        q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(almoxarifado);
+                        q.paramByName("MESES").setAsFloat(meses);
+                        q.paramByName("ESTOQUE_MINIMO").setAsFloat(minimo);
+                        q.open();
+                        for (q.first(); !q.eof(); q.next()) {
+                            std::string row = std::to_string(almoxarifado) + "/" + std::to_string(meses) + "/" +
+                                              std::to_string(minimo);
+                            for (int f = 0; f < q.fieldCount(); ++f) row += "|" + q.field(f).asString();
+                            rows.push_back(row);
+                        }
+                    }
+        }
+        Session::defaultSession().closeConnection(conn);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::vector<std::string> now = recommendations();
+    db.exec("ALTER FUNCTION " + atual + "(numeric) RENAME TO ppl_ultimas_vendas_sql;"
+            "ALTER FUNCTION referencia.ppl_ultimas_vendas(numeric) SET SCHEMA telok_mat__pkg_solicitacao_compra");
+    const std::vector<std::string> before = recommendations();
+    EXPECT_GT(now.size(), 100u);
+    EXPECT_TRUE(now == before) << now.size() << " rows now, " << before.size() << " before";
 }
 
 } // namespace
