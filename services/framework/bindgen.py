@@ -9,10 +9,12 @@ above them (a record's field list, a port type's body, an operation's registrati
                                         class <X> (suffixed, the default), or <X> alone (plain)
   import "<file>"                       makes another description's types available to 'use'
   use record|enum|array <Name> [(<label>)] [class <C>] [element <E>|none] [as <D>]
-  use tagged <letter>                   every imported type tagged with that letter
+  use tagged <letter>                   every imported type tagged with that letter; a 'use' that
+                                        names a type wins over the tag, whatever their order
 
   namespace <label> = "<uri>"           a literal namespace URI
   namespace <label> = wcf "<CLR ns>"    WCF data-contract namespace of a CLR namespace
+  namespace <label> = wcf config "<key>" default "<CLR ns>"   the CLR namespace from the settings
   namespace <label> = wcf-target | asmx-target | wcf-arrays | wcf-message
   namespace <label> = config "<key>" default "<uri>"   from the binding settings
 
@@ -28,10 +30,17 @@ above them (a record's field list, a port type's body, an operation's registrati
       encoding "<text>" | none
       action "<template>" | none        {ns} stands for the target namespace URI
       options document | none
-      register wcf result <label>       derive operation registrations the WCF way
+      register wcf                      derive operation registrations the WCF way (the result
+                                        element in its type's namespace)
       op <name>(<param>: <type> [n] [in-out|out]; ...) [: <result type>]
           method [return "<name>"] flags <n>
           param <name> [ns <label>] [item <name>] flags <n>
+
+  expect [binding] <what> <n> ... [in <label>]
+                                        count assertions; <what>: records fields enums values arrays
+                                        arrayprops operations. Without 'binding' they count what this
+                                        file declares (in one namespace with 'in'); with it, what the
+                                        binding declares and registers.
 
 Types: string int long short unsignedByte double boolean dateTime decimal anyType xmldoc,
 an enumeration, a record or array type (optionally followed by "(<label>)"), "array of <T>".
@@ -63,6 +72,7 @@ WELL_KNOWN_NS = {
     "wcf-message": "http://schemas.microsoft.com/Message",
 }
 WCF_PREFIX = "http://schemas.datacontract.org/2004/07/"
+COUNT_KEYS = ("records", "fields", "enums", "values", "arrays", "arrayprops", "operations")
 CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
 char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue co_await
 co_return co_yield decltype default delete do double dynamic_cast else enum explicit export extern false
@@ -101,7 +111,10 @@ class Namespace:
             return cstr(WCF_PREFIX + self.value)
         if self.kind == "known":
             return cstr(WELL_KNOWN_NS[self.value])
-        return "services::framework::setting(%s, %s)" % (cstr(self.value), cstr(self.default))
+        setting = "services::framework::setting(%s, %s)" % (cstr(self.value), cstr(self.default))
+        if self.kind == "wcf-config":
+            return "(std::string(%s) + %s)" % (cstr(WCF_PREFIX), setting)
+        return setting
 
 
 class Field:
@@ -127,7 +140,7 @@ class Decl:
 
     def __init__(self, name, label, where, tags=""):
         self.name, self.label, self.where, self.tags = name, label, where, tags
-        self.emitted = False
+        self.path = where.rsplit(":", 1)[0]
 
     def key(self):
         return (self.kind, self.name, self.label)
@@ -188,7 +201,7 @@ class PortType:
         self.encoding = None
         self.action = None
         self.options = None
-        self.auto_result = None
+        self.auto_wcf = False
         self.ops = []
 
 
@@ -261,6 +274,22 @@ def parse_field(text, where):
     return Field(name, ref, flags, item, noitem, where)
 
 
+def split_field_list(body):
+    """The parts of a field list that may run over several lines, each with the line it starts on."""
+    text, starts = "", []
+    for ln, _, line in body:
+        starts.append((len(text), ln))
+        text += line + " "
+    out, pos = [], 0
+    for part in text.split(";"):
+        lead = len(part) - len(part.lstrip())
+        if part.strip():
+            ln = [n for at, n in starts if at <= pos + lead][-1]
+            out.append((ln, part.strip()))
+        pos += len(part) + 1
+    return out
+
+
 def split_semis(text):
     return [p.strip() for p in text.split(";") if p.strip()]
 
@@ -277,6 +306,26 @@ def parse_options(words, allowed, where):
     return opts
 
 
+def tally(decls, porttypes, is_array_prop):
+    recs = [x for x in decls if isinstance(x, RecordDecl)]
+    enums = [x for x in decls if isinstance(x, EnumDecl)]
+    return {
+        "records": len(recs),
+        "fields": sum(len(r.fields) for r in recs),
+        "enums": len(enums),
+        "values": sum(len(e.values) for e in enums),
+        "arrays": sum(1 for x in decls if isinstance(x, ArrayDecl)),
+        "arrayprops": sum(1 for r in recs for f in r.fields if is_array_prop(f)),
+        "operations": sum(len(pt.ops) for pt in porttypes),
+    }
+
+
+def check_counts(expected, found, label, where):
+    for key, n in expected.items():
+        if found[key] != n:
+            raise DescError("%s: expected %d %s%s, found %d" % (where, n, key, " in " + label if label else "", found[key]))
+
+
 class Description:
     def __init__(self):
         self.binding = None
@@ -287,6 +336,7 @@ class Description:
         self.porttypes = []
         self.uses = []
         self.files = []
+        self.binding_expects = []  # (counts, label, where)
 
     def parse(self, path, imported=False):
         path = os.path.abspath(path)
@@ -294,6 +344,7 @@ class Description:
             return
         self.files.append(path)
         lines = logical_lines(path)
+        expects = []
         i = 0
         while i < len(lines):
             ln, indent, text = lines[i]
@@ -305,8 +356,31 @@ class Description:
             while j < len(lines) and lines[j][1] > 0:
                 body.append(lines[j])
                 j += 1
-            self.statement(text, body, where, path, imported)
+            if text.split()[0] == "expect":
+                self.expect(text, where, imported, expects)
+            else:
+                self.statement(text, body, where, path, imported)
             i = j
+        for counts, label, where in expects:
+            own = [x for x in self.decls + self.imported if x.path == path and label in (None, x.label)]
+            pts = [pt for pt in self.porttypes if pt.where.rsplit(":", 1)[0] == path]
+            check_counts(counts, tally(own, pts, lambda f: f.typeref.array_of is not None), label, where)
+
+    def expect(self, text, where, imported, expects):
+        m = re.match(r"^expect(\s+binding)?((?:\s+\w+\s+\d+)+)(?:\s+in\s+([\w.-]+))?$", text)
+        if not m:
+            raise DescError("%s: expect needs '<what> <number> ...' pairs" % where)
+        words = m.group(2).split()
+        counts = {}
+        for key, n in zip(words[::2], words[1::2]):
+            if key not in COUNT_KEYS:
+                raise DescError("%s: cannot count '%s' (%s)" % (where, key, " ".join(COUNT_KEYS)))
+            counts[key] = int(n)
+        if m.group(1):
+            if not imported:
+                self.binding_expects.append((counts, m.group(3), where))
+        else:
+            expects.append((counts, m.group(3), where))
 
     def statement(self, text, body, where, path, imported):
         word = text.split()[0]
@@ -371,6 +445,11 @@ class Description:
             ns = Namespace(label, "known", v)
         elif re.match(r'^wcf\s+"[^"]+"$', v):
             ns = Namespace(label, "wcf", v.split('"')[1])
+        elif re.match(r'^wcf\s+config\s', v):
+            mc = re.match(r'^wcf\s+config\s+"([^"]+)"\s+default\s+"([^"]+)"$', v)
+            if not mc:
+                raise DescError("%s: cannot read namespace value '%s'" % (where, v))
+            ns = Namespace(label, "wcf-config", mc.group(1), mc.group(2))
         else:
             mc = re.match(r'^config\s+"([^"]+)"\s+default\s+"([^"]+)"$', v)
             if not mc:
@@ -386,9 +465,9 @@ class Description:
             raise DescError("%s: record needs 'record <Name> in <label>'" % where)
         opts = parse_options(m.group(3).split(), ("class", "element", "tags"), where)
         fields, extends = [], None
-        parts = split_semis(" ".join(b[2] for b in body))
-        for k, part in enumerate(parts):
-            fwhere = "%s (record %s)" % (where, m.group(1))
+        path = where.rsplit(":", 1)[0]
+        for k, (ln, part) in enumerate(split_field_list(body)):
+            fwhere = "%s:%d (record %s)" % (path, ln, m.group(1))
             if part == "(no fields)":
                 continue
             if part.startswith("extends "):
@@ -396,11 +475,10 @@ class Description:
                     raise DescError("%s: 'extends' must come first" % fwhere)
                 extends = parse_type(part[len("extends "):], fwhere)[0]
                 continue
-            fields.append(parse_field(part, fwhere))
-        names = [f.name for f in fields]
-        for n in names:
-            if names.count(n) > 1:
-                raise DescError("%s: field %s appears twice in record %s" % (where, n, m.group(1)))
+            f = parse_field(part, fwhere)
+            if any(g.name == f.name for g in fields):
+                raise DescError("%s: field %s appears twice in record %s" % (fwhere, f.name, m.group(1)))
+            fields.append(f)
         target.append(RecordDecl(m.group(1), m.group(2), opts.get("class"), opts.get("element"), fields, extends,
                                  where, opts.get("tags", "")))
 
@@ -431,10 +509,9 @@ class Description:
                 if pt.options not in ("document", "none"):
                     raise DescError("%s: options must be 'document' or 'none'" % lwhere)
             elif word == "register":
-                mm = re.match(r"^register\s+wcf\s+result\s+([\w.-]+)$", line)
-                if not mm:
-                    raise DescError("%s: register needs 'register wcf result <label>'" % lwhere)
-                pt.auto_result = mm.group(1)
+                if line.split() != ["register", "wcf"]:
+                    raise DescError("%s: register needs 'register wcf'" % lwhere)
+                pt.auto_wcf = True
             else:
                 raise DescError("%s: unexpected '%s' in port type %s" % (lwhere, line, pt.name))
         if pt.ns is None or pt.encoding is None:
@@ -446,17 +523,24 @@ class Description:
         self.porttypes.append(pt)
 
     def operation(self, line, where):
-        m = re.match(r"^op\s+(\w+)\s*\((.*)\)\s*(?::\s*(.+))?$", line)
-        if not m:
+        m = re.match(r"^op\s+(\w+)\s*\(", line)
+        depth, close = 0, None
+        for i in range(m.end() - 1 if m else len(line), len(line)):
+            depth += {"(": 1, ")": -1}.get(line[i], 0)
+            if depth == 0:
+                close = i  # the list's own parenthesis: its types and the result may carry labels
+                break
+        rest = line[close + 1:].strip() if close else ""
+        if close is None or (rest and not rest.startswith(":")):
             raise DescError("%s: operation needs 'op <name>(params) [: result]'" % where)
         params = []
-        for part in split_semis(m.group(2)):
+        for part in split_semis(line[m.end():close]):
             if ":" not in part:
                 raise DescError("%s: parameter '%s' lacks ': type'" % (where, part))
-            pname, rest = part.split(":", 1)
-            ref, rest = parse_type(rest, where)
+            pname, prest = part.split(":", 1)
+            ref, prest = parse_type(prest, where)
             nillable, mode = False, "In"
-            for w in rest.split():
+            for w in prest.split():
                 if w == "n":
                     nillable = True
                 elif w == "in-out":
@@ -466,7 +550,7 @@ class Description:
                 else:
                     raise DescError("%s: unexpected '%s' in parameter %s" % (where, w, pname.strip()))
             params.append(Param(pname.strip(), ref, nillable, mode))
-        result = parse_type(m.group(3), where)[0] if m.group(3) else None
+        result = parse_type(rest[1:], where)[0] if rest else None
         return Operation(m.group(1), params, result, where)
 
     def op_registration(self, op, line, where):
@@ -508,8 +592,14 @@ class Model:
         self.check_duplicates()
         self.assign_class_names()
         self.resolve()
+        for counts, label, where in d.binding_expects:
+            decls = [x for x in self.decls if label in (None, x.label)]
+            check_counts(counts, tally(decls, d.porttypes, lambda f: kind_of(f.type) == "Array"), label, where)
 
     def apply_uses(self):
+        """Adopts the imported types the binding uses. A 'use' that names a type sets its names
+        whether it comes before or after a 'use tagged' that also takes it."""
+        named = {}  # key -> adopted copy of a type that a 'use' names
         for text, where in self.d.uses:
             words = text.split()
             if len(words) == 3 and words[1] == "tagged":
@@ -517,19 +607,33 @@ class Model:
                 if not found:
                     raise DescError("%s: no imported type is tagged %s" % (where, words[2]))
                 for x in found:
-                    self.adopt(x, {}, where)
+                    if not any(z.key() == x.key() for z in self.decls):
+                        self.decls.append(self.adopt(x, {}))
                 continue
-            m = re.match(r"^use\s+(record|enum|array)\s+(\w+)(?:\s*\(([\w.]+)\))?(.*)$", text)
+            m = re.match(r"^use\s+(record|enum|array)\s+(\w+)(?:\s*\(([\w.-]+)\))?(.*)$", text)
             if not m:
                 raise DescError("%s: cannot read '%s'" % (where, text))
             opts = parse_options(m.group(4).split(), ("class", "element", "as"), where)
             found = [x for x in self.d.imported if x.kind == m.group(1) and x.name == m.group(2)
                      and (m.group(3) is None or x.label == m.group(3))]
             if len(found) != 1:
-                raise DescError("%s: %s imported types match '%s'" % (where, len(found) or "no", text))
-            self.adopt(found[0], opts, where)
+                what = "%d imported types match" % len(found) if found else "no imported type matches"
+                raise DescError("%s: %s '%s'%s" % (where, what, text, "; add the namespace label" if found else ""))
+            x = found[0]
+            if x.key() in named:
+                raise DescError("%s: %s %s (%s) is already named by the use at %s"
+                                % (where, x.kind, x.name, x.label, named[x.key()].use_where))
+            y = self.adopt(x, opts)
+            y.use_where = where
+            named[x.key()] = y
+            at = [i for i, z in enumerate(self.decls) if z.key() == x.key()]
+            if at:
+                self.decls[at[0]] = y
+            else:
+                self.decls.append(y)
 
-    def adopt(self, x, opts, where):
+    @staticmethod
+    def adopt(x, opts):
         import copy
         y = copy.copy(x)
         if isinstance(y, RecordDecl):
@@ -537,10 +641,7 @@ class Model:
             y.element = opts.get("element", y.element)
         elif "as" in opts:
             y.decl = opts["as"]
-        for z in self.decls:
-            if z.key() == y.key():
-                return
-        self.decls.append(y)
+        return y
 
     def check_duplicates(self):
         seen = {}
@@ -579,8 +680,6 @@ class Model:
         if not cands:
             raise DescError("%s: unknown type %s" % (where, ref))
         if len(cands) > 1:
-            if all(c.kind == "array" for c in cands):
-                return cands[0]
             raise DescError("%s: type %s is ambiguous; add its namespace label (%s)"
                             % (where, ref, ", ".join(c.label for c in cands)))
         return cands[0]
@@ -593,12 +692,11 @@ class Model:
                 raise DescError("%s: arrays of arrays are not supported" % where)
             if item == ("plain", "boolean"):
                 raise DescError("%s: arrays of boolean are not supported" % where)
-            arr = None
-            for x in self.decls:
-                if isinstance(x, ArrayDecl) and x.item_type == item:
-                    arr = x
-                    break
-            return ("array", item, arr)
+            arrs = [x for x in self.decls if isinstance(x, ArrayDecl) and x.item_type == item]
+            if len(arrs) > 1:
+                raise DescError("%s: array types %s (%s) all hold %s; declare one of them"
+                                % (where, ", ".join(a.decl for a in arrs), ", ".join(a.label for a in arrs), ref.array_of))
+            return ("array", item, arrs[0] if arrs else None)
         if ref.name in PLAIN and ref.label is None:
             return ("plain", ref.name)
         if ref.name == "byte" and ref.label is None:
@@ -640,8 +738,6 @@ class Model:
         for pt in self.d.porttypes:
             if pt.ns not in self.d.namespaces:
                 raise DescError("%s: unknown namespace label '%s'" % (pt.where, pt.ns))
-            if pt.auto_result and pt.auto_result not in self.d.namespaces:
-                raise DescError("%s: unknown namespace label '%s'" % (pt.where, pt.auto_result))
             for op in pt.ops:
                 for p in op.params:
                     p.type = self.resolve_type(p.typeref, op.where)
@@ -1025,6 +1121,7 @@ class Emitter:
         return o
 
     def type_ns_label(self, t):
+        """Namespace of a parameter's or result's type: its own, an array's or its items'."""
         if t[0] == "array":
             if t[2]:
                 return t[2].label
@@ -1038,7 +1135,7 @@ class Emitter:
     def op_registrations(self, pt, op):
         """(method (ReturnName, flags) or None, [(name, nslabel, item, flags)])"""
         method, regs = op.method, list(op.regs)
-        if pt.auto_result and not op.method and not op.regs:
+        if pt.auto_wcf and not op.method and not op.regs:
             method = (op.name + "Result", 5)
             for p in op.params:
                 t = p.type
@@ -1050,7 +1147,7 @@ class Emitter:
                 elif p.nillable:
                     regs.append((p.name, None, None, 4))
             if op.result_type:
-                regs.append((op.name + "Result", pt.auto_result, None, 4))
+                regs.append((op.name + "Result", self.type_ns_label(op.result_type), None, 4))
         return method, regs
 
     def registration(self):

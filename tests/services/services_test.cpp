@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <libxml/parser.h>
@@ -210,11 +211,18 @@ TEST(Generator, RejectsBadDescriptionsWithAClearMessage) {
     struct Case {
         const char* file;
         const char* message;
+        const char* where; // file and line
     } cases[] = {
-        {"bad_unknown_type.desc", "unknown type Nada"},
-        {"bad_ambiguous.desc", "type E is ambiguous"},
-        {"bad_duplicate_field.desc", "field x appears twice"},
-        {"bad_label.desc", "unknown namespace label 'nowhere'"},
+        {"bad_unknown_type.desc", "unknown type Nada", "bad_unknown_type.desc:4"},
+        {"bad_unknown_type_later_line.desc", "unknown type Nada", "bad_unknown_type_later_line.desc:5"},
+        {"bad_ambiguous.desc", "type E is ambiguous", "bad_ambiguous.desc:9"},
+        {"bad_ambiguous_array.desc", "type ArrayOfItem is ambiguous; add its namespace label (a, b)",
+         "bad_ambiguous_array.desc:9"},
+        {"bad_duplicate_field.desc", "field x appears twice", "bad_duplicate_field.desc:4"},
+        {"bad_label.desc", "unknown namespace label 'nowhere'", "bad_label.desc:2"},
+        {"bad_count.desc", "expected 2 records in a, found 1", "bad_count.desc:5"},
+        {"bad_binding_count.desc", "expected 2 arrayprops, found 1", "bad_binding_count.desc:4"},
+        {"bad_use_twice.desc", "record R (a) is already named by the use at", "bad_use_twice.desc:5"},
     };
     auto out = std::filesystem::temp_directory_path() / "bindgen-test-out";
     for (const Case& c : cases) {
@@ -228,7 +236,11 @@ TEST(Generator, RejectsBadDescriptionsWithAClearMessage) {
         int rc = pclose(p);
         EXPECT_NE(rc, 0) << c.file;
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
-        EXPECT_NE(text.find(c.file), std::string::npos) << text;
+        // the line number whole, not the start of a longer one
+        std::size_t at = text.find(c.where);
+        ASSERT_NE(at, std::string::npos) << text;
+        char next = text[at + std::strlen(c.where)];
+        EXPECT_TRUE(next == ':' || next == ' ') << text;
     }
     std::filesystem::remove_all(out);
 }
