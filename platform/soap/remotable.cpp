@@ -1,5 +1,8 @@
 #include "soap/remotable.h"
+#include "soap/variant.h"
 #include "soap/xmldocument.h"
+#include "soap/xsdatetime.h"
+#include "soap/xsdecimal.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -63,6 +66,62 @@ int EnumInfo::indexOf(std::string_view name) const {
     for (std::size_t i = 0; i < values.size(); ++i)
         if (values[i] == name) return int(i);
     return -1;
+}
+
+namespace {
+
+template <class T> void moveInto(void* field, void* carrier) {
+    *static_cast<T*>(field) = std::move(*static_cast<T*>(carrier));
+}
+
+// Takes the object out of the field, clears the field, then frees the object.
+template <class T> void takeAndFree(void* field) {
+    T*& slot = *static_cast<T**>(field);
+    T* e = slot;
+    slot = nullptr;
+    delete e;
+}
+
+} // namespace
+
+void PropInfo::write(TRemotable* r, void* carrier) const {
+    void* f = field(r);
+    switch (kind) {
+    case Kind::String: moveInto<std::string>(f, carrier); break;
+    case Kind::Int: moveInto<std::int32_t>(f, carrier); break;
+    case Kind::Long: moveInto<std::int64_t>(f, carrier); break;
+    case Kind::Short: moveInto<std::int16_t>(f, carrier); break;
+    case Kind::UnsignedByte: moveInto<std::uint8_t>(f, carrier); break;
+    case Kind::Double: moveInto<double>(f, carrier); break;
+    case Kind::Boolean: moveInto<bool>(f, carrier); break;
+    case Kind::DateTime:
+        detail::replaceOwned(*static_cast<TXSDateTime**>(f), *static_cast<TXSDateTime**>(carrier));
+        break;
+    case Kind::Decimal:
+        detail::replaceOwned(*static_cast<TXSDecimal**>(f), *static_cast<TXSDecimal**>(carrier));
+        break;
+    case Kind::AnyType: moveInto<Variant>(f, carrier); break;
+    case Kind::Enum: std::memcpy(f, carrier, sizeof(std::int32_t)); break; // enumerations are over std::int32_t
+    case Kind::XmlDocument: moveInto<XmlDocumentRef>(f, carrier); break;
+    case Kind::Bytes: moveInto<std::vector<std::uint8_t>>(f, carrier); break;
+    case Kind::Record:
+    case Kind::Array: slot->assign(f, carrier); break;
+    case Kind::None: throw std::logic_error("property '" + std::string(name) + "' has no kind");
+    }
+    if (hasValue >= 0) *reinterpret_cast<bool*>(reinterpret_cast<char*>(r) + hasValue) = true;
+}
+
+void releaseOwned(TRemotable* r, const ClassInfo& cls) {
+    for (const PropInfo& p : cls.props)
+        if (p.kind == Kind::Array && p.slot->release) p.slot->release(p.field(r));
+    for (const PropInfo& p : cls.props) {
+        switch (p.kind) {
+        case Kind::Record: p.slot->release(p.field(r)); break;
+        case Kind::DateTime: takeAndFree<TXSDateTime>(p.field(r)); break;
+        case Kind::Decimal: takeAndFree<TXSDecimal>(p.field(r)); break;
+        default: break;
+        }
+    }
 }
 
 std::vector<const PropInfo*> ClassInfo::allProps() const {

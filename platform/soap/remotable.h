@@ -2,6 +2,7 @@
 // Core of the SOAP runtime: the remotable record base, the invokable base interface and the
 // type descriptions through which the runtime enumerates a record's properties.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace soap {
@@ -82,7 +84,21 @@ struct AliasInfo : TypeInfo {
     Kind kind; // the plain kind the alias stands for
 };
 
-// One property of a record class, in declaration order.
+// What the runtime needs of a value whose C++ type only the binding knows: a reference to a
+// record, or a vector. One instance per C++ type (see detail::recordSlot and detail::vectorSlot),
+// shared by every property of that type.
+struct SlotOps {
+    TRemotable* (*record)(const void* slot) = nullptr;       // records: the referenced record
+    void (*assign)(void* slot, void* carrier) = nullptr;     // stores the carrier (moved from / owned)
+    void (*release)(void* slot) = nullptr;                   // frees what the slot owns and empties it
+    std::size_t (*length)(const void* slot) = nullptr;       // arrays: number of items
+    const void* (*item)(const void* slot, std::size_t i) = nullptr;       // address of item i
+    TRemotable* (*recordItem)(const void* slot, std::size_t i) = nullptr; // arrays of records: item i
+};
+
+// One property of a record class, in declaration order. A table row, not code: the value field
+// and the has-value field are reached by their offsets in the record, whose address is that of
+// its TRemotable base (records derive from TRemotable alone, without virtual inheritance).
 struct PropInfo {
     std::string_view name;
     Kind kind;
@@ -91,18 +107,25 @@ struct PropInfo {
     const ClassInfo& (*recordClass)() = nullptr; // records and arrays of records
     const EnumInfo* enumInfo = nullptr;          // enumerations and arrays of enumerations
     const TypeInfo* arrayType = nullptr;         // arrays: the declared array type, if any
-    // Address of the value field (typed by kind; arrays: the std::vector).
-    const void* (*field)(const TRemotable*) = nullptr;
-    // The write accessor: takes the carrier value (moved from / ownership taken).
-    void (*write)(TRemotable*, void* carrier) = nullptr;
-    // Stored predicate; null means always stored.
-    bool (*stored)(const TRemotable*) = nullptr;
-    // Arrays: number of items, address of item i (non-record items), item i (record items).
-    std::size_t (*length)(const void* field) = nullptr;
-    const void* (*item)(const void* field, std::size_t i) = nullptr;
-    TRemotable* (*recordItem)(const void* field, std::size_t i) = nullptr;
+    std::size_t offset = 0;                      // value field (typed by kind; arrays: the std::vector)
+    std::ptrdiff_t hasValue = -1;                // has-value field (bool); -1 when there is none
+    const SlotOps* slot = nullptr;               // records and arrays
 
     bool optional() const { return flags & pfOptional; }
+    const void* field(const TRemotable* r) const { return reinterpret_cast<const char*>(r) + offset; }
+    void* field(TRemotable* r) const { return reinterpret_cast<char*>(r) + offset; }
+    // The write accessor: stores the carrier value (moved from, ownership taken; records arrive as
+    // TRemotable*, arrays of records as std::vector<TRemotable*>, enumerations as std::int32_t)
+    // and marks the property as written. An owned object it displaces is freed.
+    void write(TRemotable* r, void* carrier) const;
+    // The stored predicate: the has-value field, or true for a property without one.
+    bool stored(const TRemotable* r) const {
+        return hasValue < 0 || *reinterpret_cast<const bool*>(reinterpret_cast<const char*>(r) + hasValue);
+    }
+    TRemotable* record(const TRemotable* r) const { return slot->record(field(r)); }
+    std::size_t length(const void* f) const { return slot->length(f); }
+    const void* item(const void* f, std::size_t i) const { return slot->item(f, i); }
+    TRemotable* recordItem(const void* f, std::size_t i) const { return slot->recordItem(f, i); }
 };
 
 struct ClassInfo : TypeInfo {
@@ -140,14 +163,78 @@ public:
     virtual ~IInvokable() = default;
 };
 
+// Frees what a record's own properties hold (the destructor of a generated record): first the
+// items of its arrays of records, each slot cleared before its item goes, then its records,
+// date-times and decimals, each field cleared before its object goes; all in declaration order.
+void releaseOwned(TRemotable* r, const ClassInfo& cls);
+
 namespace detail {
-// Helpers the generated property tables instantiate.
-template <class V> std::size_t vecLength(const void* f) { return static_cast<const V*>(f)->size(); }
-template <class V> const void* vecItem(const void* f, std::size_t i) { return &(*static_cast<const V*>(f))[i]; }
-template <class V> TRemotable* vecRecordItem(const void* f, std::size_t i) {
-    return (*static_cast<const V*>(f))[i];
+// Helpers the generated records and property tables instantiate, once per C++ type.
+template <class T> void replaceOwned(T*& slot, T* v) {
+    if (slot != v) delete slot;
+    slot = v;
 }
-template <class E> std::int32_t enumToInt(E e) { return static_cast<std::int32_t>(e); }
+template <class T> void replaceOwnedItems(std::vector<T*>& slot, std::vector<T*> v) {
+    for (T* e : slot)
+        if (std::find(v.begin(), v.end(), e) == v.end()) delete e;
+    slot = std::move(v);
+}
+template <class T> void releaseItems(std::vector<T*>& v) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        T* e = v[i];
+        v[i] = nullptr;
+        delete e;
+    }
+    v.clear();
+}
+template <class T> TRemotable* create() { return new T; }
+template <class T> const ClassInfo* classOf() { return &T::classInfo(); }
+
+template <class T> inline constexpr SlotOps recordSlot{
+    .record = [](const void* s) -> TRemotable* { return *static_cast<T* const*>(s); },
+    .assign = [](void* s, void* c) { replaceOwned(*static_cast<T**>(s), static_cast<T*>(*static_cast<TRemotable**>(c))); },
+    .release = [](void* s) {
+        T*& p = *static_cast<T**>(s);
+        T* e = p;
+        p = nullptr;
+        delete e;
+    },
+};
+
+template <class V> constexpr SlotOps makeVectorSlot() {
+    using T = typename V::value_type;
+    SlotOps ops;
+    ops.length = [](const void* s) { return static_cast<const V*>(s)->size(); };
+    ops.item = [](const void* s, std::size_t i) -> const void* { return &(*static_cast<const V*>(s))[i]; };
+    if constexpr (std::is_pointer_v<T>) { // records, date-times and decimals: owned
+        if constexpr (std::is_base_of_v<TRemotable, std::remove_pointer_t<T>>) {
+            ops.recordItem = [](const void* s, std::size_t i) -> TRemotable* { return (*static_cast<const V*>(s))[i]; };
+            ops.assign = [](void* s, void* c) {
+                auto& src = *static_cast<std::vector<TRemotable*>*>(c);
+                V items;
+                items.reserve(src.size());
+                for (TRemotable* e : src) items.push_back(static_cast<T>(e));
+                src.clear();
+                replaceOwnedItems(*static_cast<V*>(s), std::move(items));
+            };
+        } else {
+            ops.assign = [](void* s, void* c) { replaceOwnedItems(*static_cast<V*>(s), std::move(*static_cast<V*>(c))); };
+        }
+        ops.release = [](void* s) { releaseItems(*static_cast<V*>(s)); };
+    } else if constexpr (std::is_enum_v<T>) {
+        ops.assign = [](void* s, void* c) {
+            auto& src = *static_cast<std::vector<std::int32_t>*>(c);
+            V items;
+            items.reserve(src.size());
+            for (std::int32_t e : src) items.push_back(static_cast<T>(e));
+            *static_cast<V*>(s) = std::move(items);
+        };
+    } else {
+        ops.assign = [](void* s, void* c) { *static_cast<V*>(s) = std::move(*static_cast<V*>(c)); };
+    }
+    return ops;
+}
+template <class V> inline constexpr SlotOps vectorSlot = makeVectorSlot<V>();
 } // namespace detail
 
 } // namespace soap

@@ -103,7 +103,7 @@ public:
         }
         for (const detail::PropPlan& pp : plan.props) {
             const PropInfo& p = *pp.prop;
-            if (p.stored && !p.stored(rec)) continue;
+            if (!p.stored(rec)) continue;
             property(rec, pp);
         }
         end();
@@ -168,7 +168,7 @@ public:
         bool nillable = p.flags & pfNillable;
         switch (p.kind) {
         case Kind::Record:
-            record(*static_cast<TRemotable* const*>(f), p.recordClass(), p.name, pp.elementNs, nillable);
+            record(p.record(rec), p.recordClass(), p.name, pp.elementNs, nillable);
             break;
         case Kind::XmlDocument: {
             auto& doc = *static_cast<const XmlDocumentRef*>(f);

@@ -1,5 +1,11 @@
 #!/usr/bin/python3
-"""Binding generator: reads a binding description and writes its C++ header and source.
+"""Binding generator: reads a binding description and writes its C++ header and sources: the
+records' property tables (by groups of whole namespaces, so that no source grows too big to compile
+quickly) and one source with the port types and the registration tables.
+
+  bindgen.py <description> <output dir>     generates
+  bindgen.py --outputs <description>        the names of the files it generates
+  bindgen.py --depends <description>        the descriptions it reads (imports included)
 
 A description is line oriented; '#' starts a comment. Indented lines continue the statement
 above them (a record's field list, a port type's body, an operation's registrations).
@@ -65,13 +71,13 @@ PLAIN = {
     "xmldoc": ("XmlDocument", "soap::XmlDocumentRef"),
 }
 MARKS = {"o": 1, "u": 2, "n": 4, "q": 8, "r": 128}
+# The URIs themselves are constants of soap/namespaces.h.
 WELL_KNOWN_NS = {
-    "wcf-target": "http://tempuri.org/",
-    "asmx-target": "http://tempuri.org/",
-    "wcf-arrays": "http://schemas.microsoft.com/2003/10/Serialization/Arrays",
-    "wcf-message": "http://schemas.microsoft.com/Message",
+    "wcf-target": "soap::ns::WcfDefaultTarget",
+    "asmx-target": "soap::ns::AsmxDefaultTarget",
+    "wcf-arrays": "soap::ns::WcfSerializationArrays",
+    "wcf-message": "soap::ns::WcfMessage",
 }
-WCF_PREFIX = "http://schemas.datacontract.org/2004/07/"
 COUNT_KEYS = ("records", "fields", "enums", "values", "arrays", "arrayprops", "operations")
 CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
 char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue co_await
@@ -106,14 +112,14 @@ class Namespace:
 
     def uri_expr(self):
         if self.kind == "literal":
-            return cstr(self.value)
+            return "std::string(%s)" % cstr(self.value)
         if self.kind == "wcf":
-            return cstr(WCF_PREFIX + self.value)
+            return "services::framework::dataContractNamespace(%s)" % cstr(self.value)
         if self.kind == "known":
-            return cstr(WELL_KNOWN_NS[self.value])
+            return "std::string(%s)" % WELL_KNOWN_NS[self.value]
         setting = "services::framework::setting(%s, %s)" % (cstr(self.value), cstr(self.default))
         if self.kind == "wcf-config":
-            return "(std::string(%s) + %s)" % (cstr(WCF_PREFIX), setting)
+            return "services::framework::dataContractNamespace(%s)" % setting
         return setting
 
 
@@ -795,49 +801,106 @@ def owned(t):
     return t[0] == "record" or t == ("plain", "dateTime") or t == ("plain", "decimal")
 
 
-class Emitter:
-    def __init__(self, model, header_name):
-        self.m, self.d = model, model.d
-        self.header_name = header_name
+GENERATED = "// Generated from the binding description; do not edit."
 
-    def ns_var(self, label):
-        return "ns_" + re.sub(r"\W", "_", label)
+
+def guid_literal(guid):
+    h = guid.replace("-", "")
+    return "soap::Guid{0x%s, 0x%s, 0x%s, {%s}}" % (h[0:8], h[8:12], h[12:16], ", ".join(
+        "0x" + h[i:i + 2] for i in range(16, 32, 2)))
+
+
+# Fields (weighted with records, values and arrays) per generated source of type descriptions:
+# sources of this size compile in a few seconds here, and fewer of them parse the header less often.
+SOURCE_BUDGET = 600
+
+
+class Emitter:
+    """Writes a binding as one header, sources with the type descriptions (property tables, not code
+    per property) of whole namespaces, and one source with the port types and the registration
+    tables."""
+
+    def __init__(self, model):
+        self.m, self.d = model, model.d
+        self.b = self.d.binding
+        labels = []
+        for x in self.m.decls:
+            if x.label not in labels:
+                labels.append(x.label)
+        self.groups, weight = [], 0
+        for label in labels:
+            w = sum(len(x.fields) + 5 if isinstance(x, RecordDecl) else
+                    len(x.values) // 4 + 1 if isinstance(x, EnumDecl) else 1
+                    for x in self.m.decls if x.label == label)
+            if not self.groups or weight + w > SOURCE_BUDGET:
+                self.groups.append([])
+                weight = 0
+            self.groups[-1].append(label)
+            weight += w
+
+    def source_names(self):
+        return ["%s_types%d.cpp" % (self.b, i + 1) for i in range(len(self.groups))]
+
+    def files(self):
+        out = {self.b + ".h": self.header(), self.b + ".cpp": self.binding_source()}
+        for name, labels in zip(self.source_names(), self.groups):
+            out[name] = self.types_source(labels)
+        return out
+
+    def outputs(self):
+        return [self.b + ".h", self.b + ".cpp"] + self.source_names()
 
     def info_name(self, x):
         return x.decl + "_Info"
 
+    def qualify(self, t):
+        """C++ type of a value field, qualified so that a member named like a type is harmless."""
+        q = "::services::%s::" % self.b
+        if t[0] == "record":
+            return q + t[1].cls + "*"
+        if t[0] in ("enum", "text"):
+            return q + t[1].decl
+        if t[0] == "array":
+            if t[1] == ("plain", "byte"):
+                return "std::vector<std::uint8_t>"
+            return "std::vector<%s>" % self.qualify(t[1])
+        return PLAIN[t[1]][1]
+
+    # ------------------------------------------------------------ header
+
     def header(self):
         d, m = self.d, self.m
-        o = ["// Generated from the binding description; do not edit.", "#pragma once", "",
+        o = [GENERATED, "// Setters of records, dates, decimals and arrays of records take ownership of what they",
+             "// are given and free the objects they displace.", "#pragma once", "",
              "#include <cstdint>", "#include <string>", "#include <vector>", "",
              '#include "soap/registry.h"', '#include "soap/remotable.h"', '#include "soap/variant.h"',
              '#include "soap/xmldocument.h"', '#include "soap/xsdatetime.h"', '#include "soap/xsdecimal.h"', "",
-             "namespace services::%s {" % d.binding, ""]
-        recs = m.records()
-        for r in recs:
+             "namespace services::%s {" % self.b, ""]
+        for r in m.records():
             o.append("class %s;" % r.cls)
             if r.element:
                 o.append("class %s;" % r.element)
         o.append("")
         for x in m.decls:
             if isinstance(x, EnumDecl):
-                vals = ", ".join(ident(v) for v in x.values)
-                o.append("enum class %s : std::int32_t { %s };" % (x.decl, vals))
+                o.append("enum class %s : std::int32_t { %s };" % (x.decl, ", ".join(ident(v) for v in x.values)))
                 o.append("extern const soap::EnumInfo %s;" % self.info_name(x))
             elif isinstance(x, TextDecl):
                 o.append("using %s = std::string;" % x.decl)
                 o.append("extern const soap::AliasInfo %s;" % self.info_name(x))
         for x in m.decls:
             if isinstance(x, ArrayDecl):
-                o.append("using %s = %s;" % (x.decl, cpp_type(("array", x.item_type, x))))
+                o.append("using %s = %s;" % (x.decl, self.qualify(("array", x.item_type, x))))
                 o.append("extern const soap::ArrayInfo %s;" % self.info_name(x))
         o.append("")
+        late = []
         for r in self.ordered_records():
-            o += self.record_decl(r)
+            o += self.record_decl(r, late)
+        o += late + [""]
         for pt in d.porttypes:
             o += self.porttype_decl(pt)
         o += ["// Registers the binding with the SOAP runtime; runs once, later calls do nothing.",
-              "void registerBinding();", "", "} // namespace services::%s" % d.binding, ""]
+              "void registerBinding();", "", "} // namespace services::%s" % self.b, ""]
         return "\n".join(o)
 
     def ordered_records(self):
@@ -862,73 +925,62 @@ class Emitter:
             g += "_"
         return g
 
-    def record_decl(self, r):
+    def has_destructor(self, r):
+        return any(owned(f.type) or (f.type[0] == "array" and owned(f.type[1])) for f in r.fields)
+
+    def record_decl(self, r, late):
+        """The record class and its element class; setters that free a record are defined after
+        every class is complete (appended to late)."""
         base = r.base.cls if r.base else "soap::TRemotable"
         o = ["class %s : public %s {" % (r.cls, base), "public:"]
         if self.has_destructor(r):
             o.append("    ~%s() override;" % r.cls)
-        o.append("    static const soap::ClassInfo& classInfo();")
-        o.append("    const soap::ClassInfo& soapClass() const override { return classInfo(); }")
-        o.append("")
+        o += ["    static const soap::ClassInfo& classInfo();", "    const soap::ClassInfo& soapClass() const override;"]
+        members = []
         for f in r.fields:
-            g, t = self.member(r, f), cpp_type(f.type)
-            q = "::services::%s::" % self.d.binding
-            qt = t if not (f.type[0] in ("record", "enum", "array", "text")) else self.qualify(f.type)
-            opt = f.flags & 1
-            has_value_mark = " F%s_Specified = true;" % f.name if opt else ""
-            if f.type[0] in ("plain", "enum") and t not in ("std::string", "soap::Variant", "soap::XmlDocumentRef") \
-                    and not owned(f.type):
-                o.append("    %s %s() const { return F%s; }" % (qt, g, f.name))
-                o.append("    void set_%s(%s v) { F%s = v;%s }" % (f.name, qt, f.name, has_value_mark))
-            elif owned(f.type) or (f.type[0] == "array" and (owned(f.type[1]))):
-                ret = qt if owned(f.type) else "const %s&" % qt
-                o.append("    %s %s() const { return F%s; }" % (ret, g, f.name))
-                o.append("    // Takes ownership; a displaced object is freed.")
-                o.append("    void set_%s(%s v);" % (f.name, qt))
+            g, t = self.member(r, f), self.qualify(f.type)
+            mark = " F%s_Specified = true;" % f.name if f.flags & 1 else ""
+            k = kind_of(f.type)
+            if k in ("Int", "Long", "Short", "UnsignedByte", "Double", "Boolean", "Enum"):
+                o.append("    %s %s() const { return F%s; }" % (t, g, f.name))
+                o.append("    void set_%s(%s v) { F%s = v;%s }" % (f.name, t, f.name, mark))
+            elif k in ("DateTime", "Decimal"):
+                o.append("    %s %s() const { return F%s; }" % (t, g, f.name))
+                o.append("    void set_%s(%s v) { soap::detail::replaceOwned(F%s, v);%s }" % (f.name, t, f.name, mark))
+            elif k == "Record":
+                o.append("    %s %s() const { return F%s; }" % (t, g, f.name))
+                o.append("    void set_%s(%s v);" % (f.name, t))
+                late.append("inline void %s::set_%s(%s v) { soap::detail::replaceOwned(F%s, v);%s }"
+                            % (r.cls, f.name, t, f.name, mark))
+            elif k == "Array" and owned(f.type[1]):
+                o.append("    const %s& %s() const { return F%s; }" % (t, g, f.name))
+                setter = "soap::detail::replaceOwnedItems(F%s, std::move(v));%s" % (f.name, mark)
+                if f.type[1][0] == "record":
+                    o.append("    void set_%s(%s v);" % (f.name, t))
+                    late.append("inline void %s::set_%s(%s v) { %s }" % (r.cls, f.name, t, setter))
+                else:
+                    o.append("    void set_%s(%s v) { %s }" % (f.name, t, setter))
             else:
-                o.append("    const %s& %s() const { return F%s; }" % (qt, g, f.name))
-                o.append("    void set_%s(%s v) { F%s = std::move(v);%s }" % (f.name, qt, f.name, has_value_mark))
-            if opt:
+                o.append("    const %s& %s() const { return F%s; }" % (t, g, f.name))
+                o.append("    void set_%s(%s v) { F%s = std::move(v);%s }" % (f.name, t, f.name, mark))
+            if f.flags & 1:
                 o.append("    bool %s_Specified() const { return F%s_Specified; }" % (f.name, f.name))
-        o.append("")
-        o.append("private:")
-        for f in r.fields:
-            t = self.qualify(f.type) if f.type[0] in ("record", "enum", "array", "text") else cpp_type(f.type)
-            init = "{}" if not (f.type[0] == "record" or owned(f.type)) else "{nullptr}"
-            o.append("    %s F%s%s;" % (t, f.name, init))
+            init = "{nullptr}" if k in ("Record", "DateTime", "Decimal") else "{}"
+            members.append("    %s F%s%s;" % (t, f.name, init))
             if f.flags & 1:
-                o.append("    bool F%s_Specified{false};" % f.name)
-        for f in r.fields:
-            o.append("    static const void* field_%s(const soap::TRemotable* r);" % f.name)
-            o.append("    static void write_%s(soap::TRemotable* r, void* v);" % f.name)
-            if f.flags & 1:
-                o.append("    static bool stored_%s(const soap::TRemotable* r);" % f.name)
+                members.append("    bool F%s_Specified{false};" % f.name)
+        if members:
+            o += ["", "private:"] + members
         o += ["};", ""]
         if r.element:
             o += ["class %s : public %s {" % (r.element, r.cls), "public:",
                   "    static const soap::ClassInfo& classInfo();",
-                  "    const soap::ClassInfo& soapClass() const override { return classInfo(); }", "};", ""]
+                  "    const soap::ClassInfo& soapClass() const override;", "};", ""]
         return o
-
-    def qualify(self, t):
-        q = "::services::%s::" % self.d.binding
-        if t[0] == "record":
-            return q + t[1].cls + "*"
-        if t[0] in ("enum", "text"):
-            return q + t[1].decl
-        if t[0] == "array":
-            if t[1] == ("plain", "byte"):
-                return "std::vector<std::uint8_t>"
-            inner = self.qualify(t[1]) if t[1][0] != "plain" else cpp_type(t[1])
-            return "std::vector<%s>" % inner
-        return cpp_type(t)
-
-    def has_destructor(self, r):
-        return any(owned(f.type) or (f.type[0] == "array" and owned(f.type[1])) for f in r.fields)
 
     def param_cpp(self, p):
         t = p.type
-        base = self.qualify(t) if t[0] != "plain" else cpp_type(t)
+        base = self.qualify(t)
         if p.mode != "In":
             return base + "&"
         if t[0] == "record" or t[0] == "enum" or (t[0] == "plain" and t[1] not in ("string", "anyType", "xmldoc")):
@@ -936,178 +988,118 @@ class Emitter:
         return "const %s&" % base
 
     def porttype_decl(self, pt):
-        o = ["// Port type %s %s" % (pt.name, "{" + pt.guid + "}"),
+        o = ["// Port type %s {%s}" % (pt.name, pt.guid),
              "class %s : public soap::IInvokable {" % pt.name, "public:",
              "    static const soap::InterfaceInfo& interfaceInfo();"]
         for op in pt.ops:
-            ret = "void"
-            if op.result_type:
-                ret = self.qualify(op.result_type) if op.result_type[0] != "plain" else cpp_type(op.result_type)
+            ret = self.qualify(op.result_type) if op.result_type else "void"
             params = ", ".join("%s %s" % (self.param_cpp(p), ident(p.name)) for p in op.params)
             o.append("    virtual %s %s(%s) = 0;" % (ret, ident(op.name), params))
         o += ["};", ""]
         return o
 
-    # ------------------------------------------------------------ source
+    # ------------------------------------------------------------ type descriptions of namespaces
 
-    def source(self):
-        d, m = self.d, self.m
-        o = ["// Generated from the binding description; do not edit.", '#include "%s"' % self.header_name, "",
-             "#include <algorithm>", "#include <mutex>", "#include <string_view>", "",
-             '#include "services/framework/settings.h"', "", "namespace services::%s {" % d.binding, "",
-             "namespace {", "[[maybe_unused]] const soap::ClassInfo* noBase() { return nullptr; }", "} // namespace", ""]
-        for x in m.decls:
+    def types_source(self, labels):
+        m = self.m
+        decls = [x for x in m.decls if x.label in labels]
+        o = [GENERATED, '#include "%s.h"' % self.b, "", "#include <cstddef>", "",
+             "// The property tables locate fields with offsetof. Records are not standard-layout (they",
+             "// have a virtual destructor) but derive from TRemotable alone, which the compiler supports.",
+             '#pragma GCC diagnostic ignored "-Winvalid-offsetof"', "",
+             "namespace services::%s {" % self.b, "", "namespace {", "using K = soap::Kind;",
+             "constexpr auto kClass = soap::TypeInfo::Category::Class;", "} // namespace", ""]
+        for x in decls:
             if isinstance(x, EnumDecl):
-                o.append("static const std::string_view %s_values[] = {%s};"
+                o.append("static constexpr std::string_view %s_values[] = {%s};"
                          % (x.decl, ", ".join(cstr(v) for v in x.values)))
-                o.append("const soap::EnumInfo %s{{soap::TypeInfo::Category::Enumeration, %s}, %s_values};"
+                o.append("constexpr soap::EnumInfo %s{{soap::TypeInfo::Category::Enumeration, %s}, %s_values};"
                          % (self.info_name(x), cstr(x.decl), x.decl))
             elif isinstance(x, TextDecl):
-                o.append("const soap::AliasInfo %s{{soap::TypeInfo::Category::Alias, %s}, soap::Kind::String};"
+                o.append("constexpr soap::AliasInfo %s{{soap::TypeInfo::Category::Alias, %s}, K::String};"
                          % (self.info_name(x), cstr(x.decl)))
-        for x in m.decls:
-            if isinstance(x, ArrayDecl):
+            elif isinstance(x, ArrayDecl):
                 it = x.item_type
                 cls = "&%s::classInfo" % it[1].cls if it[0] == "record" else "nullptr"
                 en = "&%s" % self.info_name(it[1]) if it[0] == "enum" else "nullptr"
-                o.append("const soap::ArrayInfo %s{{soap::TypeInfo::Category::Array, %s}, soap::Kind::%s, %s, %s};"
+                o.append("constexpr soap::ArrayInfo %s{{soap::TypeInfo::Category::Array, %s}, K::%s, %s, %s};"
                          % (self.info_name(x), cstr(x.decl), kind_of(it), cls, en))
         o.append("")
-        for r in m.records():
-            o += self.record_def(r)
-        for pt in d.porttypes:
-            o += self.porttype_def(pt)
-        o += self.registration()
-        o += ["} // namespace services::%s" % d.binding, ""]
+        for r in decls:
+            if isinstance(r, RecordDecl):
+                o += self.record_def(r)
+        o += ["} // namespace services::%s" % self.b, ""]
         return "\n".join(o)
 
     def record_def(self, r):
         c = r.cls
         o = []
         if self.has_destructor(r):
-            o.append("%s::~%s() {" % (c, c))
-            for f in r.fields:
-                if f.type[0] == "array" and owned(f.type[1]):
-                    o += ["    for (std::size_t i = 0; i < F%s.size(); ++i) {" % f.name,
-                          "        auto* e = F%s[i];" % f.name, "        F%s[i] = nullptr;" % f.name,
-                          "        delete e;", "    }", "    F%s.clear();" % f.name]
-            for f in r.fields:
-                if owned(f.type):
-                    o += ["    {", "        auto* e = F%s;" % f.name, "        F%s = nullptr;" % f.name,
-                          "        delete e;", "    }"]
-            o += ["}", ""]
-        for f in r.fields:
-            has_value_mark = " F%s_Specified = true;" % f.name if f.flags & 1 else ""
-            qt = self.qualify(f.type) if f.type[0] != "plain" else cpp_type(f.type)
-            if owned(f.type):
-                o += ["void %s::set_%s(%s v) {" % (c, f.name, qt), "    if (F%s != v) delete F%s;" % (f.name, f.name),
-                      "    F%s = v;%s" % (f.name, has_value_mark), "}", ""]
-            elif f.type[0] == "array" and owned(f.type[1]):
-                o += ["void %s::set_%s(%s v) {" % (c, f.name, qt),
-                      "    for (auto* e : F%s)" % f.name,
-                      "        if (std::find(v.begin(), v.end(), e) == v.end()) delete e;",
-                      "    F%s = std::move(v);%s" % (f.name, has_value_mark), "}", ""]
-        # property thunks
-        for f in r.fields:
-            qt = self.qualify(f.type) if f.type[0] != "plain" else cpp_type(f.type)
-            o.append("const void* %s::field_%s(const soap::TRemotable* r) { return &static_cast<const %s*>(r)->F%s; }"
-                     % (c, f.name, c, f.name))
-            o.append("void %s::write_%s(soap::TRemotable* r, void* v) {" % (c, f.name))
-            o.append("    auto* self = static_cast<%s*>(r);" % c)
-            o += ["    " + line for line in self.write_body(f, qt)]
-            o.append("}")
-            if f.flags & 1:
-                o.append("bool %s::stored_%s(const soap::TRemotable* r) { return static_cast<const %s*>(r)->F%s_Specified; }"
-                         % (c, f.name, c, f.name))
-        o.append("")
-        o.append("const soap::ClassInfo& %s::classInfo() {" % c)
+            o.append("%s::~%s() { soap::releaseOwned(this, classInfo()); }" % (c, c))
+        o += ["const soap::ClassInfo& %s::soapClass() const { return classInfo(); }" % c,
+              "const soap::ClassInfo& %s::classInfo() {" % c]
         if r.fields:
-            o.append("    static const soap::PropInfo props[] = {")
-            for f in r.fields:
-                o.append("        %s," % self.prop_info(r, f))
+            o.append("    static constexpr soap::PropInfo props[] = {")
+            o += ["        %s," % self.prop_row(r, f) for f in r.fields]
             o.append("    };")
-            props = "props"
-        else:
-            props = "{}"
-        base = "[]() -> const soap::ClassInfo* { return &%s::classInfo(); }" % r.base.cls if r.base else "&noBase"
-        o.append("    static const soap::ClassInfo info{{soap::TypeInfo::Category::Class, %s}, %s, %s,"
-                 % (cstr(c), base, props))
-        o.append("                                     []() -> soap::TRemotable* { return new %s; }, nullptr};" % c)
-        o += ["    return info;", "}", ""]
+        base = "&soap::detail::classOf<%s>" % r.base.cls if r.base else "nullptr"
+        o += ["    static constexpr soap::ClassInfo info{{kClass, %s}, %s, %s, &soap::detail::create<%s>, nullptr};"
+              % (cstr(c), base, "props" if r.fields else "{}", c), "    return info;", "}"]
         if r.element:
             e = r.element
-            o += ["const soap::ClassInfo& %s::classInfo() {" % e,
-                  "    static const soap::ClassInfo info{{soap::TypeInfo::Category::Class, %s}," % cstr(e),
-                  "                                     []() -> const soap::ClassInfo* { return &%s::classInfo(); }, {}," % c,
-                  "                                     []() -> soap::TRemotable* { return new %s; }, &%s::classInfo};" % (e, c),
-                  "    return info;", "}", ""]
+            o += ["const soap::ClassInfo& %s::soapClass() const { return classInfo(); }" % e,
+                  "const soap::ClassInfo& %s::classInfo() {" % e,
+                  "    static constexpr soap::ClassInfo info{{kClass, %s}, &soap::detail::classOf<%s>, {}, "
+                  "&soap::detail::create<%s>, &%s::classInfo};" % (cstr(e), c, e, c),
+                  "    return info;", "}"]
+        o.append("")
         return o
 
-    def write_body(self, f, qt):
+    def prop_row(self, r, f):
         t = f.type
         k = kind_of(t)
-        if k == "Enum":
-            return ["self->set_%s(static_cast<%s>(*static_cast<std::int32_t*>(v)));" % (f.name, qt)]
-        if k == "Record":
-            return ["self->set_%s(static_cast<%s>(*static_cast<soap::TRemotable**>(v)));" % (f.name, qt)]
-        if k == "Array":
-            item = t[1]
-            ik = kind_of(item)
-            if ik == "Record":
-                inner = self.qualify(item)
-                return ["auto& src = *static_cast<std::vector<soap::TRemotable*>*>(v);",
-                        "%s d;" % qt, "d.reserve(src.size());",
-                        "for (auto* e : src) d.push_back(static_cast<%s>(e));" % inner,
-                        "src.clear();", "self->set_%s(std::move(d));" % f.name]
-            if ik == "Enum":
-                inner = self.qualify(item)
-                return ["auto& src = *static_cast<std::vector<std::int32_t>*>(v);",
-                        "%s d;" % qt, "d.reserve(src.size());",
-                        "for (auto e : src) d.push_back(static_cast<%s>(e));" % inner,
-                        "self->set_%s(std::move(d));" % f.name]
-            return ["self->set_%s(std::move(*static_cast<%s*>(v)));" % (f.name, qt)]
-        if k in ("String", "AnyType", "XmlDocument", "Bytes"):
-            return ["self->set_%s(std::move(*static_cast<%s*>(v)));" % (f.name, qt)]
-        return ["self->set_%s(*static_cast<%s*>(v));" % (f.name, qt)]
-
-    def prop_info(self, r, f):
-        t = f.type
-        k = kind_of(t)
-        item_kind, rec, en, arr = "None", "nullptr", "nullptr", "nullptr"
-        length = item = recitem = "nullptr"
+        item_kind, rec, en, arr, slot = "None", "nullptr", "nullptr", "nullptr", "nullptr"
         if k == "Array":
             it = t[1]
             item_kind = kind_of(it)
-            vec = self.qualify(t)
-            length = "&soap::detail::vecLength<%s>" % vec
-            if item_kind == "Record":
-                recitem = "&soap::detail::vecRecordItem<%s>" % vec
-            else:
-                item = "&soap::detail::vecItem<%s>" % vec
             if it[0] == "record":
                 rec = "&%s::classInfo" % it[1].cls
             if it[0] == "enum":
                 en = "&%s" % self.info_name(it[1])
             if t[2]:
                 arr = "&%s" % self.info_name(t[2])
+            slot = "&soap::detail::vectorSlot<%s>" % self.qualify(t)
         elif t[0] == "record":
             rec = "&%s::classInfo" % t[1].cls
+            slot = "&soap::detail::recordSlot<%s>" % t[1].cls
         elif t[0] == "enum":
             en = "&%s" % self.info_name(t[1])
-        stored = "&stored_%s" % f.name if f.flags & 1 else "nullptr"
-        return ("{%s, soap::Kind::%s, %d, soap::Kind::%s, %s, %s, %s, &field_%s, &write_%s, %s, %s, %s, %s}"
-                % (cstr(f.name), k, f.flags, item_kind, rec, en, arr, f.name, f.name, stored, length, item, recitem))
+        has_value = "offsetof(%s, F%s_Specified)" % (r.cls, f.name) if f.flags & 1 else "-1"
+        return ("{%s, K::%s, %d, K::%s, %s, %s, %s, offsetof(%s, F%s), %s, %s}"
+                % (cstr(f.name), k, f.flags, item_kind, rec, en, arr, r.cls, f.name, has_value, slot))
+
+    # ------------------------------------------------------------ port types and registration
+
+    def binding_source(self):
+        o = [GENERATED, '#include "%s.h"' % self.b, "", "#include <mutex>", "",
+             '#include "services/framework/registration.h"', '#include "services/framework/settings.h"',
+             '#include "soap/namespaces.h"', "", "namespace services::%s {" % self.b, ""]
+        for pt in self.d.porttypes:
+            o += self.porttype_def(pt)
+        o += self.registration()
+        o += ["} // namespace services::%s" % self.b, ""]
+        return "\n".join(o)
 
     def porttype_def(self, pt):
         o = []
         for op in pt.ops:
             if op.params:
-                o.append("static const soap::ParamDecl %s_%s_params[] = {" % (pt.name, op.name))
+                o.append("static constexpr soap::ParamDecl %s_%s_params[] = {" % (pt.name, op.name))
                 for p in op.params:
                     o.append("    {%s, soap::Kind::%s, %s, soap::ParamDecl::Mode::%s},"
                              % (cstr(p.name), kind_of(p.type), cstr(type_name(p.type)), p.mode))
                 o.append("};")
-        o.append("static const soap::MethodDecl %s_methods[] = {" % pt.name)
+        o.append("static constexpr soap::MethodDecl %s_methods[] = {" % pt.name)
         for op in pt.ops:
             params = "%s_%s_params" % (pt.name, op.name) if op.params else "{}"
             rk = kind_of(op.result_type) if op.result_type else "None"
@@ -1115,8 +1107,8 @@ class Emitter:
             o.append("    {%s, %s, soap::Kind::%s, %s}," % (cstr(op.name), params, rk, rt))
         o.append("};")
         o += ["const soap::InterfaceInfo& %s::interfaceInfo() {" % pt.name,
-              "    static const soap::InterfaceInfo info{%s, soap::Guid::parse(%s), %s_methods};"
-              % (cstr(pt.name), cstr(pt.guid), pt.name),
+              "    static constexpr soap::InterfaceInfo info{%s, %s, %s_methods};"
+              % (cstr(pt.name), guid_literal(pt.guid), pt.name),
               "    return info;", "}", ""]
         return o
 
@@ -1133,7 +1125,7 @@ class Emitter:
         return None
 
     def op_registrations(self, pt, op):
-        """(method (ReturnName, flags) or None, [(name, nslabel, item, flags)])"""
+        """(method (ReturnName, flags) or None, [(name, ns label, item, flags)])"""
         method, regs = op.method, list(op.regs)
         if pt.auto_wcf and not op.method and not op.regs:
             method = (op.name + "Result", 5)
@@ -1152,64 +1144,72 @@ class Emitter:
 
     def registration(self):
         d, m = self.d, self.m
-        used = set()
-        for pt in d.porttypes:
-            used.add(pt.ns)
-            for op in pt.ops:
-                for reg in self.op_registrations(pt, op)[1]:
-                    if reg[1]:
-                        used.add(reg[1])
-        for x in m.decls:
-            used.add(x.label)
-        o = ["void registerBinding() {", "    static std::mutex mutex;", "    static int runs = 0;",
-             "    std::lock_guard lock(mutex);", "    if (runs++ > 0) return;", ""]
-        for label in sorted(used):
-            o.append("    const std::string %s = %s;" % (self.ns_var(label), d.namespaces[label].uri_expr()))
-        o += ["", "    [[maybe_unused]] auto& inv = soap::InvRegistry();", "    [[maybe_unused]] auto& types = soap::RemTypeRegistry();"]
+        labels = []
+
+        def ns(label):
+            if label is None:
+                return -1
+            if label not in labels:
+                labels.append(label)
+            return labels.index(label)
+
+        body = []
         for pt in d.porttypes:
             i = "%s::interfaceInfo()" % pt.name
-            o.append("    inv.RegisterInterface(%s, %s, %s);" % (i, self.ns_var(pt.ns), cstr(pt.encoding)))
+            body.append("    inv.RegisterInterface(%s, ns[%d], %s);" % (i, ns(pt.ns), cstr(pt.encoding)))
             if pt.action is not None:
-                a = pt.action
-                parts = a.split("{ns}")
-                expr = " + ".join(filter(None, [("std::string(%s)" % cstr(parts[0])) if parts[0] else ""] +
-                                         sum([[self.ns_var(pt.ns)] + ([cstr(s)] if s else []) for s in parts[1:]], [])))
-                o.append("    inv.RegisterDefaultSOAPAction(%s, %s);" % (i, expr or '""'))
+                parts = pt.action.split("{ns}")
+                pieces = ([cstr(parts[0])] if parts[0] else []) + sum(
+                    [["ns[%d]" % ns(pt.ns)] + ([cstr(s)] if s else []) for s in parts[1:]], [])
+                expr = " + ".join(pieces) or '""'
+                body.append("    inv.RegisterDefaultSOAPAction(%s, %s);" % (i, expr))
             if pt.options == "document":
-                o.append("    inv.RegisterInvokeOptions(%s, soap::ioDocument);" % i)
+                body.append("    inv.RegisterInvokeOptions(%s, soap::ioDocument);" % i)
+            rows, params = [], []
             for op in pt.ops:
                 method, regs = self.op_registrations(pt, op)
-                if method:
-                    attr = '[ReturnName="%s"]' % method[0] if method[0] else ""
-                    o.append("    inv.RegisterMethodInfo(%s, %s, \"\", %s, %d);" % (i, cstr(op.name), cstr(attr), method[1]))
-                for name, label, item, flags in regs:
-                    attrs = []
-                    if label:
-                        attrs.append("std::string(\"Namespace=\\\"\") + %s + \"\\\"\"" % self.ns_var(label))
-                    if item:
-                        attrs.append(cstr('ArrayItemName="%s"' % item))
-                    if attrs:
-                        expr = "std::string(\"[\") + " + " + \", \" + ".join(attrs) + " + \"]\""
-                    else:
-                        expr = '""'
-                    o.append("    inv.RegisterParamInfo(%s, %s, %s, \"\", %s, %d);" % (i, cstr(op.name), cstr(name), expr, flags))
-        for x in m.decls:
-            if isinstance(x, (ArrayDecl, EnumDecl, TextDecl)):
-                xml = cstr(x.name) if x.decl != x.name else '""'
-                o.append("    types.RegisterXSInfo(%s, %s, %s, %s);" % (self.info_name(x), self.ns_var(x.label), cstr(x.decl), xml))
+                if not method and not regs:
+                    continue
+                if regs:
+                    pname = "%s_params" % op.name
+                    params.append("    static constexpr framework::ParamReg %s[] = {%s};" % (pname, ", ".join(
+                        "{%s, %d, %s, %d}" % (cstr(n), ns(label), cstr(item or ""), flags) for n, label, item, flags in regs)))
+                rows.append("        {%s, %s, %s, %d, %s}," % (
+                    cstr(op.name), "true" if method else "false", cstr(method[0] or "" if method else ""),
+                    method[1] if method else 0, "%s_params" % op.name if regs else "{}"))
+            if rows:
+                body += params + ["    static constexpr framework::OperationReg %s_ops[] = {" % pt.name] + rows + ["    };"]
+                body.append("    framework::registerOperations(%s, %s_ops, ns);" % (i, pt.name))
+        types = ["        {&%s, %d, %s, %s}," % (self.info_name(x), ns(x.label), cstr(x.decl),
+                                                  cstr(x.name if x.decl != x.name else ""))
+                 for x in m.decls if isinstance(x, (ArrayDecl, EnumDecl, TextDecl))]
+        classes = []
         for r in m.records():
-            xml = cstr(r.name) if r.cls != r.name else '""'
-            o.append("    types.RegisterXSClass(%s::classInfo(), %s, %s, %s);" % (r.cls, self.ns_var(r.label), cstr(r.cls), xml))
-            if r.element:
-                xml = cstr(r.name) if r.element != r.name else '""'
-                o.append("    types.RegisterXSClass(%s::classInfo(), %s, %s, %s);" % (r.element, self.ns_var(r.label), cstr(r.element), xml))
+            for c in filter(None, (r.cls, r.element)):
+                classes.append("        {&%s::classInfo, %d, %s, %s}," % (c, ns(r.label), cstr(c),
+                                                                        cstr(r.name if c != r.name else "")))
+        props = []
         for r in m.records():
             for f in r.fields:
                 if kind_of(f.type) == "Array" and not f.noitem:
                     item = f.item or (type_name(f.type[1]) if f.type[1][0] == "plain" else f.type[1][1].name)
-                    o.append("    types.RegisterExternalPropName(%s::classInfo(), %s, %s);"
-                             % (r.cls, cstr(f.name), cstr('[ArrayItemName="%s"]' % item)))
-        o += ["}", ""]
+                    props.append("        {&%s::classInfo, %s, %s}," % (r.cls, cstr(f.name), cstr(item)))
+        tables = []
+        for name, kind, rows in (("types", "TypeReg", types), ("classes", "ClassReg", classes),
+                                 ("props", "PropNameReg", props)):
+            if rows:
+                tables += ["    static constexpr framework::%s %s[] = {" % (kind, name)] + rows + ["    };"]
+        if types or classes or props:
+            body += tables
+            body.append("    framework::registerTypes(%s, %s, %s, ns);" % tuple(
+                n if rows else "{}" for n, rows in (("types", types), ("classes", classes), ("props", props))))
+        o = ["void registerBinding() {", "    static std::mutex mutex;", "    static int runs = 0;",
+             "    std::lock_guard lock(mutex);", "    if (runs++ > 0) return;", ""]
+        if labels:
+            o.append("    const std::string ns[] = {")
+            o += ["        %s, // %s" % (d.namespaces[label].uri_expr(), label) for label in labels]
+            o += ["    };", ""]
+        o += ["    [[maybe_unused]] auto& inv = soap::InvRegistry();"] + body + ["}", ""]
         return o
 
 
@@ -1224,19 +1224,21 @@ def write_if_changed(path, text):
         f.write(text)
 
 
-def generate(desc, outdir):
+def load(desc):
     d = Description()
     d.parse(desc)
     if not d.binding:
         raise DescError("%s: the description names no binding" % desc)
     if not re.match(r"^[A-Za-z_]\w*$", d.binding):
         raise DescError("%s: binding name %s is not an identifier" % (desc, d.binding))
-    model = Model(d)
-    header = d.binding + ".h"
-    e = Emitter(model, header)
+    return d, Emitter(Model(d))
+
+
+def generate(desc, outdir):
+    d, e = load(desc)
     os.makedirs(outdir, exist_ok=True)
-    write_if_changed(os.path.join(outdir, header), e.header())
-    write_if_changed(os.path.join(outdir, d.binding + ".cpp"), e.source())
+    for name, text in e.files().items():
+        write_if_changed(os.path.join(outdir, name), text)
 
 
 def generate_index(outfile, bindings):
@@ -1253,10 +1255,17 @@ def main(argv):
     try:
         if len(argv) >= 3 and argv[1] == "--index":
             generate_index(argv[2], argv[3:])
+        elif len(argv) == 3 and argv[1] == "--outputs":
+            print(";".join(load(argv[2])[1].outputs()))
+        elif len(argv) == 3 and argv[1] == "--depends":
+            d = Description()
+            d.parse(argv[2])
+            print(";".join(d.files))
         elif len(argv) == 3:
             generate(argv[1], argv[2])
         else:
-            sys.stderr.write("usage: bindgen.py <description> <output dir> | --index <file> <binding>...\n")
+            sys.stderr.write("usage: bindgen.py <description> <output dir> | --outputs <description> | "
+                             "--depends <description> | --index <file> <binding>...\n")
             return 2
     except DescError as e:
         sys.stderr.write("binding description error: %s\n" % e)

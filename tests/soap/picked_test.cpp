@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "picked.h"
+#include "services/framework/registration.h"
 
 using namespace services::picked;
 
 namespace {
 
-const std::string kContracts = "http://schemas.datacontract.org/2004/07/";
-const std::string kFrota = kContracts + "Dominio.ObjetosDeValor.Embarcador.Frota";
-const std::string kRest = kContracts + "Dominio.ObjetosDeValor.WebService.Rest";
-const std::string kResults = kContracts + "VIV.WebService";
+const std::string kFrota = services::framework::dataContractNamespace("Dominio.ObjetosDeValor.Embarcador.Frota");
+const std::string kRest = services::framework::dataContractNamespace("Dominio.ObjetosDeValor.WebService.Rest");
+const std::string kResults = services::framework::dataContractNamespace("VIV.WebService");
 
 class Registered : public ::testing::Environment {
 public:
@@ -35,7 +35,7 @@ TEST(Picked, NamesGivenByAUseWinOverTheTag) {
         {Moto3::classInfo(), "Moto3", "Moto", kRest},  // the catalogue's own names
         {Moto2::classInfo(), "Moto2", "Moto", kRest},
         {RetornoOfCarro2::classInfo(), "RetornoOfCarro2", "RetornoOfCarro", kResults},
-        {Cor2_Info, "Cor2", "Cor", kContracts + "Dominio.Enumeradores"},
+        {Cor2_Info, "Cor2", "Cor", services::framework::dataContractNamespace("Dominio.Enumeradores")},
         {ArrayOfCarro_Info, "ArrayOfCarro", "ArrayOfCarro", kFrota},
     };
     for (const Row& r : rows) {
