@@ -10,11 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <libxml/parser.h>
-
 #include "WSCargas.h"
 #include "services/bindings.h"
 #include "soap/xml.h"
+#include "support/bare_parse.h"
 #include "support/ratio_reporter.h"
 #include "support/soap_trees.h"
 
@@ -44,12 +43,7 @@ Tree& tree() {
 
 void BM_BareLibxml2Parse(benchmark::State& state) {
     auto& t = tree();
-    for (auto _ : state) {
-        xmlDocPtr d = xmlReadMemory(t.xml.data(), int(t.xml.size()), nullptr, nullptr, XML_PARSE_NONET);
-        benchmark::DoNotOptimize(d);
-        xmlFreeDoc(d);
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(t.xml.size()));
+    benchsupport::parseBare(state, t.xml);
     state.counters["bytes"] = double(t.xml.size());
     state.counters["records"] = double(soaptrees::census(*t.request).records);
 }

@@ -2,9 +2,8 @@
 // document bare. Compare the ratios within one run; absolute times on this machine are noisy.
 #include <benchmark/benchmark.h>
 
-#include <libxml/parser.h>
-
 #include "soap/xml.h"
+#include "support/bare_parse.h"
 #include "tree.h"
 
 using namespace services::tree;
@@ -70,15 +69,7 @@ void BM_Read(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(f.xml.size()));
 }
 
-void BM_BareLibxml2Parse(benchmark::State& state) {
-    auto& f = fixture();
-    for (auto _ : state) {
-        xmlDocPtr d = xmlReadMemory(f.xml.data(), int(f.xml.size()), nullptr, nullptr, XML_PARSE_NONET);
-        benchmark::DoNotOptimize(d);
-        xmlFreeDoc(d);
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(f.xml.size()));
-}
+void BM_BareLibxml2Parse(benchmark::State& state) { benchsupport::parseBare(state, fixture().xml); }
 
 } // namespace
 

@@ -1,7 +1,9 @@
 #include "support/soap_trees.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "soap/variant.h"
@@ -15,6 +17,38 @@ namespace {
 using soap::Kind;
 using soap::PropInfo;
 using soap::TRemotable;
+
+// Calls fn with std::type_identity of the C++ type that holds a plain value of kind k (an
+// enumeration as std::int32_t, date-times and decimals as owned pointers); nothing for other kinds.
+template <class Fn> void withValueType(Kind k, Fn&& fn) {
+    switch (k) {
+    case Kind::String:
+        return fn(std::type_identity<std::string>{});
+    case Kind::Int:
+    case Kind::Enum:
+        return fn(std::type_identity<std::int32_t>{});
+    case Kind::Long:
+        return fn(std::type_identity<std::int64_t>{});
+    case Kind::Short:
+        return fn(std::type_identity<std::int16_t>{});
+    case Kind::UnsignedByte:
+        return fn(std::type_identity<std::uint8_t>{});
+    case Kind::Double:
+        return fn(std::type_identity<double>{});
+    case Kind::Boolean:
+        return fn(std::type_identity<bool>{});
+    case Kind::DateTime:
+        return fn(std::type_identity<soap::TXSDateTime*>{});
+    case Kind::Decimal:
+        return fn(std::type_identity<soap::TXSDecimal*>{});
+    case Kind::AnyType:
+        return fn(std::type_identity<soap::Variant>{});
+    case Kind::Bytes:
+        return fn(std::type_identity<std::vector<std::uint8_t>>{});
+    default:
+        return;
+    }
+}
 
 class Filler {
   public:
@@ -129,80 +163,35 @@ class Filler {
     }
 
     void array(TRemotable& rec, const PropInfo& p, int levels) {
-        switch (p.itemKind) {
-        case Kind::Record: {
-            std::vector<TRemotable*> v;
-            for (int i = 0; levels > 0 && i < m_items; ++i)
-                v.push_back(newRecord(p, levels - 1));
-            p.write(&rec, &v);
+        if (p.itemKind != Kind::Record) {
+            withValueType(p.itemKind, [&](auto t) { plainItems<typename decltype(t)::type>(rec, p); });
             return;
         }
-        case Kind::String:
-            return plainItems<std::string>(rec, p);
-        case Kind::Int:
-        case Kind::Enum:
-            return plainItems<std::int32_t>(rec, p);
-        case Kind::Long:
-            return plainItems<std::int64_t>(rec, p);
-        case Kind::Short:
-            return plainItems<std::int16_t>(rec, p);
-        case Kind::UnsignedByte:
-            return plainItems<std::uint8_t>(rec, p);
-        case Kind::Double:
-            return plainItems<double>(rec, p);
-        case Kind::AnyType:
-            return plainItems<soap::Variant>(rec, p);
-        case Kind::DateTime:
-            return plainItems<soap::TXSDateTime*>(rec, p);
-        case Kind::Decimal:
-            return plainItems<soap::TXSDecimal*>(rec, p);
-        default:
-            return;
-        }
+        std::vector<TRemotable*> v;
+        for (int i = 0; levels > 0 && i < m_items; ++i)
+            v.push_back(newRecord(p, levels - 1));
+        p.write(&rec, &v);
     }
 
     int m_items;
     int m_n = 0;
 };
 
-template <class T> bool same(const void* a, const void* b) {
-    return *static_cast<const T*>(a) == *static_cast<const T*>(b);
-}
-
-template <class T> bool sameObject(const void* a, const void* b) {
-    const T* x = *static_cast<const T* const*>(a);
-    const T* y = *static_cast<const T* const*>(b);
-    return (!x && !y) || (x && y && *x == *y);
-}
-
 bool sameValue(Kind k, const void* a, const void* b) {
-    switch (k) {
-    case Kind::String:
-        return same<std::string>(a, b);
-    case Kind::Int:
-    case Kind::Enum:
-        return std::memcmp(a, b, sizeof(std::int32_t)) == 0;
-    case Kind::Long:
-        return same<std::int64_t>(a, b);
-    case Kind::Short:
-        return same<std::int16_t>(a, b);
-    case Kind::UnsignedByte:
-        return same<std::uint8_t>(a, b);
-    case Kind::Double:
-        return same<double>(a, b);
-    case Kind::Boolean:
-        return same<bool>(a, b);
-    case Kind::DateTime:
-        return sameObject<soap::TXSDateTime>(a, b);
-    case Kind::Decimal:
-        return sameObject<soap::TXSDecimal>(a, b);
-    case Kind::AnyType:
-        return same<soap::Variant>(a, b);
-    case Kind::Bytes:
-        return same<std::vector<std::uint8_t>>(a, b);
-    default:
-        return true;
-    }
+    bool same = true;
+    withValueType(k, [&](auto t) {
+        using T = typename decltype(t)::type;
+        if constexpr (std::is_pointer_v<T>) { // an owned date-time or decimal: equal objects or both null
+            const auto* x = *static_cast<const T*>(a);
+            const auto* y = *static_cast<const T*>(b);
+            same = (!x && !y) || (x && y && *x == *y);
+        } else if constexpr (std::is_trivially_copyable_v<T>) { // numbers, booleans, enumerations
+            same = std::memcmp(a, b, sizeof(T)) == 0;
+        } else {
+            same = *static_cast<const T*>(a) == *static_cast<const T*>(b);
+        }
+    });
+    return same;
 }
 
 std::string diff(const TRemotable* a, const TRemotable* b, const std::string& path) {
