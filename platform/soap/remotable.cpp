@@ -101,7 +101,7 @@ void PropInfo::write(TRemotable* r, void* carrier) const {
         detail::replaceOwned(*static_cast<TXSDecimal**>(f), *static_cast<TXSDecimal**>(carrier));
         break;
     case Kind::AnyType: moveInto<Variant>(f, carrier); break;
-    case Kind::Enum: std::memcpy(f, carrier, sizeof(std::int32_t)); break; // enumerations are over std::int32_t
+    case Kind::Enum: std::memcpy(f, carrier, sizeof(std::int32_t)); break; // over std::int32_t
     case Kind::XmlDocument: moveInto<XmlDocumentRef>(f, carrier); break;
     case Kind::Bytes: moveInto<std::vector<std::uint8_t>>(f, carrier); break;
     case Kind::Record:

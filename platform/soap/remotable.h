@@ -88,11 +88,11 @@ struct AliasInfo : TypeInfo {
 // record, or a vector. One instance per C++ type (see detail::recordSlot and detail::vectorSlot),
 // shared by every property of that type.
 struct SlotOps {
-    TRemotable* (*record)(const void* slot) = nullptr;       // records: the referenced record
-    void (*assign)(void* slot, void* carrier) = nullptr;     // stores the carrier (moved from / owned)
-    void (*release)(void* slot) = nullptr;                   // frees what the slot owns and empties it
-    std::size_t (*length)(const void* slot) = nullptr;       // arrays: number of items
-    const void* (*item)(const void* slot, std::size_t i) = nullptr;       // address of item i
+    TRemotable* (*record)(const void* slot) = nullptr;              // records: the referenced record
+    void (*assign)(void* slot, void* carrier) = nullptr;            // stores the carrier (moved from / owned)
+    void (*release)(void* slot) = nullptr;                          // frees what the slot owns and empties it
+    std::size_t (*length)(const void* slot) = nullptr;              // arrays: number of items
+    const void* (*item)(const void* slot, std::size_t i) = nullptr; // address of item i
     TRemotable* (*recordItem)(const void* slot, std::size_t i) = nullptr; // arrays of records: item i
 };
 
@@ -192,7 +192,10 @@ template <class T> const ClassInfo* classOf() { return &T::classInfo(); }
 
 template <class T> inline constexpr SlotOps recordSlot{
     .record = [](const void* s) -> TRemotable* { return *static_cast<T* const*>(s); },
-    .assign = [](void* s, void* c) { replaceOwned(*static_cast<T**>(s), static_cast<T*>(*static_cast<TRemotable**>(c))); },
+    .assign =
+        [](void* s, void* c) {
+            replaceOwned(*static_cast<T**>(s), static_cast<T*>(*static_cast<TRemotable**>(c)));
+        },
     .release = [](void* s) {
         T*& p = *static_cast<T**>(s);
         T* e = p;
@@ -208,7 +211,9 @@ template <class V> constexpr SlotOps makeVectorSlot() {
     ops.item = [](const void* s, std::size_t i) -> const void* { return &(*static_cast<const V*>(s))[i]; };
     if constexpr (std::is_pointer_v<T>) { // records, date-times and decimals: owned
         if constexpr (std::is_base_of_v<TRemotable, std::remove_pointer_t<T>>) {
-            ops.recordItem = [](const void* s, std::size_t i) -> TRemotable* { return (*static_cast<const V*>(s))[i]; };
+            ops.recordItem = [](const void* s, std::size_t i) -> TRemotable* {
+                return (*static_cast<const V*>(s))[i];
+            };
             ops.assign = [](void* s, void* c) {
                 auto& src = *static_cast<std::vector<TRemotable*>*>(c);
                 V items;
@@ -218,7 +223,9 @@ template <class V> constexpr SlotOps makeVectorSlot() {
                 replaceOwnedItems(*static_cast<V*>(s), std::move(items));
             };
         } else {
-            ops.assign = [](void* s, void* c) { replaceOwnedItems(*static_cast<V*>(s), std::move(*static_cast<V*>(c))); };
+            ops.assign = [](void* s, void* c) {
+                replaceOwnedItems(*static_cast<V*>(s), std::move(*static_cast<V*>(c)));
+            };
         }
         ops.release = [](void* s) { releaseItems(*static_cast<V*>(s)); };
     } else if constexpr (std::is_enum_v<T>) {

@@ -22,7 +22,9 @@ void registerOperations(const soap::InterfaceInfo& info, std::span<const Operati
                         std::span<const std::string> namespaces) {
     auto& inv = soap::InvRegistry();
     for (const OperationReg& op : ops) {
-        if (op.hasMethodInfo) inv.RegisterMethodInfo(info, op.name, "", attributes("ReturnName", op.returnName), op.resultFlags);
+        if (op.hasMethodInfo)
+            inv.RegisterMethodInfo(info, op.name, "", attributes("ReturnName", op.returnName),
+                                   op.resultFlags);
         for (const ParamReg& p : op.params) {
             soap::AttributeList attrs;
             if (p.ns >= 0) attrs.emplace_back("Namespace", namespaces[std::size_t(p.ns)]);
@@ -35,10 +37,12 @@ void registerOperations(const soap::InterfaceInfo& info, std::span<const Operati
 void registerTypes(std::span<const TypeReg> types, std::span<const ClassReg> classes,
                    std::span<const PropNameReg> props, std::span<const std::string> namespaces) {
     auto& reg = soap::RemTypeRegistry();
-    for (const TypeReg& t : types) reg.RegisterXSInfo(*t.type, namespaces[std::size_t(t.ns)], t.declaredName, t.xmlName);
+    for (const TypeReg& t : types)
+        reg.RegisterXSInfo(*t.type, namespaces[std::size_t(t.ns)], t.declaredName, t.xmlName);
     for (const ClassReg& c : classes)
         reg.RegisterXSClass(c.cls(), namespaces[std::size_t(c.ns)], c.declaredName, c.xmlName, false, false);
-    for (const PropNameReg& p : props) reg.RegisterExternalPropName(p.cls(), p.property, attributes("ArrayItemName", p.itemName));
+    for (const PropNameReg& p : props)
+        reg.RegisterExternalPropName(p.cls(), p.property, attributes("ArrayItemName", p.itemName));
 }
 
 } // namespace services::framework

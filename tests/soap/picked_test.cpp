@@ -10,12 +10,14 @@ using namespace services::picked;
 
 namespace {
 
-const std::string kFrota = services::framework::dataContractNamespace("Dominio.ObjetosDeValor.Embarcador.Frota");
-const std::string kRest = services::framework::dataContractNamespace("Dominio.ObjetosDeValor.WebService.Rest");
+const std::string kFrota =
+    services::framework::dataContractNamespace("Dominio.ObjetosDeValor.Embarcador.Frota");
+const std::string kRest =
+    services::framework::dataContractNamespace("Dominio.ObjetosDeValor.WebService.Rest");
 const std::string kResults = services::framework::dataContractNamespace("VIV.WebService");
 
 class Registered : public ::testing::Environment {
-public:
+  public:
     void SetUp() override { registerBinding(); }
 };
 const auto* registered = ::testing::AddGlobalTestEnvironment(new Registered);
