@@ -116,8 +116,9 @@ int main(int argc, char** argv) {
                 p.setAsString(b.value);
             }
         }
+        // A block of NULL; statements translates to nothing to run.
         const auto& t = conn.translate(q.sqlText());
-        const std::string& last = t.statements.back().sql;
+        const std::string last = t.statements.empty() ? std::string() : t.statements.back().sql;
         bool returnsRows = lower(last.substr(0, last.find_first_of(" \n\t("))) == "select" ||
                            lower(last.substr(0, 4)) == "with";
         if (!returnsRows) {

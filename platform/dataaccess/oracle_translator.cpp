@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace dataaccess {
 
@@ -23,16 +25,17 @@ struct Context {
 
 // Name part as written, without quotes (quoted parts keep their case, unquoted ones fold to lower case).
 std::string folded(const Node& n) {
+    const std::string_view text = n.tok.text();
     if (n.tok.kind == TokenKind::Quoted) {
-        std::string body = n.tok.text.substr(1, n.tok.text.size() - 2);
-        return isUpperQuoted(n.tok.text) ? lower(body) : body;
+        const std::string_view body = text.substr(1, text.size() - 2);
+        return isUpperQuoted(text) ? lower(body) : std::string(body);
     }
-    return lower(n.tok.text);
+    return lower(text);
 }
 
 // Identifier text for PostgreSQL: plain when it folds to itself, quoted otherwise.
 std::string pgIdentifier(const Node& n) {
-    if (n.tok.kind == TokenKind::Word) return lower(n.tok.text);
+    if (n.tok.kind == TokenKind::Word) return lower(n.tok.text());
     const std::string body = folded(n);
     bool plain = !body.empty() && !(body[0] >= '0' && body[0] <= '9');
     for (char c : body)
@@ -56,27 +59,31 @@ std::string stringLiteral(std::string_view s) {
 }
 
 // Bind variables become $n, one number per distinct name (names compare case-insensitively).
-void numberBinds(Seq& s, std::vector<std::string>& params) {
+void numberBinds(Seq& s, std::vector<std::string>& params, std::unordered_map<std::string, size_t>& index) {
     for (Node& n : s) {
-        if (n.group) {
-            numberBinds(n.kids, params);
+        if (n.group()) {
+            numberBinds(n.kids(), params, index);
             continue;
         }
         if (n.tok.kind != TokenKind::Bind) continue;
-        const std::string key = upper(n.tok.name);
-        auto it = std::find_if(params.begin(), params.end(), [&](const std::string& p) { return upper(p) == key; });
-        size_t index = static_cast<size_t>(it - params.begin());
-        if (it == params.end()) params.push_back(n.tok.name);
-        n.tok.text = "$" + std::to_string(index + 1);
+        std::string name = bindName(n.tok);
+        auto [it, added] = index.emplace(upper(name), params.size());
+        if (added) params.push_back(std::move(name));
+        n.tok.setText("$" + std::to_string(it->second + 1));
     }
+}
+
+void numberBinds(Seq& s, std::vector<std::string>& params) {
+    std::unordered_map<std::string, size_t> index;
+    numberBinds(s, params, index);
 }
 
 // Constructs with no PostgreSQL counterpart that a rewrite could keep exact.
 void rejectUnsupported(const Seq& s) {
     for (size_t i = 0; i < s.size(); ++i) {
         const Node& n = s[i];
-        if (n.group) {
-            rejectUnsupported(n.kids);
+        if (n.group()) {
+            rejectUnsupported(n.kids());
             continue;
         }
         const bool next = i + 1 < s.size();
@@ -85,7 +92,7 @@ void rejectUnsupported(const Seq& s) {
         if (isKeyword(n, "PRIOR")) unsupported("PRIOR");
         if (isKeyword(n, "MERGE") && i == 0) unsupported("MERGE");
         if (isKeyword(n, "RETURNING")) unsupported("RETURNING INTO");
-        if ((isKeyword(n, "PIVOT") || isKeyword(n, "UNPIVOT")) && next && s[i + 1].group) unsupported(upper(n.tok.text));
+        if ((isKeyword(n, "PIVOT") || isKeyword(n, "UNPIVOT")) && next && s[i + 1].group()) unsupported(upper(n.tok.text()));
         if (isKeyword(n, "MODEL") && next && (isKeyword(s[i + 1], "DIMENSION") || isKeyword(s[i + 1], "PARTITION")))
             unsupported("MODEL");
         if (isOp(n, "@")) unsupported("database link (@)");
@@ -96,93 +103,405 @@ void rejectUnsupported(const Seq& s) {
 // What the rewrites must not leave behind.
 void rejectLeftovers(const Seq& s) {
     for (const Node& n : s) {
-        if (n.group) {
-            rejectLeftovers(n.kids);
+        if (n.group()) {
+            rejectLeftovers(n.kids());
             continue;
         }
         if (isKind(n, TokenKind::OuterJoin)) unsupported("(+) fora de uma condição do WHERE");
-        if (isKeyword(n, "ROWNUM")) unsupported("ROWNUM (só WHERE ROWNUM <= n, < n ou = 1)");
+        if (isKeyword(n, "ROWNUM"))
+            unsupported("ROWNUM fora de uma condição ROWNUM <= n, < n ou = 1 ligada por AND ao WHERE do SELECT");
     }
 }
 
+constexpr std::string_view kTextNull = "NULL::text";
+
+bool isNull(const Node& n) { return isKeyword(n, "NULL") || (isKind(n, TokenKind::Word) && n.tok.text() == kTextNull); }
+
 bool isNonNullLiteral(const Seq& arg) {
-    if (arg.size() == 1) {
-        if (isKind(arg[0], TokenKind::Number)) return true;
-        return isKind(arg[0], TokenKind::String) && arg[0].tok.text != "''";
-    }
+    if (arg.size() == 1) return isKind(arg[0], TokenKind::Number) || isKind(arg[0], TokenKind::String);
     return arg.size() == 2 && (isOp(arg[0], "-") || isOp(arg[0], "+")) && isKind(arg[1], TokenKind::Number);
 }
 
 // Sets the first token's lead when it has none; an empty lead clears plain whitespace.
-Seq withLead(Seq s, const std::string& lead) {
-    if (s.empty()) return s;
-    std::string& first = s.front().tok.lead;
-    if (first.empty() || (lead.empty() && first.find_first_not_of(" \t\r\n") == std::string::npos)) first = lead;
-    return s;
+void setFirstLead(Seq& s, std::string_view lead) {
+    if (s.empty()) return;
+    Token& first = s.front().tok;
+    if (first.lead().empty() || (lead.empty() && first.lead().find_first_not_of(" \t\r\n") == std::string_view::npos))
+        first.setLead(lead);
+}
+
+size_t nodeCount(const Seq& s) {
+    size_t n = s.size();
+    for (const Node& x : s)
+        if (x.group()) n += nodeCount(x.kids());
+    return n;
 }
 
 // DECODE(e, s1, r1, ..., [default]) as CASE; a search value that may be NULL needs IS NOT DISTINCT FROM,
-// since DECODE matches NULL with NULL.
-Seq decodeToCase(const Node& decodeWord, const Node& args) {
-    std::vector<Seq> parts = splitAt(args.kids, TokenKind::Comma);
+// since DECODE matches NULL with NULL. That form repeats e once per search value.
+Seq decodeToCase(const Node& decodeWord, Node&& args) {
+    std::vector<Seq> parts = splitAt(std::move(args.kids()), TokenKind::Comma);
     if (parts.size() < 3) unsupported("DECODE com menos de três argumentos");
     for (const Seq& p : parts)
         if (p.empty()) unsupported("DECODE com argumento vazio");
-    const Seq& expr = parts[0];
+    Seq& expr = parts[0];
     bool simple = true;
     for (size_t k = 1; k + 1 < parts.size(); k += 2)
         if (!isNonNullLiteral(parts[k])) simple = false;
+    // A bound on what the repetition may add keeps the output linear in the statement.
+    if (!simple && nodeCount(expr) * (parts.size() / 2) > 100000)
+        unsupported("DECODE com expressão longa demais para repetir em cada valor procurado");
 
     Seq out;
-    out.push_back(makeWord("CASE", decodeWord.tok.lead));
-    if (simple) append(out, withLead(expr, " "));
+    out.push_back(makeWord("CASE", decodeWord.tok.lead()));
+    if (simple) {
+        setFirstLead(expr, " ");
+        append(out, std::move(expr));
+    } else {
+        setFirstLead(expr, "");
+    }
     for (size_t k = 1; k + 1 < parts.size(); k += 2) {
         out.push_back(makeWord("WHEN"));
         if (simple) {
-            append(out, withLead(parts[k], " "));
+            setFirstLead(parts[k], " ");
+            append(out, std::move(parts[k]));
         } else {
-            out.push_back(makeGroup(withLead(expr, ""), " "));
+            out.push_back(makeGroup(clone(expr), " "));
             out.push_back(makeWord("IS NOT DISTINCT FROM"));
-            Seq search = parts[k];
-            // '' is NULL in Oracle.
-            if (search.size() == 1 && isKind(search[0], TokenKind::String) && search[0].tok.text == "''")
-                search = {makeWord("NULL")};
-            search.front().tok.lead.clear();
-            out.push_back(makeGroup(search, " "));
+            Seq& search = parts[k];
+            search.front().tok.setLead("");
+            out.push_back(makeGroup(std::move(search), " "));
         }
         out.push_back(makeWord("THEN"));
-        append(out, withLead(parts[k + 1], " "));
+        setFirstLead(parts[k + 1], " ");
+        append(out, std::move(parts[k + 1]));
     }
     if (parts.size() % 2 == 0) {
         out.push_back(makeWord("ELSE"));
-        append(out, withLead(parts.back(), " "));
+        setFirstLead(parts.back(), " ");
+        append(out, std::move(parts.back()));
     }
     out.push_back(makeWord("END"));
     return out;
 }
 
-// Expression-level rewrites of one nesting level (groups already done).
-void rewriteLevel(Seq& s, Context& ctx) {
+// LISTAGG(x [, sep]) [WITHIN GROUP (ORDER BY ...)] as the ordered string aggregate. Oracle has no
+// empty string, so neither has the result.
+Seq listaggToStringAgg(const Node& word, Node&& args, Node* within) {
+    std::vector<Seq> parts = splitAt(std::move(args.kids()), TokenKind::Comma);
+    if (parts.size() > 2 || parts[0].empty()) unsupported("LISTAGG com argumentos além de valor e separador");
+    if (isKeyword(parts[0].front(), "DISTINCT")) unsupported("LISTAGG(DISTINCT ...)");
+    if (isKeyword(parts[0].front(), "ALL")) parts[0].erase(parts[0].begin());
+    Seq sep;
+    if (parts.size() == 2) {
+        const bool constant = parts[1].size() == 1 && (isKind(parts[1][0], TokenKind::String) ||
+                                                       isKind(parts[1][0], TokenKind::Bind) || isNull(parts[1][0]));
+        if (!constant) unsupported("LISTAGG com separador que não é um literal ou parâmetro (ON OVERFLOW)");
+        sep = std::move(parts[1]);
+    } else {
+        sep.push_back(makeWord("NULL"));
+    }
+    setFirstLead(parts[0], "");
+    Seq aggArgs;
+    aggArgs.push_back(makeGroup(std::move(parts[0])));
+    aggArgs.push_back(makeToken(TokenKind::Op, "::", ""));
+    aggArgs.push_back(makeWord("text", ""));
+    aggArgs.push_back(makeToken(TokenKind::Comma, ",", ""));
+    setFirstLead(sep, " ");
+    append(aggArgs, std::move(sep));
+    if (within) {
+        Seq& order = within->kids();
+        if (order.size() < 3 || !isKeyword(order[0], "ORDER") || !isKeyword(order[1], "BY"))
+            unsupported("LISTAGG ... WITHIN GROUP sem ORDER BY");
+        setFirstLead(order, " ");
+        append(aggArgs, std::move(order));
+    }
+    Seq inner;
+    inner.push_back(makeWord("string_agg", ""));
+    inner.push_back(makeGroup(std::move(aggArgs)));
+    inner.push_back(makeToken(TokenKind::Comma, ",", ""));
+    inner.push_back(makeToken(TokenKind::String, "''"));
     Seq out;
+    out.push_back(makeWord("NULLIF", word.tok.lead()));
+    out.push_back(makeGroup(std::move(inner)));
+    return out;
+}
+
+// Words that start or join clauses and conditions: never an operand of || nor part of one.
+bool isClauseWord(const Node& n) {
+    static const KeywordSet words = {
+        "SELECT", "FROM",  "WHERE",   "AND",     "OR",        "NOT",       "IS",     "IN",     "LIKE",
+        "BETWEEN", "ESCAPE", "THEN",  "ELSE",    "WHEN",      "END",       "AS",     "ON",     "JOIN",
+        "GROUP",  "BY",    "ORDER",   "HAVING",  "UNION",     "INTERSECT", "MINUS",  "EXCEPT", "ALL",
+        "DISTINCT", "UNIQUE", "INTO", "VALUES",  "SET",       "UPDATE",    "DELETE", "INSERT", "WITH",
+        "CONNECT", "START", "PRIOR",  "FOR",     "ASC",       "DESC",      "NULLS",  "PARTITION", "USING",
+        "EXISTS", "ANY",   "SOME",    "LEFT",    "RIGHT",     "FULL",      "INNER",  "OUTER",  "CROSS",
+        "NATURAL", "RETURNING", "FETCH", "OFFSET", "MERGE",   "ROWS",      "RANGE",  "OF",     "NOWAIT",
+        "WAIT",   "SKIP",  "OVER",    "WITHIN",  "KEEP",      "CASE"};
+    return words.contains(n);
+}
+
+// Expression rewrites that need operand extents, on one level after the word rewrites:
+//  - a || b || c as NULLIF(concat(a, b, c), ''): Oracle skips NULL operands and has no empty string;
+//  - LIKE and NOT LIKE without ESCAPE get ESCAPE '': Oracle has no default escape character,
+//    PostgreSQL takes '\'.
+// Operands are found by precedence: unary signs, names, calls, literals, groups and CASE ... END,
+// joined by * and /. Oracle gives + and - the precedence of ||, PostgreSQL does not: a || beside a
+// bare + or - is refused.
+class OperandRewriter {
+public:
+    // Takes the nodes of one level in order; with active false it only collects them.
+    OperandRewriter(size_t sizeHint, bool active) : m_active(active) {
+        m_out.reserve(sizeHint + sizeHint / 4 + 8); // rewrites add a few nodes here and there
+        m_frames.push_back({});
+    }
+
+    void push(Node&& n) {
+        if (m_active) step(std::move(n));
+        else m_out.push_back(std::move(n));
+    }
+    void push(Seq&& nodes) {
+        for (Node& n : nodes) push(std::move(n));
+    }
+
+    Seq finish() {
+        if (m_active) {
+            if (m_frames.size() > 1) unsupported("CASE sem END");
+            endOperand();
+            closeLike();
+        }
+        return std::move(m_out);
+    }
+
+private:
+    struct Frame {
+        size_t operandStart = npos; // where the operand under way began in m_out
+        bool expectOperand = true;
+        size_t chainStart = npos;   // where the first operand of the || chain under way began
+        bool addSubBefore = false;  // a binary + or - precedes the operand under way
+        size_t likePattern = npos;  // where the pattern of a LIKE without ESCAPE (yet) began
+    };
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+    void step(Node&& n) {
+        Frame& f = m_frames.back();
+        const bool addSub = isOp(n, "+") || isOp(n, "-");
+        if (f.expectOperand) {
+            if (isOp(n, "||")) unsupported("operador || sem operando à esquerda");
+            if (addSub) { // unary sign
+                startOperand();
+                m_out.push_back(std::move(n));
+                return;
+            }
+            if (isKeyword(n, "CASE")) {
+                startOperand();
+                m_out.push_back(std::move(n));
+                m_frames.push_back({});
+                return;
+            }
+            if (n.group() || (!isClauseWord(n) && (isWord(n) || isKind(n, TokenKind::Number) ||
+                                                   isKind(n, TokenKind::String) || isKind(n, TokenKind::Bind)))) {
+                startOperand();
+                f.expectOperand = false;
+                m_out.push_back(std::move(n));
+                return;
+            }
+            if (f.chainStart != npos) unsupported("operador || sem operando à direita");
+            boundary(std::move(n));
+            return;
+        }
+        // After an operand: what continues it, what joins the next one, or what ends it.
+        if (continuesOperand(n)) {
+            m_out.push_back(std::move(n));
+            return;
+        }
+        if (isOp(n, "*") || isOp(n, "/")) {
+            m_out.push_back(std::move(n));
+            f.expectOperand = true;
+            return;
+        }
+        if (isOp(n, "||")) {
+            if (f.chainStart == npos) {
+                if (f.addSubBefore) unsupported("operador || depois de + ou - sem parênteses");
+                f.chainStart = f.operandStart;
+            }
+            m_out.push_back(std::move(n));
+            f.operandStart = npos;
+            f.expectOperand = true;
+            return;
+        }
+        if (addSub) {
+            if (f.chainStart != npos) unsupported("operador || antes de + ou - sem parênteses");
+            m_out.push_back(std::move(n));
+            f.operandStart = npos;
+            f.expectOperand = true;
+            f.addSubBefore = true;
+            return;
+        }
+        if (isKeyword(n, "END") && m_frames.size() > 1) {
+            endOperand();
+            closeLike();
+            m_frames.pop_back();
+            m_out.push_back(std::move(n));
+            m_frames.back().expectOperand = false; // the CASE ... END is an operand of the level around it
+            return;
+        }
+        endOperand();
+        boundary(std::move(n));
+    }
+
+    // a.b, a.*, a(+), f(...), DATE '...', f(...) OVER (...), KEEP (...), WITHIN GROUP (...)
+    bool continuesOperand(const Node& n) const {
+        if (m_out.empty()) return false;
+        const Node& prev = m_out.back();
+        if (isKind(n, TokenKind::Dot) || isKind(prev, TokenKind::Dot) || isKind(n, TokenKind::OuterJoin)) return true;
+        if (n.group())
+            return (isWord(prev) && !isClauseWord(prev)) || isKeyword(prev, "OVER") || isKeyword(prev, "KEEP") ||
+                   isKeyword(prev, "GROUP");
+        if (isKind(n, TokenKind::String))
+            return isKeyword(prev, "DATE") || isKeyword(prev, "TIMESTAMP") || isKeyword(prev, "INTERVAL");
+        return isKeyword(n, "OVER") || isKeyword(n, "KEEP") || isKeyword(n, "WITHIN") ||
+               (isKeyword(n, "GROUP") && isKeyword(prev, "WITHIN"));
+    }
+
+    void startOperand() {
+        Frame& f = m_frames.back();
+        if (f.operandStart == npos) f.operandStart = m_out.size();
+    }
+
+    // Ends the operand under way; a || chain it closes becomes one call.
+    void endOperand() {
+        Frame& f = m_frames.back();
+        if (f.chainStart != npos) {
+            if (f.expectOperand) unsupported("operador || sem operando à direita");
+            Seq chain = take(m_out, f.chainStart, m_out.size());
+            m_out.resize(f.chainStart);
+            const std::string lead(chain.front().tok.lead());
+            Seq args;
+            Seq operand;
+            auto flush = [&] {
+                setFirstLead(operand, args.empty() ? "" : " ");
+                if (!args.empty()) args.push_back(makeToken(TokenKind::Comma, ",", ""));
+                append(args, std::move(operand));
+                operand.clear();
+            };
+            for (Node& x : chain) {
+                if (isOp(x, "||")) flush();
+                else operand.push_back(std::move(x));
+            }
+            flush();
+            Seq inner;
+            inner.push_back(makeWord("concat", ""));
+            inner.push_back(makeGroup(std::move(args)));
+            inner.push_back(makeToken(TokenKind::Comma, ",", ""));
+            inner.push_back(makeToken(TokenKind::String, "''"));
+            m_out.push_back(makeWord("NULLIF", lead));
+            m_out.push_back(makeGroup(std::move(inner)));
+        }
+        f.chainStart = npos;
+        f.operandStart = npos;
+        f.addSubBefore = false;
+    }
+
+    void closeLike() {
+        Frame& f = m_frames.back();
+        if (f.likePattern == npos) return;
+        const size_t start = f.likePattern;
+        f.likePattern = npos;
+        // A literal pattern without a backslash means the same either way.
+        if (start + 1 == m_out.size() && isKind(m_out[start], TokenKind::String) &&
+            m_out[start].tok.text().find('\\') == std::string_view::npos)
+            return;
+        m_out.push_back(makeWord("ESCAPE"));
+        m_out.push_back(makeToken(TokenKind::String, "''"));
+    }
+
+    void boundary(Node&& n) {
+        Frame& f = m_frames.back();
+        if (isKeyword(n, "ESCAPE")) f.likePattern = npos;
+        else closeLike();
+        m_out.push_back(std::move(n));
+        if (isKeyword(m_out.back(), "LIKE")) f.likePattern = m_out.size();
+        f.expectOperand = true;
+        f.operandStart = npos;
+        f.addSubBefore = false;
+    }
+
+    bool m_active;
+    Seq m_out;
+    std::vector<Frame> m_frames;
+};
+
+// Whether a level holds anything for the word rewrites below (most levels of a huge statement do not).
+bool needsWordRewrites(const Seq& s) {
+    static const KeywordSet words = {"TABLE",  "DECODE", "LISTAGG", "SYSDATE", "SYSTIMESTAMP",
+                                                          "USER",   "ROWID",  "NEXTVAL", "CURRVAL"};
+    for (size_t i = 0; i < s.size(); ++i) {
+        const Node& n = s[i];
+        if (isKind(n, TokenKind::String) && (n.tok.text() == "''" || equalsUpper(n.tok.text(), "N''"))) return true;
+        if (words.contains(n)) return true;
+        if (isWord(n) && i + 4 < s.size() && isKind(s[i + 1], TokenKind::Dot) && isKind(s[i + 3], TokenKind::Dot))
+            return true; // owner.package.function
+    }
+    return false;
+}
+
+bool needsOperandRewrites(const Seq& s) {
+    return std::any_of(s.begin(), s.end(), [](const Node& n) { return isOp(n, "||") || isKeyword(n, "LIKE"); });
+}
+
+// Word-level rewrites of one nesting level (groups already done), handed on node by node.
+void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out);
+
+// The rewrites of one nesting level (groups already done), in one pass into one new sequence.
+void rewriteLevel(Seq& s, Context& ctx) {
+    const bool words = needsWordRewrites(s);
+    const bool operands = needsOperandRewrites(s);
+    if (!words && !operands) return;
+    OperandRewriter out(s.size(), operands);
+    if (words) rewriteWords(s, ctx, out);
+    else out.push(std::move(s));
+    s = out.finish();
+}
+
+void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
     for (size_t i = 0; i < s.size(); ++i) {
         Node& n = s[i];
         const bool afterDot = i > 0 && isKind(s[i - 1], TokenKind::Dot);
-        const bool nextGroup = i + 1 < s.size() && s[i + 1].group;
-        if (n.group || afterDot || !isWord(n)) {
-            out.push_back(n);
+        const bool nextGroup = i + 1 < s.size() && s[i + 1].group();
+        // Oracle's empty string is a NULL of a text type (typed, so that functions such as NVL resolve).
+        if (isKind(n, TokenKind::String) && (n.tok.text() == "''" || equalsUpper(n.tok.text(), "N''"))) {
+            out.push(makeWord(kTextNull, n.tok.lead()));
             continue;
         }
-        const std::string word = n.tok.kind == TokenKind::Word ? upper(n.tok.text) : std::string();
+        if (n.group() || afterDot || !isWord(n)) {
+            out.push(std::move(n));
+            continue;
+        }
+        const std::string word = n.tok.kind == TokenKind::Word ? upper(n.tok.text()) : std::string();
 
         if (word == "TABLE" && nextGroup) {
-            Seq inner = withLead(s[i + 1].kids, n.tok.lead.empty() ? " " : n.tok.lead);
-            append(out, inner);
+            Seq inner = std::move(s[i + 1].kids());
+            setFirstLead(inner, n.tok.lead().empty() ? " " : n.tok.lead());
+            out.push(std::move(inner));
             ++i;
             continue;
         }
         if (word == "DECODE" && nextGroup) {
-            append(out, decodeToCase(n, s[i + 1]));
+            out.push(decodeToCase(n, std::move(s[i + 1])));
             ++i;
+            continue;
+        }
+        if (word == "LISTAGG" && nextGroup) {
+            Node* within = nullptr;
+            size_t last = i + 1;
+            if (i + 4 < s.size() && isKeyword(s[i + 2], "WITHIN") && isKeyword(s[i + 3], "GROUP") && s[i + 4].group()) {
+                within = &s[i + 4];
+                last = i + 4;
+            }
+            if (last + 1 < s.size() && isKeyword(s[last + 1], "OVER")) unsupported("LISTAGG ... OVER (analítica)");
+            out.push(listaggToStringAgg(n, std::move(s[i + 1]), within));
+            i = last;
             continue;
         }
 
@@ -194,8 +513,8 @@ void rewriteLevel(Seq& s, Context& ctx) {
             parts.push_back(j);
         }
         const Node& lastPart = s[parts.back()];
-        const std::string lastWord = lastPart.tok.kind == TokenKind::Word ? upper(lastPart.tok.text) : "";
-        const bool callFollows = j + 1 < s.size() && s[j + 1].group;
+        const std::string lastWord = lastPart.tok.kind == TokenKind::Word ? upper(lastPart.tok.text()) : "";
+        const bool callFollows = j + 1 < s.size() && s[j + 1].group();
 
         if (parts.size() >= 2 && parts.size() <= 3 && (lastWord == "NEXTVAL" || lastWord == "CURRVAL")) {
             std::string name;
@@ -203,59 +522,53 @@ void rewriteLevel(Seq& s, Context& ctx) {
                 if (k > 0) name += '.';
                 name += pgIdentifier(s[parts[k]]);
             }
-            out.push_back(makeWord(lower(lastWord), n.tok.lead));
-            out.push_back(makeGroup({makeToken(TokenKind::String, stringLiteral(name), "")}));
+            out.push(makeWord(lower(lastWord), n.tok.lead()));
+            out.push(makeGroup(seqOf(makeToken(TokenKind::String, stringLiteral(name), ""))));
             i = j;
             continue;
         }
         if (parts.size() == 3 && ctx.catalog.isPackage(folded(s[parts[0]]), folded(s[parts[1]]))) {
             const std::string schema = folded(s[parts[0]]) + "__" + folded(s[parts[1]]);
-            out.push_back(makeWord(schema + "." + pgIdentifier(s[parts[2]]), n.tok.lead));
-            if (!callFollows) out.push_back(makeGroup({}));
+            out.push(makeWord(schema + "." + pgIdentifier(s[parts[2]]), n.tok.lead()));
+            if (!callFollows) out.push(makeGroup({}));
             i = j;
             continue;
         }
         if (parts.size() == 1 && !nextGroup) {
-            if (word == "SYSDATE") {
-                out.push_back(makeWord("oracle.sysdate", n.tok.lead));
-                out.push_back(makeGroup({}));
-                continue;
-            }
-            if (word == "SYSTIMESTAMP") {
-                out.push_back(makeWord("oracle.systimestamp", n.tok.lead));
-                out.push_back(makeGroup({}));
+            if (word == "SYSDATE" || word == "SYSTIMESTAMP") {
+                out.push(makeWord(word == "SYSDATE" ? "oracle.sysdate" : "oracle.systimestamp", n.tok.lead()));
+                out.push(makeGroup({}));
                 continue;
             }
             if (word == "USER") {
-                out.push_back(makeWord("SESSION_USER", n.tok.lead));
+                out.push(makeWord("SESSION_USER", n.tok.lead()));
                 continue;
             }
         }
         // Copy the dotted name, with ROWID as PostgreSQL's row address.
         for (size_t k = i; k <= j; ++k) {
-            Node part = s[k];
-            if (k == parts.back() && !callFollows && part.tok.kind == TokenKind::Word && upper(part.tok.text) == "ROWID")
-                part.tok.text = "ctid::text";
-            out.push_back(part);
+            Node& part = s[k];
+            if (k == parts.back() && !callFollows && part.tok.kind == TokenKind::Word && equalsUpper(part.tok.text(), "ROWID"))
+                part.tok.setText("ctid::text");
+            out.push(std::move(part));
         }
         i = j;
     }
-    s = std::move(out);
 }
 
 void foldQuotedUpper(Seq& s) {
     for (Node& n : s) {
-        if (n.group) {
-            foldQuotedUpper(n.kids);
-        } else if (n.tok.kind == TokenKind::Quoted && isUpperQuoted(n.tok.text)) {
-            n.tok.text = lower(n.tok.text);
+        if (n.group()) {
+            foldQuotedUpper(n.kids());
+        } else if (n.tok.kind == TokenKind::Quoted && isUpperQuoted(n.tok.text())) {
+            n.tok.setText(lower(n.tok.text()));
         }
     }
 }
 
 void rewriteSeq(Seq& s, Context& ctx) {
     for (Node& n : s)
-        if (n.group) rewriteSeq(n.kids, ctx);
+        if (n.group()) rewriteSeq(n.kids(), ctx);
     rewriteLevel(s, ctx);
     if (startsQuery(s)) rewriteQuery(s, ctx.query);
 }
@@ -270,7 +583,7 @@ bool neverReturnsRows(const Seq& s) {
     for (size_t i = 1; i < s.size(); ++i) {
         const Node& n = s[i];
         if (isKeyword(n, "FROM")) from = true;
-        if (!from && n.group) return false;
+        if (!from && n.group()) return false;
         for (const char* kw : {"UNION", "INTERSECT", "MINUS", "EXCEPT", "GROUP", "HAVING", "CONNECT", "START", "MODEL"})
             if (isKeyword(n, kw)) return false;
         if (isKeyword(n, "WHERE")) {
@@ -284,17 +597,17 @@ bool neverReturnsRows(const Seq& s) {
     const Node& right = s[where + 3];
     if (!isKind(left, TokenKind::Number) || !isOp(s[where + 2], "=") || !isKind(right, TokenKind::Number)) return false;
     if (where + 4 < s.size() && !isKeyword(s[where + 4], "ORDER")) return false;
-    auto number = [](const std::string& text) {
+    auto number = [](std::string_view text) {
         double v = 0;
         std::from_chars(text.data(), text.data() + text.size(), v);
         return v;
     };
-    return number(left.tok.text) != number(right.tok.text);
+    return number(left.tok.text()) != number(right.tok.text());
 }
 
 bool hasQuery(const Seq& s) {
     return std::any_of(s.begin(), s.end(), [](const Node& n) {
-        return isKeyword(n, "SELECT") || isKeyword(n, "WITH") || (n.group && hasQuery(n.kids));
+        return isKeyword(n, "SELECT") || isKeyword(n, "WITH") || (n.group() && hasQuery(n.kids()));
     });
 }
 
@@ -313,10 +626,10 @@ PgStatement translateStatement(Seq s, const PackageCatalog& catalog) {
         // INSERT ... SELECT: the query part is at the top level.
         for (size_t i = 1; i < s.size(); ++i) {
             if (isKeyword(s[i], "SELECT") || isKeyword(s[i], "WITH")) {
-                Seq query(s.begin() + static_cast<std::ptrdiff_t>(i), s.end());
+                Seq query = take(s, i, s.size());
                 rewriteQuery(query, ctx.query);
-                s.erase(s.begin() + static_cast<std::ptrdiff_t>(i), s.end());
-                append(s, query);
+                s.resize(i);
+                append(s, std::move(query));
                 break;
             }
         }
@@ -336,10 +649,10 @@ PgStatement translateCall(Seq s, const PackageCatalog& catalog) {
         j += 2;
         parts.push_back(j);
     }
-    const bool args = j + 1 < s.size() && s[j + 1].group;
+    const bool args = j + 1 < s.size() && s[j + 1].group();
     const size_t end = j + 1 + (args ? 1 : 0);
     if (!isWord(s[0]) || parts.size() > 3 || end != s.size())
-        unsupported("PL/SQL no bloco além de chamadas de procedimento: " + upper(emit(Seq(s.begin(), s.begin() + 1))));
+        unsupported("PL/SQL no bloco além de chamadas de procedimento: " + upper(s[0].tok.text()));
 
     std::string name;
     if (parts.size() == 3) {
@@ -351,23 +664,25 @@ PgStatement translateCall(Seq s, const PackageCatalog& catalog) {
             name += pgIdentifier(s[parts[k]]);
         }
     }
-    Seq call{makeWord("CALL", ""), makeWord(name)};
-    Node argGroup = args ? s[j + 1] : makeGroup({});
-    argGroup.tok.lead = "";
-    call.push_back(argGroup);
+    Seq call;
+    call.push_back(makeWord("CALL", ""));
+    call.push_back(makeWord(name));
+    call.push_back(args ? std::move(s[j + 1]) : makeGroup({}));
+    call.back().tok.setLead("");
 
     PgStatement st;
     rejectUnsupported(call);
     numberBinds(call, st.params);
     foldQuotedUpper(call);
     Context ctx{catalog, {}};
-    rewriteSeq(call.back().kids, ctx);
+    rewriteSeq(call.back().kids(), ctx);
     rejectLeftovers(call);
     st.sql = emit(call);
     return st;
 }
 
-Translation translateBlock(const Seq& s, const PackageCatalog& catalog) {
+// The statements of an anonymous block; a block of NULL; statements only translates to none.
+Translation translateBlock(Seq&& s, const PackageCatalog& catalog) {
     size_t endIdx = s.size();
     for (size_t i = s.size(); i-- > 1;) {
         if (isKeyword(s[i], "END")) {
@@ -384,16 +699,16 @@ Translation translateBlock(const Seq& s, const PackageCatalog& catalog) {
 
     Translation t;
     bool any = false;
-    for (Seq& piece : splitAt(Seq(s.begin() + 1, s.begin() + static_cast<std::ptrdiff_t>(endIdx)), TokenKind::Semicolon)) {
+    for (Seq& piece : splitAt(take(s, 1, endIdx), TokenKind::Semicolon)) {
         if (piece.empty()) continue;
         any = true;
         const Node& first = piece.front();
-        const std::string w = isKind(first, TokenKind::Word) ? upper(first.tok.text) : std::string();
+        const std::string w = isKind(first, TokenKind::Word) ? upper(first.tok.text()) : std::string();
         if (w == "NULL" && piece.size() == 1) continue;
         for (const Node& n : piece)
             if (isOp(n, ":=")) unsupported("atribuição PL/SQL (:=)");
         if (w == "SELECT" || w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "WITH") {
-            t.statements.push_back(translateStatement(piece, catalog));
+            t.statements.push_back(translateStatement(std::move(piece), catalog));
             continue;
         }
         static const char* const plsql[] = {"DECLARE", "BEGIN",  "IF",     "LOOP",   "FOR",      "WHILE",
@@ -403,7 +718,7 @@ Translation translateBlock(const Seq& s, const PackageCatalog& catalog) {
                                             "WHEN",    "LOCK",   "SET",    "CONTINUE", "FORALL", "PIPE"};
         for (const char* kw : plsql)
             if (w == kw) unsupported("PL/SQL no bloco além de chamadas de procedimento: " + w);
-        t.statements.push_back(translateCall(piece, catalog));
+        t.statements.push_back(translateCall(std::move(piece), catalog));
     }
     if (!any) throw TranslationError("bloco BEGIN ... END vazio");
     return t;
@@ -411,14 +726,16 @@ Translation translateBlock(const Seq& s, const PackageCatalog& catalog) {
 
 // SET ROLE name IDENTIFIED BY :password: the server checks the password (a function of ours),
 // so the password only ever travels as a bound parameter.
-Translation translateSetRole(const Seq& s) {
-    Seq rest(s.begin() + 2, s.end());
+Translation translateSetRole(Seq&& s) {
+    Seq rest = take(s, 2, s.size());
     if (!rest.empty() && isKind(rest.back(), TokenKind::Semicolon)) rest.pop_back();
     if (rest.empty() || !isWord(rest[0])) throw TranslationError("SET ROLE sem nome de papel");
-    const Node& role = rest[0];
     Translation t;
     if (rest.size() == 1) {
-        Seq out{makeWord("SET", ""), makeWord("ROLE"), role};
+        Seq out;
+        out.push_back(makeWord("SET", ""));
+        out.push_back(makeWord("ROLE"));
+        out.push_back(std::move(rest[0]));
         foldQuotedUpper(out);
         t.statements.push_back({emit(out), {}});
         return t;
@@ -427,8 +744,8 @@ Translation translateSetRole(const Seq& s) {
         if (!isKind(rest[3], TokenKind::Bind))
             unsupported("SET ROLE ... IDENTIFIED BY com senha escrita no comando (use um parâmetro)");
         PgStatement st;
-        st.sql = "SELECT telok.set_role_identified(" + stringLiteral(folded(role)) + ", $1)";
-        st.params.push_back(rest[3].tok.name);
+        st.sql = "SELECT telok.set_role_identified(" + stringLiteral(folded(rest[0])) + ", $1)";
+        st.params.push_back(bindName(rest[3].tok));
         t.statements.push_back(st);
         return t;
     }
@@ -438,18 +755,17 @@ Translation translateSetRole(const Seq& s) {
 } // namespace
 
 Translation translateOracle(std::string_view oracleSql, const PackageCatalog& catalog) {
-    const Seq s = buildTree(tokenize(oracleSql));
+    Seq s = parse(oracleSql);
     if (s.empty()) throw TranslationError("comando vazio");
     if (isKeyword(s.front(), "DECLARE")) unsupported("bloco PL/SQL com DECLARE");
-    if (isKeyword(s.front(), "BEGIN")) return translateBlock(s, catalog);
-    if (isKeyword(s.front(), "SET") && s.size() > 1 && isKeyword(s[1], "ROLE")) return translateSetRole(s);
+    if (isKeyword(s.front(), "BEGIN")) return translateBlock(std::move(s), catalog);
+    if (isKeyword(s.front(), "SET") && s.size() > 1 && isKeyword(s[1], "ROLE")) return translateSetRole(std::move(s));
 
-    Seq stmt = s;
-    if (isKind(stmt.back(), TokenKind::Semicolon)) stmt.pop_back();
-    for (const Node& n : stmt)
+    if (isKind(s.back(), TokenKind::Semicolon)) s.pop_back();
+    for (const Node& n : s)
         if (isKind(n, TokenKind::Semicolon)) throw TranslationError("mais de um comando no mesmo texto");
     Translation t;
-    t.statements.push_back(translateStatement(std::move(stmt), catalog));
+    t.statements.push_back(translateStatement(std::move(s), catalog));
     return t;
 }
 

@@ -1,6 +1,7 @@
 #include "dataaccess/query.h"
 
 #include "dataaccess/names.h"
+#include "dataaccess/sql_tokens.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,50 +14,6 @@ namespace {
 
 using detail::sameName;
 using detail::upperAscii;
-
-bool identChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           c == '#' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// Names of the bind variables of an Oracle-dialect text, in order of first appearance.
-std::vector<std::string> scanParamNames(const std::string& s) {
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < s.size();) {
-        char c = s[i];
-        if (c == '\'' || c == '"') {
-            std::size_t j = i + 1;
-            while (j < s.size()) {
-                if (s[j] == c) {
-                    if (j + 1 < s.size() && s[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            i = j + 1;
-        } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-            i = s.find('\n', i);
-            if (i == std::string::npos) break;
-        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-            i = s.find("*/", i + 2);
-            if (i == std::string::npos) break;
-            i += 2;
-        } else if (c == ':' && i + 1 < s.size() && identChar(s[i + 1]) && (i == 0 || s[i - 1] != ':')) {
-            std::size_t j = i + 1;
-            while (j < s.size() && identChar(s[j])) ++j;
-            std::string name = s.substr(i + 1, j - i - 1);
-            if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return sameName(n, name); }))
-                names.push_back(name);
-            i = j;
-        } else {
-            ++i;
-        }
-    }
-    return names;
-}
 
 // PostgreSQL folds unquoted names to lower case where Oracle reports them in upper case.
 std::string oracleColumnName(const char* pgName) {
@@ -203,7 +160,8 @@ void Query::addLine(const std::string& line) {
 void Query::rebuildParams() {
     std::vector<Param> old = std::move(m_params);
     m_params.clear();
-    for (const std::string& n : scanParamNames(sqlText())) {
+    // The translator's own lexer finds them, so that both agree on literals, comments and quoted names.
+    for (const std::string& n : sql::bindNames(sqlText())) {
         auto it = std::find_if(old.begin(), old.end(), [&](const Param& p) { return sameName(p.name(), n); });
         m_params.push_back(it != old.end() ? *it : Param(n));
     }

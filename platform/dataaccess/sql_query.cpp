@@ -3,9 +3,12 @@
 #include "dataaccess/oracle_translator.h"
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <queue>
 #include <set>
 
 namespace dataaccess::sql {
@@ -22,82 +25,85 @@ bool isSetOperator(const Node& n) {
     return isKeyword(n, "UNION") || isKeyword(n, "INTERSECT") || isKeyword(n, "MINUS") || isKeyword(n, "EXCEPT");
 }
 
-size_t findKeyword(const Seq& s, size_t from, std::initializer_list<std::string_view> kws) {
-    for (size_t i = from; i < s.size(); ++i)
+// First of the keywords in s[from, end), or end.
+size_t findKeyword(const Seq& s, size_t from, size_t end, std::initializer_list<std::string_view> kws) {
+    for (size_t i = from; i < end; ++i)
         for (auto kw : kws)
             if (isKeyword(s[i], kw)) return i;
-    return s.size();
+    return end;
 }
 
-Seq slice(const Seq& s, size_t from, size_t to) {
-    from = std::min(from, s.size());
-    to = std::min(to, s.size());
-    return from < to ? Seq(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(to))
-                     : Seq{};
-}
-
-bool containsKind(const Seq& s, TokenKind kind, bool intoSubqueries) {
-    for (const Node& n : s) {
-        if (isKind(n, kind)) return true;
-        if (n.group && (intoSubqueries || !startsQuery(n.kids)) && containsKind(n.kids, kind, intoSubqueries))
-            return true;
+// Whether pred holds for a node of s[from, to) or of its groups, subqueries left out.
+bool anyInExpression(const Seq& s, size_t from, size_t to, const std::function<bool(const Seq&, size_t)>& pred) {
+    struct Range {
+        const Seq* seq;
+        size_t from, to;
+    };
+    std::vector<Range> todo{{&s, from, std::min(to, s.size())}};
+    while (!todo.empty()) {
+        const Range r = todo.back();
+        todo.pop_back();
+        for (size_t i = r.from; i < r.to; ++i) {
+            const Node& n = (*r.seq)[i];
+            if (pred(*r.seq, i)) return true;
+            if (n.group() && !startsQuery(n.kids())) todo.push_back({&n.kids(), 0, n.kids().size()});
+        }
     }
     return false;
 }
 
-bool containsKeyword(const Seq& s, std::string_view kw) {
-    for (const Node& n : s) {
-        if (isKeyword(n, kw)) return true;
-        if (n.group && !startsQuery(n.kids) && containsKeyword(n.kids, kw)) return true;
-    }
-    return false;
+bool containsKind(const Seq& s, TokenKind kind, size_t from = 0, size_t to = npos) {
+    return anyInExpression(s, from, to, [&](const Seq& l, size_t i) { return isKind(l[i], kind); });
+}
+
+bool containsKeyword(const Seq& s, std::string_view kw, size_t from = 0, size_t to = npos) {
+    return anyInExpression(s, from, to, [&](const Seq& l, size_t i) { return isKeyword(l[i], kw); });
 }
 
 bool containsSubquery(const Seq& s) {
-    for (const Node& n : s) {
-        if (isSubquery(n)) return true;
-        if (n.group && containsSubquery(n.kids)) return true;
-    }
-    return false;
+    return anyInExpression(s, 0, npos, [](const Seq& l, size_t i) { return isSubquery(l[i]); });
 }
 
-bool containsAggregate(const Seq& s) {
-    static const std::set<std::string> aggregates = {"COUNT",  "SUM",      "AVG",    "MIN",
-                                                     "MAX",    "LISTAGG",  "STDDEV", "VARIANCE",
-                                                     "MEDIAN", "WM_CONCAT"};
-    for (size_t i = 0; i < s.size(); ++i) {
-        const Node& n = s[i];
-        if (!n.group && n.tok.kind == TokenKind::Word && aggregates.count(upper(n.tok.text)) && i + 1 < s.size() &&
-            s[i + 1].group)
-            return true;
-        if (n.group && !startsQuery(n.kids) && containsAggregate(n.kids)) return true;
-    }
-    return false;
+bool containsAggregate(const Seq& s, size_t from, size_t to) {
+    static const KeywordSet aggregates = {"COUNT",  "SUM",    "AVG",      "MIN",       "MAX",
+                                                     "LISTAGG", "STDDEV", "VARIANCE", "MEDIAN",    "WM_CONCAT",
+                                                     "STRING_AGG"};
+    return anyInExpression(s, from, to, [](const Seq& l, size_t i) {
+        return l[i].tok.kind == TokenKind::Word && !l[i].group() && i + 1 < l.size() && l[i + 1].group() &&
+               aggregates.contains(l[i].tok.text());
+    });
 }
 
-Seq stripOuterJoin(const Seq& s) {
-    Seq out;
-    for (const Node& n : s) {
-        if (isKind(n, TokenKind::OuterJoin)) continue;
-        Node copy = n;
-        if (copy.group) copy.kids = stripOuterJoin(copy.kids);
-        out.push_back(std::move(copy));
-    }
-    return out;
+void stripOuterJoin(Seq& s) {
+    std::erase_if(s, [](const Node& n) { return isKind(n, TokenKind::OuterJoin); });
+    for (Node& n : s)
+        if (n.group()) stripOuterJoin(n.kids());
 }
 
-// Conjuncts of a condition: split at top-level AND, but not at the AND of BETWEEN or inside CASE ... END.
+// Conjuncts of the condition s[from, to), as ranges: split at top-level AND, but not at the AND of
+// BETWEEN or inside CASE ... END. A condition with a top-level OR is one conjunct: AND binds
+// tighter than OR.
 struct Conjuncts {
-    std::vector<Seq> parts;
-    std::vector<Node> ands; // ands[i] preceded parts[i + 1]
+    std::vector<std::pair<size_t, size_t>> parts;
+    std::vector<size_t> ands; // ands[i] preceded parts[i + 1]
 };
 
-Conjuncts splitConjuncts(const Seq& s) {
+Conjuncts splitConjuncts(const Seq& s, size_t from, size_t to) {
     Conjuncts c;
-    c.parts.emplace_back();
     int caseDepth = 0;
+    for (size_t i = from; i < to; ++i) {
+        if (isKeyword(s[i], "CASE")) ++caseDepth;
+        if (isKeyword(s[i], "END") && caseDepth > 0) --caseDepth;
+        if (caseDepth == 0 && isKeyword(s[i], "OR")) {
+            c.parts.emplace_back(from, to);
+            return c;
+        }
+    }
+    caseDepth = 0;
     bool between = false;
-    for (const Node& n : s) {
+    size_t start = from;
+    for (size_t i = from; i < to; ++i) {
+        const Node& n = s[i];
         if (isKeyword(n, "CASE")) ++caseDepth;
         if (isKeyword(n, "END") && caseDepth > 0) --caseDepth;
         if (caseDepth == 0 && isKeyword(n, "BETWEEN")) between = true;
@@ -105,13 +111,13 @@ Conjuncts splitConjuncts(const Seq& s) {
             if (between) {
                 between = false;
             } else {
-                c.ands.push_back(n);
-                c.parts.emplace_back();
-                continue;
+                c.parts.emplace_back(start, i);
+                c.ands.push_back(i);
+                start = i + 1;
             }
         }
-        c.parts.back().push_back(n);
     }
+    c.parts.emplace_back(start, to);
     return c;
 }
 
@@ -124,12 +130,12 @@ struct ColumnRef {
 void collectRefs(const Seq& s, std::vector<ColumnRef>& refs, bool& unqualifiedOuter) {
     for (size_t i = 0; i < s.size(); ++i) {
         const Node& n = s[i];
-        if (n.group) {
-            collectRefs(n.kids, refs, unqualifiedOuter);
+        if (n.group()) {
+            collectRefs(n.kids(), refs, unqualifiedOuter);
             continue;
         }
         if (isKind(n, TokenKind::OuterJoin)) {
-            if (i == 0 || !isWord(s[i - 1]) || i < 2 || !isKind(s[i - 2], TokenKind::Dot)) unqualifiedOuter = true;
+            if (i < 2 || !isWord(s[i - 1]) || !isKind(s[i - 2], TokenKind::Dot)) unqualifiedOuter = true;
             continue;
         }
         if (!isWord(n) || (i > 0 && isKind(s[i - 1], TokenKind::Dot))) continue;
@@ -149,9 +155,9 @@ void collectRefs(const Seq& s, std::vector<ColumnRef>& refs, bool& unqualifiedOu
 }
 
 bool isJoinWord(const Node& n) {
-    static const std::set<std::string> words = {"JOIN",  "INNER", "LEFT",  "RIGHT",   "FULL",  "CROSS",
+    static const KeywordSet words = {"JOIN",  "INNER", "LEFT",  "RIGHT",   "FULL",  "CROSS",
                                                 "NATURAL", "ON",  "USING", "OUTER",   "PIVOT", "UNPIVOT"};
-    return !n.group && n.tok.kind == TokenKind::Word && words.count(upper(n.tok.text)) > 0;
+    return words.contains(n);
 }
 
 struct FromItem {
@@ -166,218 +172,230 @@ struct FromItem {
 std::string itemName(const Seq& item) {
     if (item.empty()) return {};
     const Node& last = item.back();
-    if (isWord(last) && !isJoinWord(last)) {
-        if (item.size() >= 2 && !isKind(item[item.size() - 2], TokenKind::Dot)) return normalName(last); // alias
-        if (item.size() == 1 || isKind(item[item.size() - 2], TokenKind::Dot)) return normalName(last);   // table
-    }
+    if (isWord(last) && !isJoinWord(last)) return normalName(last); // alias, or the table's own name
     return {};
 }
 
-Seq joinConditions(const std::vector<Seq>& conditions) {
+Seq joinConditions(std::vector<Seq>& conditions) {
     Seq out;
     for (size_t i = 0; i < conditions.size(); ++i) {
         if (i > 0) out.push_back(makeWord("AND"));
-        Seq c = conditions[i];
-        if (!c.empty()) c.front().tok.lead = " ";
-        append(out, c);
+        Seq& c = conditions[i];
+        if (!c.empty()) c.front().tok.setLead(" ");
+        append(out, std::move(c));
     }
     return out;
 }
 
-void appendLeftJoin(Seq& out, const FromItem& item) {
+void appendLeftJoin(Seq& out, FromItem& item) {
     out.push_back(makeWord("LEFT"));
     out.push_back(makeWord("JOIN"));
-    Seq nodes = item.nodes;
-    if (!nodes.empty() && nodes.front().tok.lead.find("/*") == std::string::npos) nodes.front().tok.lead = " ";
-    append(out, nodes);
+    Seq& nodes = item.nodes;
+    if (!nodes.empty() && nodes.front().tok.lead().find("/*") == std::string_view::npos) nodes.front().tok.setLead(" ");
+    append(out, std::move(nodes));
     out.push_back(makeWord("ON"));
     append(out, joinConditions(item.conditions));
 }
 
 // Rewrites the FROM list for the outer-joined items: each attached right after the item its conditions
 // reference, or, when an item references several, a CROSS JOIN chain with the LEFT JOINs at its end.
-Seq buildFrom(std::vector<FromItem>& items, const std::vector<Node>& commas) {
+// order receives the items in the order their columns come out.
+Seq buildFrom(std::vector<FromItem>& items, std::vector<Node>& commas, std::vector<size_t>& order) {
     std::vector<size_t> inner;
     for (size_t i = 0; i < items.size(); ++i)
         if (!items[i].outer) inner.push_back(i);
     if (inner.empty()) unsupported("(+) circular: todas as tabelas do FROM têm junção externa");
 
-    bool crossForm = false;
-    for (auto& it : items) {
-        if (!it.outer) continue;
-        if (it.refs.size() >= 2) crossForm = true;
-    }
+    const bool crossForm = std::any_of(items.begin(), items.end(), [](const FromItem& it) { return it.outer && it.refs.size() >= 2; });
 
     Seq out;
     if (!crossForm) {
+        std::vector<std::vector<size_t>> children(items.size());
         for (size_t i = 0; i < items.size(); ++i) {
             if (!items[i].outer) continue;
             items[i].parent = items[i].refs.empty() ? inner.front() : *items[i].refs.begin();
+            children[items[i].parent].push_back(i);
         }
-        for (size_t i = 0; i < items.size(); ++i) {
-            size_t p = i;
-            for (size_t steps = 0; items[p].outer; ++steps) {
-                if (steps > items.size()) unsupported("(+) circular entre tabelas");
-                p = items[p].parent;
-            }
-        }
-        // Depth-first: an item's LEFT JOINs follow it, each followed by its own.
-        auto emitChildren = [&](auto&& self, size_t parent) -> void {
-            for (size_t c = 0; c < items.size(); ++c) {
-                if (!items[c].outer || items[c].parent != parent) continue;
-                appendLeftJoin(out, items[c]);
-                self(self, c);
-            }
-        };
+        // Depth-first from the inner items: an item's LEFT JOINs follow it, each followed by its own.
+        // What is not reached hangs in a cycle of outer items.
+        std::vector<char> reached(items.size(), 0);
         bool first = true;
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (items[i].outer) continue;
+        for (size_t root : inner) {
             if (!first) {
-                Node comma = i > 0 && i - 1 < commas.size() ? commas[i - 1] : makeToken(TokenKind::Comma, ",", "");
-                out.push_back(comma);
+                Node comma = root > 0 && root - 1 < commas.size() ? std::move(commas[root - 1])
+                                                                  : makeToken(TokenKind::Comma, ",", "");
+                out.push_back(std::move(comma));
             }
             first = false;
-            append(out, items[i].nodes);
-            emitChildren(emitChildren, i);
+            order.push_back(root);
+            reached[root] = 1;
+            append(out, std::move(items[root].nodes));
+            std::vector<std::pair<size_t, size_t>> stack{{root, 0}};
+            while (!stack.empty()) {
+                auto& [parent, next] = stack.back();
+                if (next == children[parent].size()) {
+                    stack.pop_back();
+                    continue;
+                }
+                const size_t c = children[parent][next++];
+                order.push_back(c);
+                reached[c] = 1;
+                appendLeftJoin(out, items[c]);
+                stack.push_back({c, 0});
+            }
         }
+        if (std::find(reached.begin(), reached.end(), 0) != reached.end()) unsupported("(+) circular entre tabelas");
         return out;
     }
 
-    std::set<size_t> done;
     for (size_t k = 0; k < inner.size(); ++k) {
         if (k > 0) {
             out.push_back(makeWord("CROSS"));
             out.push_back(makeWord("JOIN"));
         }
-        append(out, items[inner[k]].nodes);
-        done.insert(inner[k]);
+        order.push_back(inner[k]);
+        append(out, std::move(items[inner[k]].nodes));
     }
-    for (;;) {
-        bool progress = false, pending = false;
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (!items[i].outer || done.count(i)) continue;
-            pending = true;
-            if (!std::includes(done.begin(), done.end(), items[i].refs.begin(), items[i].refs.end())) continue;
-            appendLeftJoin(out, items[i]);
-            done.insert(i);
-            progress = true;
-        }
-        if (!pending) break;
-        if (!progress) unsupported("(+) circular entre tabelas");
+    // The outer items once everything they reference is joined, lowest position first.
+    std::vector<size_t> waiting(items.size(), 0);
+    std::vector<std::vector<size_t>> dependents(items.size());
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<>> ready;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].outer) continue;
+        for (size_t r : items[i].refs)
+            if (items[r].outer) {
+                ++waiting[i];
+                dependents[r].push_back(i);
+            }
+        if (waiting[i] == 0) ready.push(i);
     }
+    size_t placed = inner.size();
+    while (!ready.empty()) {
+        const size_t i = ready.top();
+        ready.pop();
+        order.push_back(i);
+        appendLeftJoin(out, items[i]);
+        ++placed;
+        for (size_t d : dependents[i])
+            if (--waiting[d] == 0) ready.push(d);
+    }
+    if (placed != items.size()) unsupported("(+) circular entre tabelas");
     return out;
 }
 
-struct Limit {
-    std::string text;
-};
+// Whole number of a numeric literal rounded down (up when ceiling), when it fits a LIMIT.
+std::optional<long long> wholePart(std::string_view text, bool ceiling) {
+    std::string digits;
+    long long exponent = 0;
+    size_t i = 0;
+    bool dot = false;
+    for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'); ++i) {
+        if (text[i] == '.') {
+            dot = true;
+        } else {
+            digits += text[i];
+            if (dot) --exponent;
+        }
+    }
+    if (i < text.size()) {
+        long long e = 0;
+        bool negative = false;
+        ++i; // 'e' or 'E'
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        for (; i < text.size(); ++i) {
+            e = e * 10 + (text[i] - '0');
+            if (e > 1000000) return std::nullopt;
+        }
+        exponent += negative ? -e : e;
+    }
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    // value = digits * 10^exponent
+    std::string whole = digits;
+    bool fraction = false;
+    if (exponent >= 0) {
+        if (!whole.empty()) whole.append(static_cast<size_t>(std::min<long long>(exponent, 40)), '0');
+    } else {
+        const size_t cut = static_cast<size_t>(std::min<long long>(-exponent, static_cast<long long>(whole.size())));
+        fraction = whole.find_first_not_of('0', whole.size() - cut) != std::string::npos;
+        whole.erase(whole.size() - cut);
+    }
+    if (whole.size() > 18) return std::nullopt;
+    long long v = whole.empty() ? 0 : std::stoll(whole);
+    if (ceiling && fraction) ++v;
+    return v;
+}
 
-// WHERE ROWNUM <= n / < n / = 1 (and the mirrored forms) as a LIMIT.
-std::optional<Limit> rownumLimit(const Seq& c) {
-    if (c.size() != 3) return std::nullopt;
-    const Node *rownum = nullptr, *value = nullptr;
-    std::string op;
-    if (isKeyword(c[0], "ROWNUM") && !c[1].group && c[1].tok.kind == TokenKind::Op) {
-        rownum = &c[0];
+// WHERE ROWNUM <= x / < x / = 1 (and the mirrored forms) as a LIMIT on the rows of the block.
+std::optional<Seq> rownumLimit(const Seq& s, size_t from, size_t to) {
+    if (to - from != 3) return std::nullopt;
+    const Node* c = &s[from];
+    if (c[1].group() || c[1].tok.kind != TokenKind::Op) return std::nullopt;
+    const Node *value = nullptr;
+    std::string op(c[1].tok.text());
+    if (isKeyword(c[0], "ROWNUM")) {
         value = &c[2];
-        op = c[1].tok.text;
-    } else if (isKeyword(c[2], "ROWNUM") && !c[1].group && c[1].tok.kind == TokenKind::Op) {
-        rownum = &c[2];
+    } else if (isKeyword(c[2], "ROWNUM")) {
         value = &c[0];
-        op = c[1].tok.text;
         if (op == ">=")
             op = "<=";
         else if (op == ">")
             op = "<";
         else if (op != "=")
             return std::nullopt;
+    } else {
+        return std::nullopt;
     }
-    if (!rownum) return std::nullopt;
-    const bool number = isKind(*value, TokenKind::Number) &&
-                        value->tok.text.find_first_not_of("0123456789") == std::string::npos;
-    const bool bind = isKind(*value, TokenKind::Bind);
-    if (!number && !bind) return std::nullopt;
-    if (op == "<=") return Limit{value->tok.text};
+    const bool number = isKind(*value, TokenKind::Number);
+    if (!number && !isKind(*value, TokenKind::Bind)) return std::nullopt;
+    if (op != "<=" && op != "<" && op != "=") return std::nullopt;
+    if (number) {
+        // ROWNUM <= 2.5 lets 2 rows through, ROWNUM < 2.5 also 2; ROWNUM = n only when n is 1.
+        std::optional<long long> n = wholePart(value->tok.text(), op == "<");
+        if (!n) unsupported("ROWNUM comparado com número fora do intervalo: " + std::string(value->tok.text()));
+        if (op == "=" && !(*n == 1 && wholePart(value->tok.text(), true) == 1)) return std::nullopt;
+        const long long rows = op == "<" ? std::max(*n - 1, 0LL) : *n;
+        return seqOf(makeWord(std::to_string(rows)));
+    }
+    if (op == "=") return std::nullopt;
+    // A bound value: rounded as the comparison would, never negative; NULL lets no row through.
+    Seq bound = seqOf(makeWord(op == "<=" ? "floor" : "ceil", ""),
+                      makeGroup(seqOf(makeToken(TokenKind::Bind, value->tok.text(), ""))));
     if (op == "<") {
-        if (number) {
-            long long v = std::stoll(value->tok.text);
-            return Limit{std::to_string(v > 0 ? v - 1 : 0)};
-        }
-        return Limit{"(" + value->tok.text + " - 1)"};
+        bound.push_back(makeToken(TokenKind::Op, "-"));
+        bound.push_back(makeToken(TokenKind::Number, "1"));
     }
-    if (op == "=" && number && value->tok.text == "1") return Limit{"1"};
-    return std::nullopt;
+    bound.push_back(makeToken(TokenKind::Comma, ",", ""));
+    bound.push_back(makeToken(TokenKind::Number, "0"));
+    return seqOf(makeWord("GREATEST"), makeGroup(std::move(bound)));
 }
 
-bool isRowidItem(const Seq& item) {
-    auto isCtid = [](const Node& n) { return isKind(n, TokenKind::Word) && n.tok.text == "ctid::text"; };
-    if (item.size() == 1) return isCtid(item[0]);
-    return item.size() == 3 && isWord(item[0]) && isKind(item[1], TokenKind::Dot) && isCtid(item[2]);
+bool isRowidItem(const Seq& s, size_t from, size_t to) {
+    auto isCtid = [](const Node& n) { return isKind(n, TokenKind::Word) && n.tok.text() == "ctid::text"; };
+    if (to - from == 1) return isCtid(s[from]);
+    return to - from == 3 && isWord(s[from]) && isKind(s[from + 1], TokenKind::Dot) && isCtid(s[from + 2]);
 }
 
-void processSelect(Seq& b, bool inSetOperation, QueryContext& ctx) {
-    size_t selStart = 1;
-    bool distinct = false;
-    if (b.size() > 1 && (isKeyword(b[1], "DISTINCT") || isKeyword(b[1], "UNIQUE"))) {
-        if (isKeyword(b[1], "UNIQUE")) b[1].tok.text = "DISTINCT";
-        distinct = true;
-        selStart = 2;
-    } else if (b.size() > 1 && isKeyword(b[1], "ALL")) {
-        selStart = 2;
+// Moves the FROM items s[from, to) to out as they are, with an alias for every derived table
+// (PostgreSQL 15 wants one).
+void moveFromList(Seq& s, size_t from, size_t to, Seq& out, QueryContext& ctx) {
+    for (size_t k = from; k < to; ++k) {
+        const bool derived = isSubquery(s[k]) && (k + 1 == to || isJoinWord(s[k + 1]) || isKind(s[k + 1], TokenKind::Comma));
+        out.push_back(std::move(s[k]));
+        if (derived) out.push_back(makeWord("sq_" + std::to_string(++ctx.derivedAliases)));
     }
-    const size_t fromIdx = findKeyword(b, selStart, {"FROM"});
-    if (findKeyword(b, selStart, {"INTO"}) < fromIdx) unsupported("SELECT ... INTO");
-    const size_t fromEnd = fromIdx < b.size() ? findKeyword(b, fromIdx + 1,
-                                                            {"WHERE", "GROUP", "HAVING", "ORDER", "CONNECT", "START",
-                                                             "FOR", "OFFSET", "FETCH", "MODEL"})
-                                              : b.size();
-    const size_t whereIdx = fromEnd < b.size() && isKeyword(b[fromEnd], "WHERE") ? fromEnd : npos;
-    const size_t whereEnd = whereIdx != npos ? findKeyword(b, whereIdx + 1,
-                                                           {"GROUP", "HAVING", "ORDER", "CONNECT", "START", "FOR",
-                                                            "OFFSET", "FETCH", "MODEL"})
-                                             : fromEnd;
+}
 
-    Seq head = slice(b, 0, selStart);
-    Seq selectList = slice(b, selStart, fromIdx);
-    Seq tail = slice(b, whereEnd, b.size());
-
-    // ROWID in the select list gets the name it has in Oracle.
-    {
-        Seq rebuilt;
-        Seq item;
-        auto flush = [&] {
-            append(rebuilt, item);
-            if (isRowidItem(item)) rebuilt.push_back(makeWord("AS rowid"));
-            item.clear();
-        };
-        for (const Node& n : selectList) {
-            if (isKind(n, TokenKind::Comma)) {
-                flush();
-                rebuilt.push_back(n);
-            } else {
-                item.push_back(n);
-            }
-        }
-        flush();
-        selectList = std::move(rebuilt);
-    }
-
-    Seq out = head;
-    append(out, selectList);
-    if (fromIdx >= b.size()) {
-        b = std::move(out);
-        return;
-    }
-
-    // FROM items, with the separating commas kept for their layout.
+// The FROM list with (+) conditions as ANSI joins. The outer conditions are taken from b.
+void joinOuterItems(Seq& b, size_t fromIdx, size_t fromEnd, Conjuncts& where, std::vector<bool>& keep, Seq& out,
+                    size_t selectListAt, bool star, QueryContext& ctx) {
     std::vector<FromItem> items(1);
     std::vector<Node> commas;
-    for (const Node& n : slice(b, fromIdx + 1, fromEnd)) {
-        if (isKind(n, TokenKind::Comma)) {
-            commas.push_back(n);
+    for (size_t i = fromIdx + 1; i < fromEnd; ++i) {
+        if (isKind(b[i], TokenKind::Comma)) {
+            commas.push_back(std::move(b[i]));
             items.emplace_back();
         } else {
-            items.back().nodes.push_back(n);
+            items.back().nodes.push_back(std::move(b[i]));
         }
     }
     bool ansiJoins = false;
@@ -385,28 +403,19 @@ void processSelect(Seq& b, bool inSetOperation, QueryContext& ctx) {
     std::set<std::string> duplicated;
     for (size_t i = 0; i < items.size(); ++i) {
         Seq& nodes = items[i].nodes;
-        for (size_t k = 0; k < nodes.size(); ++k) {
-            if (isKeyword(nodes[k], "JOIN")) ansiJoins = true;
-            // PostgreSQL 15 wants an alias on every derived table.
-            if (isSubquery(nodes[k]) && (k + 1 == nodes.size() || isJoinWord(nodes[k + 1]))) {
-                nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(k + 1),
-                             makeWord("sq_" + std::to_string(++ctx.derivedAliases)));
-            }
-        }
+        Seq aliased;
+        moveFromList(nodes, 0, nodes.size(), aliased, ctx);
+        nodes = std::move(aliased);
+        ansiJoins = ansiJoins || std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return isKeyword(n, "JOIN"); });
         items[i].name = itemName(nodes);
         if (!items[i].name.empty() && !byName.emplace(items[i].name, i).second) duplicated.insert(items[i].name);
     }
 
-    Conjuncts where;
-    if (whereIdx != npos) where = splitConjuncts(slice(b, whereIdx + 1, whereEnd));
-
     // (+) conditions move into the ON clause of their outer item.
-    std::vector<bool> keep(where.parts.size(), true);
-    bool anyOuter = false;
     for (size_t c = 0; c < where.parts.size(); ++c) {
-        const Seq& cond = where.parts[c];
-        if (!containsKind(cond, TokenKind::OuterJoin, false)) continue;
-        anyOuter = true;
+        const auto [from, to] = where.parts[c];
+        if (!containsKind(b, TokenKind::OuterJoin, from, to)) continue;
+        Seq cond = take(b, from, to);
         if (ansiJoins) unsupported("(+) junto com JOIN ANSI no mesmo SELECT");
         if (containsKeyword(cond, "OR")) unsupported("(+) dentro de OR");
         if (containsSubquery(cond)) unsupported("(+) em condição com subconsulta");
@@ -434,88 +443,180 @@ void processSelect(Seq& b, bool inSetOperation, QueryContext& ctx) {
             }
         }
         items[o].outer = true;
-        items[o].conditions.push_back(stripOuterJoin(cond));
+        stripOuterJoin(cond);
+        items[o].conditions.push_back(std::move(cond));
         keep[c] = false;
     }
 
-    if (anyOuter) {
-        append(out, {b[fromIdx]});
-        append(out, buildFrom(items, commas));
-    } else {
-        out.push_back(b[fromIdx]);
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (i > 0) out.push_back(commas[i - 1]);
-            append(out, items[i].nodes);
+    // SELECT * lists the columns in FROM order; the joins may list the items otherwise.
+    std::vector<Seq> names(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!items[i].nodes.empty() && isWord(items[i].nodes.back())) names[i].push_back(clone(items[i].nodes.back()));
+    std::vector<size_t> order;
+    append(out, buildFrom(items, commas, order));
+    if (!star || std::is_sorted(order.begin(), order.end())) return;
+    Seq columns;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i].empty() || duplicated.count(items[i].name))
+            unsupported("SELECT * com (+) sem nome para uma das tabelas do FROM");
+        if (i > 0) columns.push_back(makeToken(TokenKind::Comma, ",", ""));
+        names[i].front().tok.setLead(" ");
+        append(columns, std::move(names[i]));
+        columns.push_back(makeToken(TokenKind::Dot, ".", ""));
+        columns.push_back(makeToken(TokenKind::Op, "*", ""));
+    }
+    columns.front().tok.setLead(out[selectListAt].tok.lead());
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(selectListAt));
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(selectListAt), std::make_move_iterator(columns.begin()),
+               std::make_move_iterator(columns.end()));
+}
+
+// The SELECT block b[begin, end), rewritten onto the end of out in one pass; nodes are moved, never
+// copied. False, with nothing moved, when the block needs no rewrite.
+bool processSelect(Seq& b, size_t begin, size_t end, Seq& out, bool inSetOperation, QueryContext& ctx) {
+    size_t selStart = begin + 1;
+    bool distinct = false;
+    if (end - begin > 1 && (isKeyword(b[begin + 1], "DISTINCT") || isKeyword(b[begin + 1], "UNIQUE"))) {
+        if (isKeyword(b[begin + 1], "UNIQUE")) b[begin + 1].tok.setText("DISTINCT");
+        distinct = true;
+        selStart = begin + 2;
+    } else if (end - begin > 1 && isKeyword(b[begin + 1], "ALL")) {
+        selStart = begin + 2;
+    }
+    const size_t fromIdx = findKeyword(b, selStart, end, {"FROM"});
+    if (findKeyword(b, selStart, end, {"INTO"}) < fromIdx) unsupported("SELECT ... INTO");
+    const size_t fromEnd = fromIdx < end ? findKeyword(b, fromIdx + 1, end,
+                                                            {"WHERE", "GROUP", "HAVING", "ORDER", "CONNECT", "START",
+                                                             "FOR", "OFFSET", "FETCH", "MODEL"})
+                                              : end;
+    const size_t whereIdx = fromEnd < end && isKeyword(b[fromEnd], "WHERE") ? fromEnd : npos;
+    const size_t whereEnd = whereIdx != npos ? findKeyword(b, whereIdx + 1, end,
+                                                           {"GROUP", "HAVING", "ORDER", "CONNECT", "START", "FOR",
+                                                            "OFFSET", "FETCH", "MODEL"})
+                                             : fromEnd;
+
+    Conjuncts where;
+    if (whereIdx != npos) where = splitConjuncts(b, whereIdx + 1, whereEnd);
+    const bool outer = whereIdx != npos && containsKind(b, TokenKind::OuterJoin, whereIdx + 1, whereEnd);
+
+    // Most blocks need none of the rewrites below; they stay where they are.
+    {
+        bool work = outer;
+        size_t item = selStart;
+        for (size_t i = selStart; i <= fromIdx && i <= end && !work; ++i) {
+            if (i < fromIdx && i < end && !isKind(b[i], TokenKind::Comma)) continue;
+            work = isRowidItem(b, item, i);
+            item = i + 1;
         }
+        for (size_t k = fromIdx + 1; k < fromEnd && !work; ++k)
+            work = isSubquery(b[k]) && (k + 1 == fromEnd || isJoinWord(b[k + 1]) || isKind(b[k + 1], TokenKind::Comma));
+        for (const auto& [from, to] : where.parts)
+            work = work || (to - from == 3 && (isKeyword(b[from], "ROWNUM") || isKeyword(b[from + 2], "ROWNUM")));
+        if (!work) return false;
     }
 
-    // ROWNUM as LIMIT.
-    std::optional<Limit> limit;
+    if (out.empty()) out.reserve(end - begin + 8);
+    for (size_t i = begin; i < selStart; ++i) out.push_back(std::move(b[i]));
+
+    // The select list; ROWID gets the name it has in Oracle.
+    const size_t selectListAt = out.size();
+    size_t itemStart = out.size();
+    for (size_t i = selStart; i <= fromIdx && i <= end; ++i) {
+        const bool last = i == fromIdx || i == end;
+        if (!last && !isKind(b[i], TokenKind::Comma)) {
+            out.push_back(std::move(b[i]));
+            continue;
+        }
+        if (isRowidItem(out, itemStart, out.size())) out.push_back(makeWord("AS rowid"));
+        if (last) break;
+        out.push_back(std::move(b[i]));
+        itemStart = out.size();
+    }
+    if (fromIdx >= end) return true;
+    const bool star = out.size() - selectListAt == 1 && isOp(out[selectListAt], "*");
+    const bool aggregate = containsAggregate(out, selectListAt, out.size());
+    const bool analytic = containsKeyword(out, "OVER", selectListAt, out.size());
+
+    std::vector<bool> keep(where.parts.size(), true);
+
+    out.push_back(std::move(b[fromIdx]));
+    if (outer)
+        joinOuterItems(b, fromIdx, fromEnd, where, keep, out, selectListAt, star, ctx);
+    else
+        moveFromList(b, fromIdx + 1, fromEnd, out, ctx);
+
+    // ROWNUM as LIMIT, where it is a conjunct of the block's own WHERE.
+    std::optional<Seq> limit;
     for (size_t c = 0; c < where.parts.size(); ++c) {
         if (!keep[c]) continue;
-        if (auto l = rownumLimit(where.parts[c])) {
+        if (auto l = rownumLimit(b, where.parts[c].first, where.parts[c].second)) {
             if (limit) unsupported("ROWNUM em mais de uma condição");
-            limit = l;
+            limit = std::move(l);
             keep[c] = false;
         }
     }
     if (limit) {
+        // Oracle numbers the rows before grouping, ordering and analytic functions see them.
         if (inSetOperation) unsupported("ROWNUM em SELECT com UNION/INTERSECT/MINUS");
         if (distinct) unsupported("ROWNUM com DISTINCT");
-        if (findKeyword(tail, 0, {"GROUP", "HAVING", "ORDER"}) < tail.size())
+        if (findKeyword(b, whereEnd, end, {"GROUP", "HAVING", "ORDER"}) < end)
             unsupported("ROWNUM com GROUP BY, HAVING ou ORDER BY no mesmo SELECT");
-        if (containsAggregate(selectList)) unsupported("ROWNUM com função de agregação");
+        if (aggregate) unsupported("ROWNUM com função de agregação");
+        if (analytic) unsupported("ROWNUM com função analítica (OVER)");
     }
 
-    Seq kept;
+    bool anyKept = false;
     for (size_t c = 0; c < where.parts.size(); ++c) {
         if (!keep[c]) continue;
-        if (!kept.empty()) kept.push_back(c > 0 ? where.ands[c - 1] : makeWord("AND"));
-        Seq part = where.parts[c];
-        if (kept.empty() && !part.empty() && part.front().tok.lead.empty()) part.front().tok.lead = " ";
-        append(kept, part);
-    }
-    if (!kept.empty()) {
-        out.push_back(b[whereIdx]);
-        append(out, kept);
+        if (!anyKept) out.push_back(std::move(b[whereIdx]));
+        else out.push_back(c > 0 ? std::move(b[where.ands[c - 1]]) : makeWord("AND"));
+        const auto [from, to] = where.parts[c];
+        if (!anyKept && from < to && b[from].tok.lead().empty()) b[from].tok.setLead(" ");
+        for (size_t i = from; i < to; ++i) out.push_back(std::move(b[i]));
+        anyKept = true;
     }
 
-    if (limit) {
-        const size_t forIdx = findKeyword(tail, 0, {"FOR"});
-        Seq limitNodes{makeWord("LIMIT"), makeWord(limit->text)};
-        tail.insert(tail.begin() + static_cast<std::ptrdiff_t>(forIdx), limitNodes.begin(), limitNodes.end());
+    const size_t forIdx = limit ? findKeyword(b, whereEnd, end, {"FOR"}) : end;
+    for (size_t i = whereEnd; i < end; ++i) {
+        if (i == forIdx) {
+            out.push_back(makeWord("LIMIT"));
+            append(out, std::move(*limit));
+        }
+        out.push_back(std::move(b[i]));
     }
-    append(out, tail);
-    b = std::move(out);
+    if (limit && forIdx == end) {
+        out.push_back(makeWord("LIMIT"));
+        append(out, std::move(*limit));
+    }
+    return true;
 }
 
 } // namespace
 
 void rewriteQuery(Seq& s, QueryContext& ctx) {
-    const size_t first = findKeyword(s, 0, {"SELECT"});
+    const size_t first = findKeyword(s, 0, s.size(), {"SELECT"});
     if (first >= s.size()) return;
-    Seq out = slice(s, 0, first);
-    std::vector<Seq> branches(1);
-    std::vector<Seq> separators;
-    for (size_t i = first; i < s.size(); ++i) {
-        Node n = s[i];
-        if (isSetOperator(n)) {
-            if (isKeyword(n, "MINUS")) n.tok.text = "EXCEPT";
-            Seq sep{n};
-            while (i + 1 < s.size() && (isKeyword(s[i + 1], "ALL") || isKeyword(s[i + 1], "DISTINCT")))
-                sep.push_back(s[++i]);
-            separators.push_back(sep);
-            branches.emplace_back();
-        } else {
-            branches.back().push_back(n);
-        }
+    const bool setOperation = std::any_of(s.begin() + static_cast<std::ptrdiff_t>(first), s.end(), isSetOperator);
+    Seq out;
+    if (first == 0 && !setOperation) {
+        if (processSelect(s, 0, s.size(), out, false, ctx)) s = std::move(out);
+        return;
     }
-    const bool setOperation = branches.size() > 1;
-    for (size_t k = 0; k < branches.size(); ++k) {
-        if (k > 0) append(out, separators[k - 1]);
-        if (!branches[k].empty() && isKeyword(branches[k].front(), "SELECT"))
-            processSelect(branches[k], setOperation, ctx);
-        append(out, branches[k]);
+    out.reserve(s.size() + s.size() / 8 + 8); // the joins of (+) add a few words per block
+    auto moveRange = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) out.push_back(std::move(s[i]));
+    };
+    moveRange(0, first);
+    for (size_t i = first; i < s.size();) {
+        size_t j = i;
+        while (j < s.size() && !isSetOperator(s[j])) ++j;
+        if (!(i < j && isKeyword(s[i], "SELECT") && processSelect(s, i, j, out, setOperation, ctx))) moveRange(i, j);
+        if (j < s.size()) {
+            if (isKeyword(s[j], "MINUS")) s[j].tok.setText("EXCEPT");
+            out.push_back(std::move(s[j++]));
+            while (j < s.size() && (isKeyword(s[j], "ALL") || isKeyword(s[j], "DISTINCT"))) out.push_back(std::move(s[j++]));
+        }
+        i = j;
     }
     s = std::move(out);
 }

@@ -2,6 +2,9 @@
 
 #include "dataaccess/oracle_translator.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace dataaccess::sql {
 
 namespace {
@@ -13,6 +16,8 @@ bool isWordChar(unsigned char c) {
     return isWordStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#';
 }
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Oracle's alternative quoting q'[...]' as an ordinary literal.
 std::string standardLiteral(std::string_view content) {
@@ -34,12 +39,77 @@ char closingDelimiter(char open) {
     }
 }
 
+// End of a quoted run that starts at text[i] (the quote), doubled quotes kept; npos when unterminated.
+std::size_t quotedEnd(std::string_view text, std::size_t i) {
+    const char q = text[i];
+    for (std::size_t j = i + 1; j < text.size(); ++j) {
+        if (text[j] != q) continue;
+        if (j + 1 < text.size() && text[j + 1] == q) {
+            ++j;
+            continue;
+        }
+        return j;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
+
+void CompactText::assign(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size() + b.size();
+    if (n > 0xFFFFFFFFu) throw TranslationError("comando grande demais");
+    char* dest;
+    if (n <= 15) {
+        // Build first: a or b may point into this very text.
+        char buffer[15];
+        a.copy(buffer, a.size());
+        b.copy(buffer + a.size(), b.size());
+        release();
+        dest = m_raw.inplace;
+        std::copy(buffer, buffer + n, dest);
+        m_raw.inplace[15] = static_cast<char>(n);
+        return;
+    }
+    dest = new char[n];
+    a.copy(dest, a.size());
+    b.copy(dest + a.size(), b.size());
+    release();
+    m_raw.heap.ptr = dest;
+    m_raw.heap.size = static_cast<std::uint32_t>(n);
+    m_raw.inplace[15] = static_cast<char>(kHeap);
+}
+
+void CompactText::release() {
+    if (onHeap()) delete[] m_raw.heap.ptr;
+    clear();
+}
+
+Token::Token(TokenKind k, std::string_view text, std::string_view lead) : kind(k) {
+    m_chars.assign(lead, text);
+    m_split = static_cast<std::uint32_t>(lead.size());
+}
+
+void Token::setText(std::string_view text) { m_chars.assign(lead(), text); }
+
+void Token::setLead(std::string_view lead) {
+    m_chars.assign(lead, text());
+    m_split = static_cast<std::uint32_t>(lead.size());
+}
+
+std::string bindName(const Token& t) {
+    std::string_view name = t.text().substr(1);
+    if (name.size() < 2 || name.front() != '"') return std::string(name);
+    std::string out;
+    for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+        out += name[i];
+        if (name[i] == '"') ++i;
+    }
+    return out;
+}
 
 std::string upper(std::string_view s) {
     std::string r(s);
-    for (auto& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (auto& c : r) c = upperChar(c);
     return r;
 }
 
@@ -50,282 +120,336 @@ std::string lower(std::string_view s) {
     return r;
 }
 
-std::vector<Token> tokenize(std::string_view text) {
-    std::vector<Token> out;
-    std::string lead;
-    const size_t n = text.size();
-    size_t i = 0;
-    auto push = [&](TokenKind kind, std::string t, std::string name = {}) {
-        out.push_back(Token{kind, std::move(t), std::move(lead), std::move(name)});
-        lead.clear();
+bool equalsUpper(std::string_view text, std::string_view upperWord) {
+    if (text.size() != upperWord.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (upperChar(text[i]) != upperWord[i]) return false;
+    return true;
+}
+
+KeywordSet::KeywordSet(std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words) m_byLength[w.size() < 16 ? w.size() : 0].push_back(w);
+}
+
+bool KeywordSet::contains(std::string_view word) const {
+    if (word.empty() || word.size() >= 16) return false;
+    char buffer[16];
+    for (std::size_t i = 0; i < word.size(); ++i) buffer[i] = upperChar(word[i]);
+    const std::string_view up(buffer, word.size());
+    for (std::string_view w : m_byLength[word.size()])
+        if (w == up) return true;
+    return false;
+}
+
+bool KeywordSet::contains(const Node& n) const {
+    return !n.group() && n.tok.kind == TokenKind::Word && contains(n.tok.text());
+}
+
+bool Lexer::fail(const char* message) {
+    if (m_lenient) {
+        m_pos = m_text.size();
+        return false;
+    }
+    throw TranslationError(message);
+}
+
+bool Lexer::next(Token& out) {
+    const std::string_view text = m_text;
+    const std::size_t n = text.size();
+    std::size_t& i = m_pos;
+    auto emitToken = [&](TokenKind kind, std::string_view t) {
+        out = Token(kind, t, m_lead);
+        m_lead.clear();
+        // After a name, ".5" is a dot before a name part, not the number 0.5.
+        m_afterName = kind == TokenKind::Word || kind == TokenKind::Quoted;
+        return true;
     };
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
-            lead += static_cast<char>(c);
+        if (c == 0) return fail("caractere NUL no comando");
+        if (isBlank(static_cast<char>(c))) {
+            m_lead += static_cast<char>(c);
             ++i;
         } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
             while (i < n && text[i] != '\n') ++i;
-            lead += '\n';
+            m_lead += '\n';
             if (i < n) ++i;
         } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            const size_t end = text.find("*/", i + 2);
-            if (end == std::string_view::npos) throw TranslationError("comentário /* sem fim no comando");
+            const std::size_t end = text.find("*/", i + 2);
+            if (end == std::string_view::npos) return fail("comentário /* sem fim no comando");
             const std::string_view body = text.substr(i + 2, end - i - 2);
-            // PostgreSQL nests block comments; Oracle does not. Such a comment is dropped.
-            if (body.find("/*") == std::string_view::npos)
-                lead += std::string(text.substr(i, end + 2 - i));
+            // PostgreSQL nests block comments: a "/*" inside, or a body ending in '/' (which makes
+            // "/*" of the closing mark), would carry the comment past Oracle's end. Such a comment goes.
+            if (body.find("/*") == std::string_view::npos && (body.empty() || body.back() != '/'))
+                m_lead += text.substr(i, end + 2 - i);
             else
-                lead += ' ';
+                m_lead += ' ';
             i = end + 2;
-        } else if (c == '\'') {
-            size_t j = i + 1;
-            for (;;) {
-                if (j >= n) throw TranslationError("literal de texto sem fim no comando");
-                if (text[j] == '\'') {
-                    if (j + 1 < n && text[j + 1] == '\'') {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            push(TokenKind::String, std::string(text.substr(i, j + 1 - i)));
+        } else if (c == '\'' || c == '"') {
+            const std::size_t j = quotedEnd(text, i);
+            if (j == std::string_view::npos)
+                return fail(c == '\'' ? "literal de texto sem fim no comando"
+                                      : "identificador entre aspas sem fim no comando");
+            const std::size_t start = i;
             i = j + 1;
-        } else if (c == '"') {
-            size_t j = i + 1;
-            for (;;) {
-                if (j >= n) throw TranslationError("identificador entre aspas sem fim no comando");
-                if (text[j] == '"') {
-                    if (j + 1 < n && text[j + 1] == '"') {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            push(TokenKind::Quoted, std::string(text.substr(i, j + 1 - i)));
-            i = j + 1;
+            return emitToken(c == '\'' ? TokenKind::String : TokenKind::Quoted, text.substr(start, j + 1 - start));
         } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(text[i + 1])) &&
-                                  (out.empty() || (out.back().kind != TokenKind::Word &&
-                                                   out.back().kind != TokenKind::Quoted)))) {
-            size_t j = i;
+                                  !m_afterName)) {
+            std::size_t j = i;
             while (j < n && isDigit(static_cast<unsigned char>(text[j]))) ++j;
             if (j < n && text[j] == '.' && !(j + 1 < n && text[j + 1] == '.')) {
                 ++j;
                 while (j < n && isDigit(static_cast<unsigned char>(text[j]))) ++j;
             }
             if (j < n && (text[j] == 'e' || text[j] == 'E')) {
-                size_t k = j + 1;
+                std::size_t k = j + 1;
                 if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
                 if (k < n && isDigit(static_cast<unsigned char>(text[k]))) {
                     j = k;
                     while (j < n && isDigit(static_cast<unsigned char>(text[j]))) ++j;
                 }
             }
-            push(TokenKind::Number, std::string(text.substr(i, j - i)));
+            const std::size_t start = i;
             i = j;
+            return emitToken(TokenKind::Number, text.substr(start, j - start));
         } else if (isWordStart(c)) {
-            size_t j = i;
+            std::size_t j = i;
             while (j < n && isWordChar(static_cast<unsigned char>(text[j]))) ++j;
-            const std::string word(text.substr(i, j - i));
-            const std::string up = upper(word);
-            if (j < n && text[j] == '\'' && (up == "Q" || up == "NQ") && j + 1 < n) {
-                const char open = text[j + 1];
-                const char close = closingDelimiter(open);
-                size_t k = j + 2;
+            const std::string_view word = text.substr(i, j - i);
+            const bool q = equalsUpper(word, "Q") || equalsUpper(word, "NQ");
+            if (j + 1 < n && text[j] == '\'' && q) {
+                const char close = closingDelimiter(text[j + 1]);
+                std::size_t k = j + 2;
                 while (k + 1 < n && !(text[k] == close && text[k + 1] == '\'')) ++k;
-                if (k + 1 >= n) throw TranslationError("literal q'...' sem fim no comando");
-                push(TokenKind::String, standardLiteral(text.substr(j + 2, k - j - 2)));
+                if (k + 1 >= n) return fail("literal q'...' sem fim no comando");
+                const std::string literal = standardLiteral(text.substr(j + 2, k - j - 2));
                 i = k + 2;
-            } else if (j < n && text[j] == '\'' && up == "N") {
-                // N'...' is accepted by PostgreSQL as it stands: read the literal that follows.
-                i = j;
-                size_t k = i + 1;
-                for (;;) {
-                    if (k >= n) throw TranslationError("literal de texto sem fim no comando");
-                    if (text[k] == '\'') {
-                        if (k + 1 < n && text[k + 1] == '\'') {
-                            k += 2;
-                            continue;
-                        }
-                        break;
-                    }
-                    ++k;
-                }
-                push(TokenKind::String, std::string(text.substr(i, k + 1 - i)));
+                return emitToken(TokenKind::String, literal);
+            }
+            if (j < n && text[j] == '\'' && equalsUpper(word, "N")) {
+                // N'...' is accepted by PostgreSQL as it stands.
+                const std::size_t k = quotedEnd(text, j);
+                if (k == std::string_view::npos) return fail("literal de texto sem fim no comando");
+                const std::size_t start = i;
                 i = k + 1;
-            } else {
-                push(TokenKind::Word, word);
-                i = j;
+                return emitToken(TokenKind::String, text.substr(start, k + 1 - start));
             }
+            i = j;
+            return emitToken(TokenKind::Word, word);
         } else if (c == ':') {
+            const std::size_t start = i;
             if (i + 1 < n && isWordChar(static_cast<unsigned char>(text[i + 1]))) {
-                size_t j = i + 1;
+                std::size_t j = i + 1;
                 while (j < n && isWordChar(static_cast<unsigned char>(text[j]))) ++j;
-                push(TokenKind::Bind, std::string(text.substr(i, j - i)), std::string(text.substr(i + 1, j - i - 1)));
                 i = j;
-            } else if (i + 1 < n && text[i + 1] == '=') {
-                push(TokenKind::Op, ":=");
-                i += 2;
+            } else if (i + 1 < n && text[i + 1] == '"') {
+                const std::size_t j = quotedEnd(text, i + 1);
+                if (j == std::string_view::npos) return fail("nome de parâmetro entre aspas sem fim no comando");
+                i = j + 1;
             } else {
-                push(TokenKind::Op, ":");
-                ++i;
+                const bool twoChars = i + 1 < n && (text[i + 1] == '=' || text[i + 1] == ':');
+                i += twoChars ? 2 : 1;
+                return emitToken(TokenKind::Op, text.substr(start, i - start));
             }
+            return emitToken(TokenKind::Bind, text.substr(start, i - start));
         } else if (c == '(') {
-            size_t j = i + 1;
-            while (j < n && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
-            size_t k = j;
+            std::size_t k = i + 1;
+            while (k < n && isBlank(text[k])) ++k;
             if (k < n && text[k] == '+') {
                 ++k;
-                while (k < n && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r' || text[k] == '\n')) ++k;
+                while (k < n && isBlank(text[k])) ++k;
                 if (k < n && text[k] == ')') {
-                    push(TokenKind::OuterJoin, "(+)");
                     i = k + 1;
-                    continue;
+                    return emitToken(TokenKind::OuterJoin, "(+)");
                 }
             }
-            push(TokenKind::Open, "(");
             ++i;
-        } else if (c == ')') {
-            push(TokenKind::Close, ")");
-            ++i;
-        } else if (c == ',') {
-            push(TokenKind::Comma, ",");
-            ++i;
-        } else if (c == ';') {
-            push(TokenKind::Semicolon, ";");
-            ++i;
-        } else if (c == '.') {
-            push(TokenKind::Dot, ".");
-            ++i;
+            return emitToken(TokenKind::Open, "(");
         } else {
-            static const char* const twoChar[] = {"<=", ">=", "<>", "!=", "^=", "||", "=>", "**", ".."};
-            std::string op(1, static_cast<char>(c));
-            for (const char* t : twoChar) {
-                if (i + 1 < n && text[i] == t[0] && text[i + 1] == t[1]) {
-                    op = t;
-                    break;
-                }
+            TokenKind kind = TokenKind::Op;
+            std::string_view op = text.substr(i, 1);
+            switch (c) {
+            case ')': kind = TokenKind::Close; break;
+            case ',': kind = TokenKind::Comma; break;
+            case ';': kind = TokenKind::Semicolon; break;
+            case '.': kind = TokenKind::Dot; break;
+            default:
+                for (std::string_view two : {"<=", ">=", "<>", "!=", "^=", "||", "=>", "**", ".."})
+                    if (text.substr(i, 2) == two) op = two;
             }
             i += op.size();
-            if (op == "^=") op = "<>";
-            push(TokenKind::Op, op);
+            return emitToken(kind, op == "^=" ? std::string_view("<>") : op);
         }
     }
+    return false;
+}
+
+std::vector<Token> tokenize(std::string_view text) {
+    std::vector<Token> out;
+    Lexer lex(text);
+    for (Token t; lex.next(t);) out.push_back(std::move(t));
     return out;
+}
+
+Seq parse(std::string_view text) {
+    // Open groups, innermost last; the statement's own level at the bottom.
+    std::vector<Seq*> levels;
+    Seq top;
+    // Room for the statement's own level at a few bytes a token, so that a huge one is not moved
+    // while it grows (untouched room costs no memory).
+    top.reserve(text.size() / 3 + 1);
+    levels.push_back(&top);
+    Lexer lex(text);
+    for (Token t; lex.next(t);) {
+        if (t.kind == TokenKind::Close) {
+            if (levels.size() == 1) throw TranslationError("parêntese ')' sem '(' correspondente no comando");
+            levels.pop_back();
+            // The group whose ')' this is: the last node of the enclosing level.
+            levels.back()->back().grp->closeLead = std::string(t.lead());
+            continue;
+        }
+        Seq& level = *levels.back();
+        level.push_back(Node{std::move(t), nullptr});
+        if (level.back().tok.kind == TokenKind::Open) {
+            if (static_cast<int>(levels.size()) > kMaxNesting)
+                throw TranslationError("parênteses aninhados em mais de " + std::to_string(kMaxNesting) +
+                                       " níveis no comando");
+            level.back().grp = std::make_unique<Group>();
+            levels.push_back(&level.back().grp->kids);
+        }
+    }
+    if (levels.size() > 1) throw TranslationError("parêntese '(' sem ')' correspondente no comando");
+    return top;
+}
+
+std::vector<std::string> bindNames(std::string_view text) {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    Lexer lex(text, true);
+    for (Token t; lex.next(t);) {
+        if (t.kind != TokenKind::Bind) continue;
+        std::string name = bindName(t);
+        if (seen.insert(upper(name)).second) names.push_back(std::move(name));
+    }
+    return names;
 }
 
 namespace {
 
-Seq buildLevel(const std::vector<Token>& tokens, size_t& pos, bool nested) {
-    Seq seq;
-    while (pos < tokens.size()) {
-        const Token& t = tokens[pos];
-        if (t.kind == TokenKind::Close) {
-            if (!nested) throw TranslationError("parêntese ')' sem '(' correspondente no comando");
-            return seq;
-        }
-        Node node;
-        node.tok = t;
-        ++pos;
-        if (t.kind == TokenKind::Open) {
-            node.group = true;
-            node.kids = buildLevel(tokens, pos, true);
-            if (pos >= tokens.size()) throw TranslationError("parêntese '(' sem ')' correspondente no comando");
-            node.close = tokens[pos++];
-        }
-        seq.push_back(std::move(node));
-    }
-    if (nested) throw TranslationError("parêntese '(' sem ')' correspondente no comando");
-    return seq;
-}
-
-void emitInto(std::string& out, const Token& t) {
-    out += t.lead;
-    if (t.lead.empty() && !out.empty() && !t.text.empty()) {
+void emitInto(std::string& out, std::string_view lead, std::string_view text) {
+    out += lead;
+    if (lead.empty() && !out.empty() && !text.empty()) {
         const unsigned char last = static_cast<unsigned char>(out.back());
-        const unsigned char first = static_cast<unsigned char>(t.text.front());
+        const unsigned char first = static_cast<unsigned char>(text.front());
         const bool lastWordy = isWordChar(last) || last == '\'' || last == '"';
         const bool firstWordy = isWordChar(first) || first == '\'' || first == '"';
         // Keep words apart, and never glue two operator characters into a comment or another operator.
-        const bool bothOps = !lastWordy && !firstWordy && std::string_view("-+*/<>=!|^~@%&").find(last) != std::string_view::npos &&
-                             std::string_view("-+*/<>=!|^~@%&").find(first) != std::string_view::npos;
+        constexpr std::string_view opChars = "-+*/<>=!|^~@%&";
+        const bool bothOps = !lastWordy && !firstWordy && opChars.find(static_cast<char>(last)) != std::string_view::npos &&
+                             opChars.find(static_cast<char>(first)) != std::string_view::npos;
         if ((lastWordy && firstWordy) || bothOps) out += ' ';
     }
-    out += t.text;
+    out += text;
 }
 
 void emitSeq(std::string& out, const Seq& seq) {
-    for (const Node& n : seq) {
-        emitInto(out, n.tok);
-        if (n.group) {
-            emitSeq(out, n.kids);
-            emitInto(out, n.close);
+    // Iterative, so that the emitter never goes deeper than the tree allows the parser to.
+    struct Frame {
+        const Seq* seq;
+        std::size_t i;
+    };
+    std::vector<Frame> stack{{&seq, 0}};
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.i == f.seq->size()) {
+            stack.pop_back();
+            if (!stack.empty()) {
+                const Node& owner = (*stack.back().seq)[stack.back().i - 1];
+                emitInto(out, owner.grp->closeLead, ")");
+            }
+            continue;
         }
+        const Node& n = (*f.seq)[f.i++];
+        emitInto(out, n.tok.lead(), n.tok.text());
+        if (n.group()) stack.push_back({&n.kids(), 0});
     }
 }
 
 } // namespace
 
-Seq buildTree(const std::vector<Token>& tokens) {
-    size_t pos = 0;
-    return buildLevel(tokens, pos, false);
-}
-
 std::string emit(const Seq& seq) {
     std::string out;
     emitSeq(out, seq);
-    const size_t first = out.find_first_not_of(" \t\r\n");
+    const std::size_t first = out.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
-    const size_t last = out.find_last_not_of(" \t\r\n");
-    return out.substr(first, last + 1 - first);
+    const std::size_t last = out.find_last_not_of(" \t\r\n");
+    out.erase(last + 1);
+    out.erase(0, first);
+    return out;
 }
 
-Node makeToken(TokenKind kind, std::string text, std::string lead) {
-    Node n;
-    n.tok = Token{kind, std::move(text), std::move(lead), {}};
+Node makeToken(TokenKind kind, std::string_view text, std::string_view lead) {
+    return Node{Token(kind, text, lead), nullptr};
+}
+
+Node makeGroup(Seq kids, std::string_view lead) {
+    Node n{Token(TokenKind::Open, "(", lead), std::make_unique<Group>()};
+    n.grp->kids = std::move(kids);
     return n;
 }
 
-Node makeGroup(Seq kids, std::string lead) {
-    Node n;
-    n.group = true;
-    n.tok = Token{TokenKind::Open, "(", std::move(lead), {}};
-    n.kids = std::move(kids);
-    n.close = Token{TokenKind::Close, ")", "", {}};
-    return n;
+Node clone(const Node& n) {
+    Node c{n.tok, nullptr};
+    if (n.group()) {
+        c.grp = std::make_unique<Group>();
+        c.grp->kids = clone(n.kids());
+        c.grp->closeLead = n.grp->closeLead;
+    }
+    return c;
+}
+
+Seq clone(const Seq& s) {
+    Seq out;
+    out.reserve(s.size());
+    for (const Node& n : s) out.push_back(clone(n));
+    return out;
 }
 
 bool isWord(const Node& n) {
-    return !n.group && (n.tok.kind == TokenKind::Word || n.tok.kind == TokenKind::Quoted);
+    return !n.group() && (n.tok.kind == TokenKind::Word || n.tok.kind == TokenKind::Quoted);
 }
 
 bool isKeyword(const Node& n, std::string_view kw) {
-    return !n.group && n.tok.kind == TokenKind::Word && upper(n.tok.text) == kw;
+    return !n.group() && n.tok.kind == TokenKind::Word && equalsUpper(n.tok.text(), kw);
 }
 
-bool isKind(const Node& n, TokenKind kind) { return !n.group && n.tok.kind == kind; }
+bool isKind(const Node& n, TokenKind kind) { return !n.group() && n.tok.kind == kind; }
 
 bool isOp(const Node& n, std::string_view op) {
-    return !n.group && n.tok.kind == TokenKind::Op && n.tok.text == op;
+    return !n.group() && n.tok.kind == TokenKind::Op && n.tok.text() == op;
 }
 
 bool startsQuery(const Seq& s) {
     return !s.empty() && (isKeyword(s.front(), "SELECT") || isKeyword(s.front(), "WITH"));
 }
 
-bool isSubquery(const Node& n) { return n.group && startsQuery(n.kids); }
+bool isSubquery(const Node& n) { return n.group() && startsQuery(n.kids()); }
 
-std::vector<Seq> splitAt(const Seq& s, TokenKind kind) {
+Seq take(Seq& s, std::size_t from, std::size_t to) {
+    from = std::min(from, s.size());
+    to = std::min(to, s.size());
+    if (from >= to) return {};
+    return Seq(std::make_move_iterator(s.begin() + static_cast<std::ptrdiff_t>(from)),
+               std::make_move_iterator(s.begin() + static_cast<std::ptrdiff_t>(to)));
+}
+
+std::vector<Seq> splitAt(Seq&& s, TokenKind kind) {
     std::vector<Seq> parts(1);
-    for (const Node& n : s) {
+    for (Node& n : s) {
         if (isKind(n, kind))
             parts.emplace_back();
         else
-            parts.back().push_back(n);
+            parts.back().push_back(std::move(n));
     }
     return parts;
 }
@@ -344,12 +468,13 @@ bool isUpperQuoted(std::string_view q) {
 }
 
 std::string normalName(const Node& n) {
-    if (n.tok.kind == TokenKind::Word) return upper(n.tok.text);
-    std::string body = n.tok.text.size() >= 2 ? n.tok.text.substr(1, n.tok.text.size() - 2) : n.tok.text;
+    const std::string_view text = n.tok.text();
+    if (n.tok.kind == TokenKind::Word) return upper(text);
+    const std::string_view body = text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
     bool foldable = !body.empty();
     for (char c : body)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#')) foldable = false;
-    return foldable ? upper(body) : body;
+    return foldable ? upper(body) : std::string(body);
 }
 
 } // namespace dataaccess::sql

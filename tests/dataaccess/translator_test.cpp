@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
              "\n)\n/* Clausula WHERE */\nWHERE UPPER(\"Descrição\") LIKE :VALOR\n/* Clausula ORDER BY */\n"
              "ORDER BY \"Código\"\n",
              "SELECT * FROM (SELECT CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\" FROM TELOK_MAT.V_ALMOXARIFADO)"
-             " sq_1 /* Clausula WHERE */ WHERE UPPER(\"Descrição\") LIKE $1 /* Clausula ORDER BY */ "
+             " sq_1 /* Clausula WHERE */ WHERE UPPER(\"Descrição\") LIKE $1 ESCAPE '' /* Clausula ORDER BY */ "
              "ORDER BY \"Código\"",
              {"VALOR"}},
         Case{"SELECT * FROM (\nSELECT ROWID, CODIGO_ALMOXARIFADO, NOME FROM TELOK_MAT.ALMOXARIFADO\n)\n"
@@ -227,14 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
              {"VALOR"}},
         Case{"select NOME from TELOK_RH.FUNCIONARIO where UPPER(NOME) like :WordSearch where 1=1 "
              "order by \"NOME\" ASC /* ORDER ASC */",
-             "select NOME from TELOK_RH.FUNCIONARIO where UPPER(NOME) like $1 where 1=1 "
+             "select NOME from TELOK_RH.FUNCIONARIO where UPPER(NOME) like $1 ESCAPE '' where 1=1 "
              "order by \"nome\" ASC",
              {"WordSearch"}},
         Case{"SELECT T.*  FROM (\nSELECT CODIGO_EMPRESA, RAZAO_SOCIAL, ATIVO FROM TELOK_FIS.EMPRESA\n) T \n"
              "/* Clausula WHERE */\nWHERE UPPER(\"RAZAO_SOCIAL\") LIKE :VALOR\n AND ATIVO = 1 \n"
              "/* Clausula ORDER BY */\n",
              "SELECT T.* FROM (SELECT CODIGO_EMPRESA, RAZAO_SOCIAL, ATIVO FROM TELOK_FIS.EMPRESA) T "
-             "/* Clausula WHERE */ WHERE UPPER(\"razao_social\") LIKE $1 AND ATIVO = 1",
+             "/* Clausula WHERE */ WHERE UPPER(\"razao_social\") LIKE $1 ESCAPE '' AND ATIVO = 1",
              {"VALOR"}}));
 
 // Rules one at a time.
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SELECT DECODE(A, 1, DECODE(B, 'x', 10, 20), -1, 30) FROM T",
              "SELECT CASE A WHEN 1 THEN CASE B WHEN 'x' THEN 10 ELSE 20 END WHEN -1 THEN 30 END FROM T", {}},
         Case{"SELECT DECODE(:X, NULL, 0, '', 1, B, 2, 3) FROM T",
-             "SELECT CASE WHEN ($1) IS NOT DISTINCT FROM (NULL) THEN 0 WHEN ($1) IS NOT DISTINCT FROM (NULL) THEN 1 "
+             "SELECT CASE WHEN ($1) IS NOT DISTINCT FROM (NULL) THEN 0 WHEN ($1) IS NOT DISTINCT FROM (NULL::text) THEN 1 "
              "WHEN ($1) IS NOT DISTINCT FROM (B) THEN 2 ELSE 3 END FROM T",
              {"X"}},
         // Derived tables, set operations.
@@ -281,12 +281,58 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SELECT A FROM T WHERE B = 1 AND ROWNUM < 5", "SELECT A FROM T WHERE B = 1 LIMIT 4", {}},
         Case{"SELECT A FROM T WHERE ROWNUM = 1 AND B = :B FOR UPDATE", "SELECT A FROM T WHERE B = $1 LIMIT 1 FOR UPDATE",
              {"B"}},
-        Case{"SELECT A FROM T WHERE ROWNUM < :N", "SELECT A FROM T LIMIT ($1 - 1)", {"N"}},
+        Case{"SELECT A FROM T WHERE ROWNUM < :N", "SELECT A FROM T LIMIT GREATEST(ceil($1) - 1, 0)", {"N"}},
+        Case{"SELECT A FROM T WHERE :N >= ROWNUM", "SELECT A FROM T LIMIT GREATEST(floor($1), 0)", {"N"}},
+        // A fraction lets the whole rows below it through.
+        Case{"SELECT A FROM T WHERE ROWNUM <= 2.5", "SELECT A FROM T LIMIT 2", {}},
+        Case{"SELECT A FROM T WHERE ROWNUM < 2.5", "SELECT A FROM T LIMIT 2", {}},
+        Case{"SELECT A FROM T WHERE ROWNUM <= 0.5E1", "SELECT A FROM T LIMIT 5", {}},
+        Case{"SELECT A FROM T WHERE ROWNUM < .5", "SELECT A FROM T LIMIT 0", {}},
+        // In a subquery the limit stays with the subquery's rows.
+        Case{"SELECT A FROM T WHERE A IN (SELECT B FROM U WHERE ROWNUM <= 3)",
+             "SELECT A FROM T WHERE A IN (SELECT B FROM U LIMIT 3)", {}},
         Case{"SELECT * FROM (SELECT A FROM T ORDER BY A) WHERE ROWNUM = 1",
              "SELECT * FROM (SELECT A FROM T ORDER BY A) sq_1 LIMIT 1", {}},
         // DELETE without FROM.
         Case{"DELETE TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = :C",
-             "DELETE FROM TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = $1", {"C"}}));
+             "DELETE FROM TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = $1", {"C"}},
+        // Comments that PostgreSQL would end elsewhere (it nests them) go; the others stay.
+        Case{"DELETE FROM T WHERE /* c/*/ ID = 1 AND 2*/*x*/1 = 1", "DELETE FROM T WHERE ID = 1 AND 2*/*x*/1 = 1", {}},
+        Case{"SELECT /* a /* b */ 1 /**/ FROM DUAL", "SELECT 1 /**/ FROM DUAL", {}},
+        // The empty string is NULL.
+        Case{"SELECT NVL('', 'x'), LENGTH(''), N'' FROM T WHERE A = '' OR '' IS NULL",
+             "SELECT NVL(NULL::text, 'x'), LENGTH(NULL::text), NULL::text FROM T WHERE A = NULL::text OR NULL::text IS NULL", {}},
+        // || skips NULL operands; the operands keep Oracle's precedence.
+        Case{"SELECT SUBSTR(F.NOME, 1, 10) || ' - ' || F.USERNAME NOME FROM TELOK_RH.FUNCIONARIO F WHERE F.USERNAME IS "
+             "NOT NULL",
+             "SELECT NULLIF(concat(SUBSTR(F.NOME, 1, 10), ' - ', F.USERNAME), '') NOME FROM TELOK_RH.FUNCIONARIO F "
+             "WHERE F.USERNAME IS NOT NULL",
+             {}},
+        Case{"SELECT 'A' || NULL || 'B', -A * 2 || B.C || SYSDATE, CASE WHEN X = 1 THEN 'a' || :P END || 'z' "
+             "FROM T WHERE D || E = 'de' AND G LIKE 'x' || :Q",
+             "SELECT NULLIF(concat('A', NULL, 'B'), ''), NULLIF(concat(-A * 2, B.C, oracle.sysdate()), ''), "
+             "NULLIF(concat(CASE WHEN X = 1 THEN NULLIF(concat('a', $1), '') END, 'z'), '') "
+             "FROM T WHERE NULLIF(concat(D, E), '') = 'de' AND G LIKE NULLIF(concat('x', $2), '') ESCAPE ''",
+             {"P", "Q"}},
+        // LIKE has no escape character in Oracle; a literal pattern without a backslash needs no ESCAPE.
+        Case{"SELECT A FROM T WHERE A LIKE 'C:\\temp%' AND B NOT LIKE :P AND C LIKE 'x!%' ESCAPE '!' AND D LIKE 'y%'",
+             "SELECT A FROM T WHERE A LIKE 'C:\\temp%' ESCAPE '' AND B NOT LIKE $1 ESCAPE '' AND C LIKE 'x!%' ESCAPE '!' "
+             "AND D LIKE 'y%'",
+             {"P"}},
+        Case{"SELECT CASE WHEN A LIKE :P THEN 1 END FROM T WHERE (B LIKE UPPER(:P))",
+             "SELECT CASE WHEN A LIKE $1 ESCAPE '' THEN 1 END FROM T WHERE (B LIKE UPPER($1) ESCAPE '')", {"P"}},
+        // LISTAGG as the ordered string aggregate.
+        Case{"SELECT LISTAGG(NOME, ', ') WITHIN GROUP (ORDER BY NOME DESC) L, LISTAGG(COD) C FROM T GROUP BY G",
+             "SELECT NULLIF(string_agg((NOME)::text, ', ' ORDER BY NOME DESC), '') L, "
+             "NULLIF(string_agg((COD)::text, NULL), '') C FROM T GROUP BY G",
+             {}},
+        // (+) with SELECT *: the columns keep the order of the FROM list.
+        Case{"SELECT * FROM A, B, C WHERE A.K = C.K(+) AND B.K = A.K",
+             "SELECT A.*, B.*, C.* FROM A LEFT JOIN C ON A.K = C.K, B WHERE B.K = A.K", {}},
+        Case{"SELECT * FROM A, B WHERE A.K = B.K(+)", "SELECT * FROM A LEFT JOIN B ON A.K = B.K", {}},
+        // Quoted bind names; a q'...' literal holds no bind.
+        Case{"SELECT q'[it's :X]' T, :\"Valor\" V, :\"Valor\" W FROM DUAL",
+             "SELECT 'it''s :X' T, $1 V, $1 W FROM DUAL", {"Valor"}}));
 
 // (+) outer joins.
 INSTANTIATE_TEST_SUITE_P(
@@ -335,8 +381,6 @@ INSTANTIATE_TEST_SUITE_P(
         "SELECT /* :NAO_PARAM, USER, (+) e SYSDATE aqui */ 1 UM FROM DUAL",
         "SELECT NVL(M.LEAD_TIME, 0) + 1 PRAZO, TO_CHAR(SC.DATA, 'DD/MM/YYYY HH24:MI') DATA_TEXTO FROM "
         "TELOK_MAT.MATERIAL M, TELOK_MAT.SOLICITACAO_COMPRA SC WHERE SC.CODIGO_MATERIAL = M.CODIGO_MATERIAL",
-        "SELECT SUBSTR(F.NOME, 1, 10) || ' - ' || F.USERNAME NOME FROM TELOK_RH.FUNCIONARIO F WHERE F.USERNAME IS "
-        "NOT NULL",
         "SELECT * FROM TELOK_MAT.ESTOQUE E WHERE E.CODIGO_MATERIAL IN (SELECT M.CODIGO_MATERIAL FROM "
         "TELOK_MAT.MATERIAL M WHERE M.SITUACAO = 'D')",
         "SELECT E.CODIGO_ALMOXARIFADO FROM TELOK_MAT.ESTOQUE E WHERE E.ESTOQUE_MINIMO BETWEEN 1 AND 10 AND "
@@ -421,6 +465,9 @@ TEST(Blocks, OneStatementPerInnerStatement) {
          {{"CALL telok__pkg_telok.set_empresa($1)", {"A"}},
           {"UPDATE T SET X = $1, D = oracle.sysdate() WHERE Y = $2", {"b", "a"}},
           {"CALL p()", {}}}},
+        // Nothing to run: a valid no-op.
+        {"BEGIN NULL; END;", {}},
+        {"begin null; null; end;", {}},
     };
     for (const auto& c : cases) {
         const Translation t = translateOracle(c.oracle, catalog());
@@ -484,6 +531,24 @@ TEST(Unsupported, ErrorNamesTheConstruct) {
         {"BEGIN P; EXCEPTION WHEN OTHERS THEN NULL; END;", "EXCEPTION"},
         {"SET ROLE TELOK_USER IDENTIFIED BY \"segredo\"", "IDENTIFIED BY"},
         {"SELECT * FROM T@REMOTO", "database link"},
+        // ROWNUM anywhere but an AND conjunct of its block's WHERE.
+        {"SELECT A FROM T WHERE A = 1 OR ROWNUM <= 2", "ROWNUM fora de uma condição"},
+        {"SELECT A FROM T WHERE A = 1 OR A = 2 AND ROWNUM <= 2", "ROWNUM fora de uma condição"},
+        {"SELECT A FROM T WHERE (ROWNUM <= 2 OR A = 1) AND B = 2", "ROWNUM fora de uma condição"},
+        {"SELECT A FROM T WHERE NOT ROWNUM > 2", "ROWNUM fora de uma condição"},
+        {"SELECT A, ROW_NUMBER() OVER (ORDER BY A) N FROM T WHERE ROWNUM <= 2", "ROWNUM com função analítica"},
+        {"SELECT A FROM T WHERE ROWNUM <= 1e30", "ROWNUM comparado com número fora do intervalo"},
+        {"SELECT A FROM T WHERE ROWNUM <= 99999999999999999999", "ROWNUM comparado com número fora do intervalo"},
+        {"SELECT A FROM T WHERE ROWNUM = 2", "ROWNUM fora de uma condição"},
+        // (+) beside an OR of the WHERE: the OR binds the whole condition.
+        {"SELECT A FROM T, U WHERE T.X = U.X(+) AND T.Y = 1 OR T.Z = 2", "(+) dentro de OR"},
+        // || beside a bare + or -, whose precedence differs in PostgreSQL.
+        {"SELECT 'a' || 1 + 2 FROM DUAL", "operador || antes de + ou -"},
+        {"SELECT 1 + 2 || 'a' FROM DUAL", "operador || depois de + ou -"},
+        {"SELECT || 'a' FROM DUAL", "operador || sem operando"},
+        {"SELECT LISTAGG(DISTINCT A, ',') WITHIN GROUP (ORDER BY A) FROM T", "LISTAGG(DISTINCT"},
+        {"SELECT LISTAGG(A, ',') WITHIN GROUP (ORDER BY A) OVER (PARTITION BY B) FROM T", "LISTAGG ... OVER"},
+        {"SELECT LISTAGG(A, ',' ON OVERFLOW TRUNCATE) WITHIN GROUP (ORDER BY A) FROM T", "ON OVERFLOW"},
     };
     for (const auto& [sql, construct] : cases) {
         try {
@@ -497,8 +562,38 @@ TEST(Unsupported, ErrorNamesTheConstruct) {
 
 TEST(Unsupported, MalformedText) {
     for (const char* sql : {"SELECT 'abc FROM DUAL", "SELECT (1 FROM DUAL", "SELECT 1) FROM DUAL", "   ",
-                            "SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", "SELECT 1 /* FROM DUAL"})
+                            "SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", "SELECT 1 /* FROM DUAL", "SELECT :\"X FROM DUAL"})
         EXPECT_THROW(translateOracle(sql, catalog()), TranslationError) << sql;
+}
+
+// Refusals whose message must say what was wrong.
+TEST(Unsupported, TextThatIsNotOneStatementNamesWhy) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // libpq would stop reading at the NUL and run what comes before it.
+        {std::string("DELETE FROM T\0 WHERE ID = 1", 28), "NUL"},
+        {std::string("SELECT 'a\0b' FROM DUAL", 23), "NUL"},
+        {"SELECT " + std::string(1001, '(') + "1" + std::string(1001, ')') + " FROM DUAL", "1000 níveis"},
+    };
+    for (const auto& [sql, why] : cases) {
+        try {
+            translateOracle(sql, catalog());
+            ADD_FAILURE() << "translated: " << sql.substr(0, 40);
+        } catch (const TranslationError& e) {
+            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Huge and deep statements translate (each took tens of seconds, or crashed, when rewrites copied
+// whole subtrees).
+TEST(Size, DeepAndLongStatementsTranslate) {
+    const std::string deep = "SELECT " + std::string(1000, '(') + "1" + std::string(1000, ')') + " FROM DUAL";
+    EXPECT_EQ(one(deep).sql, deep);
+    std::string wide = "SELECT A FROM T WHERE B0 = :P0";
+    for (int i = 1; i < 200000; ++i) wide += " AND B" + std::to_string(i) + " = :P" + std::to_string(i);
+    const PgStatement st = one(wide + " AND ROWNUM <= 1");
+    EXPECT_EQ(st.params.size(), 200000u);
+    EXPECT_EQ(st.sql.substr(st.sql.size() - 25), "B199999 = $200000 LIMIT 1");
 }
 
 } // namespace
