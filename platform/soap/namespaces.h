@@ -12,5 +12,6 @@ inline constexpr std::string_view WcfSerializationArrays = "http://schemas.micro
 inline constexpr std::string_view WcfMessage = "http://schemas.microsoft.com/Message";
 inline constexpr std::string_view XmlSchema = "http://www.w3.org/2001/XMLSchema";
 inline constexpr std::string_view XmlSchemaInstance = "http://www.w3.org/2001/XMLSchema-instance";
+inline constexpr std::string_view Soap11Envelope = "http://schemas.xmlsoap.org/soap/envelope/";
 
 } // namespace soap::ns

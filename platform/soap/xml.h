@@ -5,7 +5,9 @@
 // predicate is true, a non-optional one always. Reading creates the records and writes every
 // element it finds through the property's write accessor, so the has-value fields mark what was
 // present. The reader refuses document type declarations (and with them external entities and
-// entity expansion) and never touches the network.
+// entity expansion), never touches the network, and accepts only what the binding declares: the
+// expected root element, one element per single-valued property, xsi:nil only where nillable,
+// values in their XML Schema forms and, inside an array, only its items.
 
 #include <memory>
 #include <stdexcept>
@@ -53,16 +55,52 @@ struct DocDeleter {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
-// Parses a document safely: no DTD, no entities, no network. Throws ReadError.
-DocPtr parseDocument(std::string_view xml);
+// Bounds on what a document may hold, checked in one pass before parsing, so that every input is
+// read in time linear in its size: libxml2 compares each attribute of an element with all earlier
+// ones, and looks each prefix up through every namespace declaration in scope. The depth also
+// bounds the reader's recursion: at most kMaxReadDepth.
+struct ReadLimits {
+    std::size_t maxDocumentBytes = 64u << 20;
+    int maxDepth = 256;
+    int maxAttributesPerElement = 256; // namespace declarations count as attributes
+    int maxNamespacesInScope = 128;    // declarations on an element and its ancestors
+};
+inline constexpr int kMaxReadDepth = 4096;
+
+// A SOAP 1.1 Fault where a record was expected.
+class SoapFault : public std::runtime_error {
+public:
+    SoapFault(std::string code, std::string text, std::string detail);
+    const std::string& faultCode() const { return m_code; }     // as written, e.g. "s:Client"
+    const std::string& faultString() const { return m_text; }
+    const std::string& detail() const { return m_detail; }      // the XML inside <detail>, or ""
+
+private:
+    std::string m_code, m_text, m_detail;
+};
+
+// Parses a document safely: no DTD, no entities, no network, within the limits. Throws ReadError.
+DocPtr parseDocument(std::string_view xml, const ReadLimits& limits = {});
 
 // Reads the element as a record of class cls (or of a registered class derived from it named
 // by xsi:type). Throws ReadError; nothing read so far is left behind.
 std::unique_ptr<TRemotable> readRecordElement(xmlNodePtr element, const ClassInfo& cls);
-std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls);
 
-template <class T> std::unique_ptr<T> readRecord(std::string_view xml) {
-    auto r = readRecord(xml, T::classInfo());
+// Reads a document whose root is the record's element, or a SOAP 1.1 envelope whose body holds it:
+// elementName in elementNs, by default the class's registered XML name and namespace. Any other
+// root or body element is refused (ReadError); a Fault in the body raises SoapFault.
+std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls, const ReadLimits& limits = {});
+std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls, std::string_view elementName,
+                                       std::string_view elementNs, const ReadLimits& limits = {});
+
+template <class T> std::unique_ptr<T> readRecord(std::string_view xml, const ReadLimits& limits = {}) {
+    auto r = readRecord(xml, T::classInfo(), limits);
+    return std::unique_ptr<T>(static_cast<T*>(r.release()));
+}
+template <class T>
+std::unique_ptr<T> readRecord(std::string_view xml, std::string_view elementName, std::string_view elementNs,
+                              const ReadLimits& limits = {}) {
+    auto r = readRecord(xml, T::classInfo(), elementName, elementNs, limits);
     return std::unique_ptr<T>(static_cast<T*>(r.release()));
 }
 

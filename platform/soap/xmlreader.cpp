@@ -79,6 +79,8 @@ bool isNil(xmlNodePtr n) {
     return false;
 }
 
+std::string_view nsOf(xmlNodePtr n) { return n->ns && n->ns->href ? C(n->ns->href) : ""; }
+
 xmlAttrPtr xsiType(xmlNodePtr n) {
     for (xmlAttrPtr a = n->properties; a; a = a->next)
         if (std::strcmp(C(a->name), "type") == 0 && a->ns && ns::XmlSchemaInstance == C(a->ns->href)) return a;
@@ -87,12 +89,37 @@ xmlAttrPtr xsiType(xmlNodePtr n) {
 
 template <class T> T integer(std::string_view s, const char* type, xmlNodePtr n) {
     s = trim(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.size() > 1 && s.front() == '+' && s[1] >= '0' && s[1] <= '9') s.remove_prefix(1);
     T v{};
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
         throw ReadError(C(n->name), std::string("malformed ") + type + " value '" + std::string(s) + "'");
     return v;
+}
+
+// XML Schema's lexical form of a double: a decimal number with an optional exponent, INF, -INF
+// (and +INF) or NaN. std::from_chars would also take "inf", "nan" or "infinity".
+bool isXsdDouble(std::string_view s) {
+    if (s == "NaN" || s == "INF" || s == "-INF" || s == "+INF") return true;
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i - start;
+    };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == s.size();
 }
 
 std::vector<std::uint8_t> unbase64(std::string_view s, xmlNodePtr n) {
@@ -166,6 +193,11 @@ public:
                 continue;
             }
             hint = idx + 1;
+            if (seen[idx]) {
+                ReadError e(C(c->name), "repeated element of a single-valued property");
+                e.prepend(C(node->name));
+                throw e;
+            }
             seen[idx] = 1;
             try {
                 property(rec.get(), pp, c);
@@ -199,8 +231,9 @@ private:
 
     template <class T> static void put(TRemotable* rec, const PropInfo& p, T v) { p.write(rec, &v); }
 
-    // Reads a simple value of kind k from element n into carrier storage and hands it to fn.
-    template <class Fn> void simple(Kind k, const PropInfo& p, xmlNodePtr n, Fn&& fn) {
+    // Reads a simple value of kind k from element n into carrier storage and hands it to fn. An
+    // empty date-time or decimal reads as null only where a null may stand.
+    template <class Fn> void simple(Kind k, const PropInfo& p, xmlNodePtr n, bool mayBeNull, Fn&& fn) {
         bool nil = isNil(n);
         std::string_view t = nil ? std::string_view() : textOf(n, m_scratch);
         switch (k) {
@@ -213,12 +246,14 @@ private:
             double v = 0;
             if (!nil) {
                 std::string_view s = trim(t);
+                if (!isXsdDouble(s)) throw ReadError(C(n->name), "malformed double value '" + std::string(s) + "'");
                 if (s == "NaN") v = std::numeric_limits<double>::quiet_NaN();
-                else if (s == "INF") v = std::numeric_limits<double>::infinity();
+                else if (s == "INF" || s == "+INF") v = std::numeric_limits<double>::infinity();
                 else if (s == "-INF") v = -std::numeric_limits<double>::infinity();
                 else {
+                    if (s.front() == '+') s.remove_prefix(1);
                     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-                    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+                    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
                         throw ReadError(C(n->name), "malformed double value '" + std::string(s) + "'");
                 }
             }
@@ -238,6 +273,7 @@ private:
         }
         case Kind::DateTime: {
             std::unique_ptr<TXSDateTime> v;
+            if (!nil && trim(t).empty() && !mayBeNull) throw ReadError(C(n->name), "empty date-time");
             if (!nil && !trim(t).empty()) {
                 v = std::make_unique<TXSDateTime>();
                 if (!TXSDateTime::tryParse(t, *v))
@@ -250,6 +286,7 @@ private:
         }
         case Kind::Decimal: {
             std::unique_ptr<TXSDecimal> v;
+            if (!nil && trim(t).empty() && !mayBeNull) throw ReadError(C(n->name), "empty decimal");
             if (!nil && !trim(t).empty()) {
                 v = std::make_unique<TXSDecimal>();
                 if (!TXSDecimal::tryParse(t, *v))
@@ -292,6 +329,8 @@ private:
 
     void property(TRemotable* rec, const detail::PropPlan& pp, xmlNodePtr n) {
         const PropInfo& p = *pp.prop;
+        const bool nillable = p.flags & pfNillable;
+        if (!nillable && isNil(n)) throw ReadError(C(n->name), "xsi:nil on an element that is not nillable");
         switch (p.kind) {
         case Kind::Record: {
             if (isNil(n)) {
@@ -316,8 +355,15 @@ private:
                 return;
             }
             std::vector<xmlNodePtr> items;
-            for (xmlNodePtr c = n->children; c; c = c->next)
-                if (c->type == XML_ELEMENT_NODE) items.push_back(c);
+            for (xmlNodePtr c = n->children; c; c = c->next) {
+                if (c->type != XML_ELEMENT_NODE) continue;
+                if (pp.itemName != C(c->name) || pp.itemNs != nsOf(c)) {
+                    ReadError e(C(c->name), "element that is not an item of the array (items are '" + pp.itemName + "')");
+                    e.prepend(C(n->name));
+                    throw e;
+                }
+                items.push_back(c);
+            }
             try {
                 array(rec, p, items);
             } catch (ReadError& e) {
@@ -326,7 +372,7 @@ private:
             }
             return;
         }
-        default: simple(p.kind, p, n, [&](auto& v) { p.write(rec, &v); });
+        default: simple(p.kind, p, n, nillable, [&](auto& v) { p.write(rec, &v); });
         }
     }
 
@@ -343,7 +389,7 @@ private:
         std::vector<T> v;
         v.reserve(items.size());
         for (xmlNodePtr c : items)
-            simple(p.itemKind, p, c, [&](auto& x) {
+            simple(p.itemKind, p, c, true, [&](auto& x) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(x)>, T>) v.push_back(std::move(x));
             });
         p.write(rec, &v);
@@ -372,7 +418,7 @@ private:
         case Kind::DateTime: {
             std::vector<std::unique_ptr<TXSDateTime>> held;
             for (xmlNodePtr c : items)
-                simple(Kind::DateTime, p, c, [&](auto& x) {
+                simple(Kind::DateTime, p, c, true, [&](auto& x) {
                     if constexpr (std::is_same_v<std::decay_t<decltype(x)>, TXSDateTime*>) held.emplace_back(x);
                 });
             std::vector<TXSDateTime*> v;
@@ -384,7 +430,7 @@ private:
         case Kind::Decimal: {
             std::vector<std::unique_ptr<TXSDecimal>> held;
             for (xmlNodePtr c : items)
-                simple(Kind::Decimal, p, c, [&](auto& x) {
+                simple(Kind::Decimal, p, c, true, [&](auto& x) {
                     if constexpr (std::is_same_v<std::decay_t<decltype(x)>, TXSDecimal*>) held.emplace_back(x);
                 });
             std::vector<TXSDecimal*> v;
@@ -403,8 +449,75 @@ private:
 
 } // namespace
 
-DocPtr parseDocument(std::string_view xml) {
+namespace {
+
+// One pass over the raw text: elements nested deeper than the limit, or with more attributes, are
+// refused before libxml2 spends quadratic time on them. What this pass cannot make sense of is
+// left to the parser, which refuses it.
+void checkLimits(std::string_view xml, const ReadLimits& limits) {
+    if (limits.maxDepth > kMaxReadDepth) throw std::invalid_argument("ReadLimits.maxDepth above kMaxReadDepth");
+    if (xml.size() > limits.maxDocumentBytes)
+        throw ReadError("(document)", "document larger than " + std::to_string(limits.maxDocumentBytes) + " bytes");
+    std::vector<int> declared; // namespace declarations of each open element
+    int inScope = 0;
+    std::size_t i = 0;
+    auto skipPast = [&](std::string_view end, std::size_t from) {
+        const std::size_t e = xml.find(end, from);
+        i = e == std::string_view::npos ? xml.size() : e + end.size();
+    };
+    while ((i = xml.find('<', i)) != std::string_view::npos) {
+        const std::string_view rest = xml.substr(i);
+        if (rest.starts_with("<!--")) skipPast("-->", i + 4);
+        else if (rest.starts_with("<![CDATA[")) skipPast("]]>", i + 9);
+        else if (rest.starts_with("<?")) skipPast("?>", i + 2);
+        else if (rest.starts_with("<!")) return; // a document type declaration: refused by the parser
+        else if (rest.starts_with("</")) {
+            if (!declared.empty()) {
+                inScope -= declared.back();
+                declared.pop_back();
+            }
+            skipPast(">", i + 2);
+        } else {
+            int attributes = 0, namespaces = 0;
+            char quote = 0;
+            std::size_t j = i + 1;
+            for (; j < xml.size(); ++j) {
+                const char c = xml[j];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    if (++attributes > limits.maxAttributesPerElement)
+                        throw ReadError("(document)", "element with more than " +
+                                                          std::to_string(limits.maxAttributesPerElement) + " attributes");
+                } else if (c == '>') {
+                    break;
+                } else if ((c == ' ' || c == '\t' || c == '\n' || c == '\r') && xml.substr(j + 1, 5) == "xmlns" &&
+                           j + 6 < xml.size() && (xml[j + 6] == ':' || xml[j + 6] == '=' || xml[j + 6] == ' ')) {
+                    ++namespaces;
+                }
+            }
+            if (j >= xml.size()) return;
+            if (inScope + namespaces > limits.maxNamespacesInScope)
+                throw ReadError("(document)", "more than " + std::to_string(limits.maxNamespacesInScope) +
+                                                  " namespace declarations in scope");
+            if (xml[j - 1] != '/') {
+                if (static_cast<int>(declared.size()) >= limits.maxDepth)
+                    throw ReadError("(document)", "elements nested deeper than " + std::to_string(limits.maxDepth));
+                declared.push_back(namespaces);
+                inScope += namespaces;
+            }
+            i = j + 1;
+        }
+    }
+}
+
+} // namespace
+
+DocPtr parseDocument(std::string_view xml, const ReadLimits& limits) {
     if (xml.size() > std::size_t(std::numeric_limits<int>::max())) throw ReadError("(document)", "document too large");
+    checkLimits(xml, limits);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) throw std::bad_alloc();
     ParseGuard guard;
@@ -417,8 +530,10 @@ DocPtr parseDocument(std::string_view xml) {
     ctxt->sax->warning = quietError;
     ctxt->vctxt.error = quietError;
     ctxt->vctxt.warning = quietError;
+    // libxml2 stops at 256 levels unless told otherwise; a higher limit of ours is the one that holds.
+    const int huge = limits.maxDepth > 256 ? XML_PARSE_HUGE : 0;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, xml.data(), int(xml.size()), nullptr, nullptr,
-                                      XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                      XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | huge);
     std::string problem;
     if (guard.doctype) problem = "document type declarations are not accepted";
     else if (!doc || !ctxt->wellFormed) {
@@ -443,11 +558,69 @@ std::unique_ptr<TRemotable> readRecordElement(xmlNodePtr element, const ClassInf
     return r.record(element, cls);
 }
 
-std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls) {
-    DocPtr doc = parseDocument(xml);
+SoapFault::SoapFault(std::string code, std::string text, std::string detail)
+    : std::runtime_error("SOAP Fault " + code + ": " + text), m_code(std::move(code)), m_text(std::move(text)),
+      m_detail(std::move(detail)) {}
+
+namespace {
+
+xmlNodePtr firstElement(xmlNodePtr n) {
+    for (xmlNodePtr c = n ? n->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return c;
+    return nullptr;
+}
+
+bool isSoap(xmlNodePtr n, const char* name) { return std::strcmp(C(n->name), name) == 0 && nsOf(n) == ns::Soap11Envelope; }
+
+[[noreturn]] void raiseFault(xmlNodePtr fault) {
+    std::string code, text, detail;
+    for (xmlNodePtr c = fault->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        std::string scratch;
+        const std::string_view name = C(c->name);
+        if (name == "faultcode") code = std::string(trim(textOf(c, scratch)));
+        else if (name == "faultstring") text = std::string(textOf(c, scratch));
+        else if (name == "detail") {
+            // The detail's content as XML: a service's own fault record lives there.
+            xmlBufferPtr buffer = xmlBufferCreate();
+            for (xmlNodePtr d = c->children; d; d = d->next) xmlNodeDump(buffer, c->doc, d, 0, 0);
+            detail.assign(C(xmlBufferContent(buffer)), std::size_t(xmlBufferLength(buffer)));
+            xmlBufferFree(buffer);
+        }
+    }
+    throw SoapFault(std::move(code), std::move(text), std::move(detail));
+}
+
+std::string qualified(std::string_view ns, std::string_view name) {
+    return ns.empty() ? std::string(name) : "{" + std::string(ns) + "}" + std::string(name);
+}
+
+} // namespace
+
+std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls, const ReadLimits& limits) {
+    const detail::ClassPlan& plan = detail::planFor(cls);
+    return readRecord(xml, cls, plan.xmlName, plan.ns, limits);
+}
+
+std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls, std::string_view elementName,
+                                       std::string_view elementNs, const ReadLimits& limits) {
+    DocPtr doc = parseDocument(xml, limits);
     xmlNodePtr root = xmlDocGetRootElement(doc.get());
     if (!root) throw ReadError("(document)", "no root element");
-    return readRecordElement(root, cls);
+    xmlNodePtr element = root;
+    if (isSoap(root, "Envelope")) {
+        xmlNodePtr body = nullptr;
+        for (xmlNodePtr c = root->children; c && !body; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && isSoap(c, "Body")) body = c;
+        if (!body) throw ReadError("Envelope", "SOAP envelope without a Body");
+        element = firstElement(body);
+        if (!element) throw ReadError("Envelope/Body", "empty SOAP Body");
+        if (isSoap(element, "Fault")) raiseFault(element);
+    }
+    if (elementName != C(element->name) || elementNs != nsOf(element))
+        throw ReadError(qualified(nsOf(element), C(element->name)),
+                        "unexpected element; expected " + qualified(elementNs, elementName));
+    return readRecordElement(element, cls);
 }
 
 } // namespace soap

@@ -187,7 +187,7 @@ TEST(SmallBindings, RequestWithThreeFieldsIsUnqualifiedAndUnwrapped) {
     EXPECT_EQ(xpathText(xml, "count(/arg0/fields/key)"), "3");
     EXPECT_EQ(xpathText(xml, "/arg0/fields[3]/value"), "v2");
     EXPECT_EQ(xpathText(xml, "count(//*[namespace-uri()!=''])"), "0");
-    auto back = soap::readRecord<requestTO>(xml);
+    auto back = soap::readRecord<requestTO>(xml, "arg0", unqualified);
     ASSERT_EQ(back->fields().size(), 3u);
     EXPECT_EQ(back->fields()[1]->key(), "k1");
 

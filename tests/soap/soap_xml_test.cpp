@@ -1,6 +1,9 @@
 // Writing records to XML and reading them back, checked with libxml2's own XPath.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
@@ -15,6 +18,19 @@ using soap::TXSDecimal;
 namespace {
 
 const std::string kFrota = "http://schemas.datacontract.org/2004/07/Dominio.ObjetosDeValor.Embarcador.Frota";
+const std::string kRest = "http://schemas.datacontract.org/2004/07/Dominio.ObjetosDeValor.WebService.Rest";
+
+std::string envelope(const std::string& body) {
+    return "<s:Envelope xmlns:s=\"" + std::string(soap::ns::Soap11Envelope) + "\"><s:Body>" + body +
+           "</s:Body></s:Envelope>";
+}
+
+// A booking with every required element; date and number as given, the weight in the given text.
+std::string booking(const std::string& date, const std::string& number, const std::string& weight) {
+    return "<Booking xmlns=\"" + kRest + "\" xmlns:xsi=\"" + std::string(soap::ns::XmlSchemaInstance) + "\">" +
+           (date.empty() ? "<BookingDate>2024-01-01T00:00:00</BookingDate>" : date) + number +
+           "<Despachante/><Valor xsi:nil=\"true\"/><Ativo>true</Ativo><Peso>" + weight + "</Peso><Frota/></Booking>";
+}
 
 // Independent view of written XML: libxml2's parser and XPath, not our reader.
 class Xml {
@@ -268,13 +284,16 @@ TEST(Encoding, Latin1OutputIsConvertedAndReadBack) {
 
 TEST(BadInput, ClearErrorNamingTheElementAndNoLeak) {
     const std::string fr = "xmlns=\"" + kFrota + "\"";
+    const std::string rest = "xmlns=\"" + kRest + "\"";
+    const std::string xsi = "xmlns:xsi=\"" + std::string(soap::ns::XmlSchemaInstance) + "\"";
+    const std::string arrays(soap::ns::WcfSerializationArrays);
     struct Case {
         std::string xml;
         std::string element; // path in the error
         std::string problem; // part of the message
     } cases[] = {
-        {"<Booking><BookingDate>2024-01-01T00:00:00</BookingDate><Despachante/><Valor>1</Valor><Ativo>true</Ativo>"
-         "<Peso>1</Peso><Frota/></Booking>",
+        {"<Booking " + rest + "><BookingDate>2024-01-01T00:00:00</BookingDate><Despachante/><Valor>1</Valor>"
+         "<Ativo>true</Ativo><Peso>1</Peso><Frota/></Booking>",
          "Booking", "missing required element 'BookingNumber'"},
         {"<Veiculo " + fr + "><Reboques><Veiculo><Conta>Poupanca</Conta></Veiculo></Reboques></Veiculo>",
          "Veiculo/Reboques/Veiculo/Conta", "unknown enumeration value 'Poupanca'"},
@@ -294,6 +313,49 @@ TEST(BadInput, ClearErrorNamingTheElementAndNoLeak) {
          "document type declarations are not accepted"},
         {"<Veiculo " + fr + "><Placa>&undeclared;</Placa></Veiculo>", "(document)", "malformed XML"},
         {"<Veiculo " + fr + "><Placa>", "(document)", "malformed XML"},
+        // Only the expected root element, in its namespace.
+        {"<Anything xmlns=\"urn:evil\"><Placa>X</Placa></Anything>", "{urn:evil}Anything",
+         "unexpected element; expected {" + kFrota + "}Veiculo"},
+        {"<Veiculo xmlns=\"urn:evil\"><Placa>X</Placa></Veiculo>", "{urn:evil}Veiculo", "unexpected element"},
+        {"<Veiculo><Placa>X</Placa></Veiculo>", "Veiculo", "unexpected element"},
+        {envelope("<Pedido " + fr + "/>"), "{" + kFrota + "}Pedido", "unexpected element"},
+        // Required and not nillable: neither empty nor nil.
+        {booking("<BookingDate/>", "<BookingNumber>1</BookingNumber>", "1"), "Booking/BookingDate", "empty date-time"},
+        {booking("<BookingDate xsi:nil=\"true\"/>", "<BookingNumber>1</BookingNumber>", "1"), "Booking/BookingDate",
+         "not nillable"},
+        {booking("", "<BookingNumber xsi:nil=\"true\"/>", "1"), "Booking/BookingNumber", "not nillable"},
+        {"<Veiculo " + fr + " " + xsi + "><Tara xsi:nil=\"true\"/></Veiculo>", "Veiculo/Tara", "not nillable"},
+        // One element per single-valued property.
+        {"<Veiculo " + fr + "><Placa>A</Placa><Placa>B</Placa></Veiculo>", "Veiculo/Placa", "repeated element"},
+        {"<Veiculo " + fr + "><Eixos>1</Eixos><Placa>A</Placa><Eixos>2</Eixos></Veiculo>", "Veiculo/Eixos",
+         "repeated element"},
+        // XML Schema's number forms only.
+        {"<Veiculo " + fr + "><Eixos>+-3</Eixos></Veiculo>", "Veiculo/Eixos", "malformed int"},
+        {booking("", "<BookingNumber>1</BookingNumber>", "inf"), "Booking/Peso", "malformed double"},
+        {booking("", "<BookingNumber>1</BookingNumber>", "nan"), "Booking/Peso", "malformed double"},
+        {booking("", "<BookingNumber>1</BookingNumber>", "Infinity"), "Booking/Peso", "malformed double"},
+        {booking("", "<BookingNumber>1</BookingNumber>", "0x10"), "Booking/Peso", "malformed double"},
+        {booking("", "<BookingNumber>1</BookingNumber>", "+-1"), "Booking/Peso", "malformed double"},
+        // Inside an array, only its items.
+        {"<Veiculo " + fr + "><Chaves><string xmlns=\"" + arrays + "\">a</string><Foo>b</Foo></Chaves></Veiculo>",
+         "Veiculo/Chaves/Foo", "not an item of the array"},
+        {"<Veiculo " + fr + "><Chaves><string>a</string></Chaves></Veiculo>", "Veiculo/Chaves/string",
+         "not an item of the array"},
+        {"<Veiculo " + fr + "><Reboques><Veiculo/><Placa>X</Placa></Reboques></Veiculo>", "Veiculo/Reboques/Placa",
+         "not an item of the array"},
+        // Limits, checked before libxml2 parses.
+        {"<Veiculo " + fr + std::string(" a1=\"\"") + [] {
+             std::string a;
+             for (int i = 2; i <= 200000; ++i) a += " a" + std::to_string(i) + "=\"\"";
+             return a;
+         }() + "/>",
+         "(document)", "more than 256 attributes"},
+        {"<Veiculo " + fr + ">" + [] {
+             std::string d;
+             for (int i = 0; i < 300; ++i) d += "<x>";
+             return d;
+         }(),
+         "(document)", "nested deeper than 256"},
     };
     for (const Case& c : cases) {
         LiveCounts counts;
@@ -306,5 +368,68 @@ TEST(BadInput, ClearErrorNamingTheElementAndNoLeak) {
             EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
         }
         counts.expectUnchanged();
+    }
+}
+
+TEST(StrictInput, SchemaFormsNillablesAndTheEnvelopedElementAreRead) {
+    LiveCounts counts;
+    {
+        const std::string xml = envelope(booking("", "<BookingNumber>+7</BookingNumber>", "+1.5E2"));
+        auto b = soap::readRecord<Booking2>(xml);
+        EXPECT_EQ(b->BookingNumber(), 7);
+        EXPECT_EQ(b->Peso(), 150.0);
+        EXPECT_EQ(b->Valor(), nullptr); // nillable: xsi:nil reads as null
+        EXPECT_EQ(soap::readRecord<Booking2>(booking("", "<BookingNumber>1</BookingNumber>", "-INF"))->Peso(),
+                  -std::numeric_limits<double>::infinity());
+        EXPECT_TRUE(std::isnan(soap::readRecord<Booking2>(booking("", "<BookingNumber>1</BookingNumber>", "NaN"))->Peso()));
+        // A root of another name, when the caller says so.
+        auto v = soap::readRecord<Veiculo3>("<arg0><Placa>X</Placa></arg0>", "arg0", "");
+        EXPECT_EQ(v->Placa(), "X");
+    }
+    counts.expectUnchanged();
+}
+
+TEST(StrictInput, SoapFaultBecomesAnErrorWithCodeStringAndDetail) {
+    const std::string xml = envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring xml:lang=\"pt-BR\">Placa "
+                                     "inválida</faultstring><detail><Erro xmlns=\"urn:x\"><Codigo>17</Codigo></Erro>"
+                                     "</detail></s:Fault>");
+    LiveCounts counts;
+    try {
+        soap::readRecord<Veiculo4>(xml);
+        ADD_FAILURE() << "a Fault read as a record";
+    } catch (const soap::SoapFault& f) {
+        EXPECT_EQ(f.faultCode(), "s:Client");
+        EXPECT_EQ(f.faultString(), "Placa inválida");
+        Xml detail(f.detail());
+        EXPECT_EQ(detail.text("/*[local-name()='Erro']/*[local-name()='Codigo']"), "17");
+        EXPECT_NE(std::string(f.what()).find("Placa inválida"), std::string::npos);
+    }
+    counts.expectUnchanged();
+}
+
+TEST(StrictInput, LimitsAreConfigurable) {
+    std::string many = "<Veiculo xmlns=\"" + kFrota + "\"";
+    for (int i = 0; i < 300; ++i) many += " a" + std::to_string(i) + "=\"\"";
+    many += "><Placa>X</Placa></Veiculo>";
+    EXPECT_THROW(soap::readRecord<Veiculo4>(many), soap::ReadError);
+    soap::ReadLimits generous;
+    generous.maxAttributesPerElement = 1000;
+    EXPECT_EQ(soap::readRecord<Veiculo4>(many, generous)->Placa(), "X");
+
+    std::string deep = "<Veiculo xmlns=\"" + kFrota + "\"><Placa>X</Placa>";
+    for (int i = 0; i < 300; ++i) deep += "<x>";
+    for (int i = 0; i < 300; ++i) deep += "</x>";
+    deep += "</Veiculo>";
+    EXPECT_THROW(soap::readRecord<Veiculo4>(deep), soap::ReadError);
+    generous.maxDepth = 400;
+    EXPECT_EQ(soap::readRecord<Veiculo4>(deep, generous)->Placa(), "X");
+
+    soap::ReadLimits small;
+    small.maxDocumentBytes = 64;
+    try {
+        soap::readRecord<Veiculo4>(deep, small);
+        ADD_FAILURE() << "a document over the size limit was read";
+    } catch (const soap::ReadError& e) {
+        EXPECT_NE(std::string(e.what()).find("larger than 64 bytes"), std::string::npos) << e.what();
     }
 }
