@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -89,9 +90,31 @@ struct Module {
     }
 };
 
-// The connection string without its password, for the "SERVER NAME" parameter: the connection is
+// Keywords of a connection string whose values are secrets.
+bool isSecretKeyword(const std::string& keyword) { return keyword.find("password") != std::string::npos; }
+
+// A parameter name that reads like a password (any case, either language).
+bool isSecretName(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* word : {"PASSWORD", "PASSWD", "PWD", "SENHA", "SECRET"})
+        if (name.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// A value that is a connection string (or URI) carrying a password.
+bool holdsSecret(const std::string& value) {
+    PQconninfoOption* opts = PQconninfoParse(value.c_str(), nullptr);
+    if (!opts) return false;
+    bool secret = false;
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (o->val && *o->val && isSecretKeyword(o->keyword)) secret = true;
+    PQconninfoFree(opts);
+    return secret;
+}
+
+// The connection string without its secrets, for the "SERVER NAME" parameter: the connection is
 // open already, and no password travels through the session table.
-std::string withoutPassword(const std::string& conninfo) {
+std::string withoutSecrets(const std::string& conninfo) {
     char* err = nullptr;
     PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
     if (!opts) {
@@ -101,7 +124,7 @@ std::string withoutPassword(const std::string& conninfo) {
     }
     std::string out;
     for (PQconninfoOption* o = opts; o->keyword; ++o) {
-        if (!o->val || !*o->val || std::string(o->keyword) == "password") continue;
+        if (!o->val || !*o->val || isSecretKeyword(o->keyword)) continue;
         std::string v = o->val;
         std::string quoted = "'";
         for (char c : v) {
@@ -112,6 +135,15 @@ std::string withoutPassword(const std::string& conninfo) {
     }
     PQconninfoFree(opts);
     return out;
+}
+
+// The session table is read back as NAME=VALUE lines and may be read by others: a line break
+// would add a parameter of its own, and a secret would be stored in the clear.
+void checkSessionRow(const std::string& name, const std::string& value) {
+    const auto lineBreak = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
+    if (lineBreak(name) || lineBreak(value)) fail("session rows", "line break in the parameter " + name);
+    if (isSecretName(name)) fail("session rows", "the parameter " + name + " is a secret; the session table holds none");
+    if (holdsSecret(value)) fail("session rows", "the value of " + name + " carries a password");
 }
 
 // Off screen nobody answers the windows the export shows: each one in turn (a message box before
@@ -246,18 +278,18 @@ int session(QApplication& app, Options& opt, Module& module) {
 
         // 2. The session rows, over the connection that is handed over.
         std::vector<std::pair<std::string, std::string>> rows = {
-            {"SERVER NAME", withoutPassword(opt.conninfo)},
+            {"SERVER NAME", withoutSecrets(opt.conninfo)},
             {"USER NAME", PQuser(conn->raw())},
             {"SQLPASSTHRU MODE", "SHARED AUTOCOMMIT"},
             {"DEFAULT COMPANY", opt.company},
             {"LANGUAGE", opt.language},
         };
         rows.insert(rows.end(), opt.extra.begin(), opt.extra.end());
+        for (const auto& [name, val] : rows) checkSessionRow(name, val);
         dataaccess::Query ins("telok_host_login");
         ins.setSqlText("insert into telok.telok_session (name, c_value, n_value) values (:NAME, :VALOR, :POSICAO)");
         int pos = 1;
         for (const auto& [name, val] : rows) {
-            if (name == "PASSWORD") continue;
             ins.paramByName("NAME").setAsString("*BDE*" + name);
             ins.paramByName("VALOR").setAsString(val);
             ins.paramByName("POSICAO").setAsFloat(pos++);

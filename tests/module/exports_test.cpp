@@ -124,6 +124,59 @@ TEST(ReferenceHost, EndsCleanlyWhenTheExportsStopOrAskFirst) {
     }
 }
 
+// Every row the host writes to the hand-off table, copied aside by a trigger before DBSync deletes it.
+void auditSessionRows(const testsupport::TestDatabase& db) {
+    db.exec("CREATE TABLE public.session_rows (name text, c_value text);"
+            "GRANT INSERT ON public.session_rows TO PUBLIC;"
+            "CREATE FUNCTION public.copy_session_row() RETURNS trigger LANGUAGE plpgsql AS $$"
+            " BEGIN INSERT INTO public.session_rows VALUES (NEW.name, NEW.c_value); RETURN NEW; END $$;"
+            "CREATE TRIGGER copy_session_row AFTER INSERT ON telok.telok_session_data"
+            " FOR EACH ROW EXECUTE FUNCTION public.copy_session_row()");
+}
+
+TEST(ReferenceHost, SessionRowsHoldNoSecretsAndNoLineBreaks) {
+    testsupport::TestDatabase db("telok_demo_template");
+    auditSessionRows(db);
+    const QString conn = QString::fromStdString(db.connInfo("COMPRADOR1"));
+    struct Refused {
+        QStringList extra;
+        const char* why; // in the host's message
+    };
+    const std::vector<Refused> refused = {
+        {{"--param", "password=segredo1"}, "is a secret"},
+        {{"--param", "Senha_Papel=segredo2"}, "is a secret"},
+        {{"--param", "OBS=a\nPASSWORD=segredo3"}, "line break"},
+        {{"--param", "OBS\r\nX=segredo4"}, "line break"},
+        {{"--param", "SERVER NAME=host=/tmp sslpassword=segredo5"}, "carries a password"},
+        {{"--param", "ALVO=postgresql://u:segredo6@h/db"}, "carries a password"},
+    };
+    for (const Refused& r : refused) {
+        QProcess host;
+        host.start(TELOK_HOST_PATH, QStringList{"--conn", conn, "--module", TELOK_MODULE_PATH} + r.extra);
+        ASSERT_TRUE(host.waitForFinished(30000));
+        EXPECT_NE(host.exitCode(), 0) << r.extra.join(' ').toStdString();
+        const QString err = QString::fromUtf8(host.readAllStandardError());
+        EXPECT_TRUE(err.contains("telok-host: session rows") && err.contains(r.why)) << err.toStdString();
+        EXPECT_FALSE(err.contains("segredo")) << "the message repeats no secret: " << err.toStdString();
+    }
+    EXPECT_EQ(db.scalar("select count(*) from public.session_rows"), "0") << "nothing stored before a refusal";
+
+    // A login with passwords in its connection string hands over everything but them.
+    QTemporaryDir dir;
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    host.setProcessEnvironment(env);
+    host.start(TELOK_HOST_PATH, {"--conn", conn + " password=segredo7 sslpassword=segredo8", "--module",
+                                 TELOK_MODULE_PATH, "--screenshot", dir.filePath("console.png")});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    EXPECT_EQ(db.scalar("select count(*) from public.session_rows"), "5");
+    EXPECT_EQ(db.scalar("select count(*) from public.session_rows where c_value ~* 'segredo|password'"), "0");
+    EXPECT_EQ(db.scalar("select count(*) from public.session_rows where name = '*BDE*SERVER NAME' and c_value ~ 'dbname='"),
+              "1");
+}
+
 TEST(ReferenceHost, FailsClearlyOnABadConnection) {
     QProcess host;
     host.start(TELOK_HOST_PATH, {"--conn", "host=/nao/existe dbname=nada", "--module", TELOK_MODULE_PATH});
