@@ -1,8 +1,9 @@
 #include "module/settings.h"
 
+#include "module/ini_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace telok {
@@ -14,15 +15,17 @@ QString deploymentSettingsPath() {
 }
 
 DeploymentSettings loadDeploymentSettings() {
-    QSettings ini(deploymentSettingsPath(), QSettings::IniFormat);
-    ini.beginGroup("database");
+    const std::map<std::string, std::string> ini = readIniFile(deploymentSettingsPath().toStdString());
+    auto value = [&](const char* key) {
+        auto it = ini.find(key);
+        return it == ini.end() ? QString() : QString::fromStdString(it->second);
+    };
     DeploymentSettings s;
-    s.serverName = ini.value("server_name").toString();
-    s.userName = ini.value("user_name").toString();
-    s.password = ini.value("password").toString();
-    s.rolePassword = ini.value("role_password").toString();
-    ini.endGroup();
-    s.pastaRelatorios = ini.value("reports/pdf_folder").toString();
+    s.serverName = value("database/server_name");
+    s.userName = value("database/user_name");
+    s.password = value("database/password");
+    s.rolePassword = value("database/role_password");
+    s.pastaRelatorios = value("reports/pdf_folder");
     if (s.pastaRelatorios.isEmpty()) s.pastaRelatorios = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (s.pastaRelatorios.isEmpty()) s.pastaRelatorios = QDir::tempPath();
     return s;

@@ -25,7 +25,8 @@ struct DeploymentSettings {
 };
 
 QString deploymentSettingsPath();
-// Missing file or keys give empty values.
+// Missing file or keys give empty values; values are read exactly as written (ini_file.h), or the
+// reading stops with SettingsError.
 DeploymentSettings loadDeploymentSettings();
 
 } // namespace telok

@@ -2,7 +2,7 @@
 // the real server and real widgets.
 
 #include <QApplication>
-#include <QSettings>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -16,7 +16,9 @@
 #include <QToolButton>
 #include "module/datamodule_library.h"
 #include "module/db_helpers.h"
+#include "module/ini_file.h"
 #include "module/module_core.h"
+#include "module/settings.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
 #include "support/scripted_dialogs.h"
@@ -37,11 +39,14 @@ protected:
         if (hostConn) Session::defaultSession().closeConnection(*hostConn);
     }
     void writeSettings(const QString& rolePassword) {
-        QSettings ini(settingsDir.filePath("telok-compras.ini"), QSettings::IniFormat);
-        ini.setValue("database/server_name", QString::fromStdString(db.connInfo("COMPRADOR1")));
-        ini.setValue("database/user_name", "COMPRADOR1");
-        ini.setValue("database/role_password", rolePassword);
-        ini.sync();
+        writeSettingsFile("[database]\nserver_name=" + db.connInfo("COMPRADOR1") +
+                          "\nuser_name=COMPRADOR1\nrole_password=" + rolePassword.toStdString() + "\n");
+    }
+    // The file as an administrator types it.
+    void writeSettingsFile(const std::string& text) {
+        QFile f(settingsDir.filePath("telok-compras.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.data(), static_cast<qint64>(text.size()));
     }
     // The host's side: its own connection and a component of its own on it.
     void connectHost() {
@@ -154,6 +159,44 @@ TEST_F(ModuleTest, StandAloneLoginRunsTheAfterConnectSteps) {
     writeSettings("senha errada");
     telok::LibInit();
     EXPECT_THROW(telok::EmpresaAtual(), DatabaseError);
+}
+
+TEST_F(ModuleTest, SettingsAreReadExactlyOrRefusedNamingTheKey) {
+    // Each value written after "key=" comes back as it is.
+    const std::vector<std::string> values = {
+        "host=/a,/b port=5432 dbname=erp",
+        "a;b # c",
+        "\"entre aspas\"",
+        "C:\\temp\\novo \\s\\n",
+        "senha com espaço no fim ",
+        "ção=,;\"\\",
+    };
+    for (const std::string& v : values) {
+        SCOPED_TRACE(v);
+        writeSettingsFile("[database]\r\nserver_name=" + v + "\r\npassword=" + v + "\n[reports]\npdf_folder=" + v + "\n");
+        const telok::DeploymentSettings s = telok::loadDeploymentSettings();
+        EXPECT_EQ(s.serverName.toStdString(), v);
+        EXPECT_EQ(s.password.toStdString(), v);
+        EXPECT_EQ(s.pastaRelatorios.toStdString(), v);
+    }
+    struct Refused {
+        std::string text;
+        std::string named; // in the message
+    };
+    const std::vector<Refused> refused = {
+        {"[database]\npassword=a\npassword=b\n", "database/password"},
+        {"[database]\nrole_password=\xff\xfe\n", "database/role_password"},
+        {"[database]\nsem sinal de igual\n", "telok-compras.ini"},
+    };
+    for (const Refused& r : refused) {
+        writeSettingsFile(r.text);
+        try {
+            telok::loadDeploymentSettings();
+            ADD_FAILURE() << "read: " << r.text;
+        } catch (const telok::SettingsError& e) {
+            EXPECT_NE(std::string(e.what()).find(r.named), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(ModuleTest, HelpersAnswerTheirQuestions) {
