@@ -11,7 +11,9 @@
 // The second form writes the console's export for a warehouse without showing anything (for
 // scheduled jobs): exit status 0 when the file is written, 1 with the reason otherwise.
 //
-// Without --conn the usual PG* environment variables choose the server, database and login.
+// Without --conn the usual PG* environment variables choose the server, database and login. The
+// environment variable TELOK_USER_PASSWORD holds the password of the application role that a
+// buyer's login enables.
 
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +25,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -262,6 +265,13 @@ int session(QApplication& app, Options& opt, Module& module) {
         conn = &dataaccess::Session::defaultSession().openConnection(opt.conninfo);
         login.setHandle(conn->handle());
         dataaccess::Query q("telok_host_login");
+        // A buyer's login holds no rights of its own: it enables the application role with the
+        // role's password (a login that holds the rights itself needs none).
+        if (const char* rolePassword = std::getenv("TELOK_USER_PASSWORD"); rolePassword && *rolePassword) {
+            q.setSqlText("SET ROLE TELOK_USER IDENTIFIED BY :SENHA");
+            q.paramByName("SENHA").setAsString(rolePassword);
+            q.execSQL();
+        }
         q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:empresa); END;");
         auto company = dataaccess::parseFloat(opt.company);
         q.paramByName("empresa").setAsFloat(company ? *company : 1);

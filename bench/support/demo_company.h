@@ -10,13 +10,14 @@
 
 namespace benchsupport {
 
-// The connection string with the demo's buyer as the user (the benchmarks measure what a buyer runs).
+// The connection string with the demo's buyer as the user (the benchmarks measure what a buyer runs),
+// with the application role enabled, as the ERP's login does.
 inline std::string asBuyer(std::string conninfo) {
     if (const auto p = conninfo.find("user="); p != std::string::npos) {
         const auto end = conninfo.find(' ', p);
         conninfo.erase(p, end == std::string::npos ? std::string::npos : end - p);
     }
-    return conninfo + " user=COMPRADOR1";
+    return conninfo + " user=COMPRADOR1 options='-c role=telok_user'";
 }
 
 inline std::string recommendationSql() {

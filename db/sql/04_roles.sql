@@ -26,7 +26,7 @@ AS $$
                      FROM telok.senha_papel s
                     WHERE s.papel = lower(role_name)), false);
 $$;
-REVOKE ALL ON FUNCTION telok.confere_senha_papel(text, text) FROM PUBLIC;
+-- Buyers call it before they take the role, so every login may: it answers yes or no.
 
 -- No SET clause and no SECURITY DEFINER: a function with either would undo the
 -- SET ROLE when it returns.
@@ -43,3 +43,23 @@ BEGIN
 END
 $$;
 REVOKE ALL ON FUNCTION telok.set_role_identified(text, text) FROM PUBLIC;
+
+-- With statement logging on, the server log shows the bound values of each statement, the role's
+-- password among them. The translation of SET ROLE ... IDENTIFIED BY runs the check between these
+-- two, which turn that part of the log off and on again for the transaction only. The setting is
+-- a superuser's: SECURITY DEFINER, and no SET clause (it would undo the change on return), so
+-- every name is qualified.
+CREATE FUNCTION telok.oculta_parametros_no_log() RETURNS void
+  LANGUAGE sql VOLATILE SECURITY DEFINER
+AS $$
+  SELECT pg_catalog.set_config('log_parameter_max_length', '0', true),
+         pg_catalog.set_config('log_parameter_max_length_on_error', '0', true);
+$$;
+
+CREATE FUNCTION telok.restaura_parametros_no_log() RETURNS void
+  LANGUAGE sql VOLATILE SECURITY DEFINER
+AS $$
+  SELECT pg_catalog.set_config(s.name, s.reset_val, true)
+    FROM pg_catalog.pg_settings s
+   WHERE s.name IN ('log_parameter_max_length', 'log_parameter_max_length_on_error');
+$$;

@@ -21,5 +21,10 @@ GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA telok__pkg_telok, telok_fis__pkg_incon
 GRANT EXECUTE ON FUNCTION telok.session_key() TO telok_user;
 GRANT EXECUTE ON PROCEDURE telok.limpa_telok_session() TO telok_user;
 GRANT EXECUTE ON PROCEDURE telok.set_nls_parameters() TO telok_user;
-GRANT EXECUTE ON FUNCTION telok.confere_senha_papel(text, text) TO telok_user;
-GRANT EXECUTE ON FUNCTION telok.set_role_identified(text, text) TO telok_user;
+
+-- Buyers do not inherit the role's rights (they are NOINHERIT): a buyer's login takes them only by
+-- enabling the role, which these allow every login to ask for.
+GRANT USAGE ON SCHEMA telok TO PUBLIC;
+GRANT EXECUTE ON FUNCTION telok.confere_senha_papel(text, text), telok.set_role_identified(text, text),
+                          telok.oculta_parametros_no_log(), telok.restaura_parametros_no_log()
+  TO PUBLIC;

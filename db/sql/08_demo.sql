@@ -182,10 +182,12 @@ BEGIN
     (5, 'Sebastião Ribeiro Leão', NULL, 1);
 
   -- Buyer roles (cluster-wide: made only when missing).
+  -- NOINHERIT: the role's rights only once the login enables it (SET ROLE), never by membership alone.
   FOREACH papel IN ARRAY ARRAY['COMPRADOR1', 'COMPRADOR2', 'COMPRADOR_SEM_DIREITO'] LOOP
     IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = papel) THEN
-      EXECUTE format('CREATE ROLE %I LOGIN INHERIT', papel);
+      EXECUTE format('CREATE ROLE %I LOGIN NOINHERIT', papel);
     END IF;
+    EXECUTE format('ALTER ROLE %I NOINHERIT', papel);
     EXECUTE format('GRANT telok_user TO %I', papel);
   END LOOP;
 

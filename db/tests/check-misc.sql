@@ -66,9 +66,21 @@ BEGIN
 END
 $$;
 
--- Wrong password: refused, role unchanged; the password table is not readable.
+-- Wrong password: refused, role unchanged; the password table is not readable. The buyer's login
+-- holds none of the role's rights until it enables the role.
 SET SESSION AUTHORIZATION "COMPRADOR1";
 DO $$ BEGIN
+  IF (SELECT rolinherit FROM pg_roles WHERE rolname = 'COMPRADOR1') THEN RAISE EXCEPTION 'buyer inherits'; END IF;
+  BEGIN
+    PERFORM count(*) FROM telok_mat.solicitacao_compra;
+    RAISE EXCEPTION 'ERP table readable without the role';
+  EXCEPTION WHEN insufficient_privilege THEN NULL;
+  END;
+  BEGIN
+    INSERT INTO telok.telok_session (name, c_value, n_value) VALUES ('*BDE*X', 'x', 1);
+    RAISE EXCEPTION 'session table writable without the role';
+  EXCEPTION WHEN insufficient_privilege THEN NULL;
+  END;
   BEGIN
     PERFORM telok.set_role_identified('telok_user', 'wrong');
     RAISE EXCEPTION 'wrong password accepted';
@@ -90,7 +102,9 @@ DO $$ BEGIN
     RAISE EXCEPTION 'telok_session columns';
   END IF;
 END $$;
+SELECT telok.set_role_identified('telok_user', :'senha');
 -- This connection's row; the next connection must not see it.
 INSERT INTO telok.telok_session (name, c_value, n_value) VALUES ('*BDE*OUTRA', 'x', 1);
+RESET ROLE;
 RESET SESSION AUTHORIZATION;
 \echo misc ok

@@ -20,6 +20,7 @@ INSERT INTO esperado VALUES
 GRANT SELECT ON esperado TO PUBLIC;
 
 SET SESSION AUTHORIZATION "COMPRADOR1";
+SET ROLE telok_user;
 PREPARE chk(numeric, numeric, numeric) AS
   SELECT q.codigo_produto, q.estoque_atual, q.quantidade_recomendada, q.status_estoque,
          q.data_duracao_estoque - trunc(oracle.sysdate()) AS cobertura,
@@ -29,10 +30,13 @@ PREPARE chk(numeric, numeric, numeric) AS
     FROM (:rec) q;
 CREATE TEMP TABLE todos AS EXECUTE chk(1, 1, 0);
 CREATE TEMP TABLE minimos AS EXECUTE chk(1, 1, 1);
+RESET ROLE;
 RESET SESSION AUTHORIZATION;
 SET SESSION AUTHORIZATION "COMPRADOR_SEM_DIREITO";
+SET ROLE telok_user;
 PREPARE chk2(numeric, numeric, numeric) AS SELECT count(*) AS n FROM (:rec) q;
 CREATE TEMP TABLE sem_direito AS EXECUTE chk2(3, 1, 0);
+RESET ROLE;
 RESET SESSION AUTHORIZATION;
 
 DO $$

@@ -725,7 +725,7 @@ Translation translateBlock(Seq&& s, const PackageCatalog& catalog) {
 }
 
 // SET ROLE name IDENTIFIED BY :password: the server checks the password (a function of ours),
-// so the password only ever travels as a bound parameter.
+// so the password only ever travels as a bound parameter, and never reaches the server's log.
 Translation translateSetRole(Seq&& s) {
     Seq rest = take(s, 2, s.size());
     if (!rest.empty() && isKind(rest.back(), TokenKind::Semicolon)) rest.pop_back();
@@ -743,10 +743,13 @@ Translation translateSetRole(Seq&& s) {
     if (rest.size() == 4 && isKeyword(rest[1], "IDENTIFIED") && isKeyword(rest[2], "BY")) {
         if (!isKind(rest[3], TokenKind::Bind))
             unsupported("SET ROLE ... IDENTIFIED BY com senha escrita no comando (use um parâmetro)");
-        PgStatement st;
-        st.sql = "SELECT telok.set_role_identified(" + stringLiteral(folded(rest[0])) + ", $1)";
-        st.params.push_back(bindName(rest[3].tok));
-        t.statements.push_back(st);
+        // With the server's statement log leaving out bound values around it (the password is one).
+        PgStatement check;
+        check.sql = "SELECT telok.set_role_identified(" + stringLiteral(folded(rest[0])) + ", $1)";
+        check.params.push_back(bindName(rest[3].tok));
+        t.statements.push_back({"SELECT telok.oculta_parametros_no_log()", {}});
+        t.statements.push_back(std::move(check));
+        t.statements.push_back({"SELECT telok.restaura_parametros_no_log()", {}});
         return t;
     }
     unsupported("SET ROLE nesta forma (só SET ROLE nome [IDENTIFIED BY :senha])");

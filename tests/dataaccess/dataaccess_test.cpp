@@ -90,6 +90,10 @@ TEST_F(DataAccessTest, StandAloneLoginFromParametersRunsAfterConnect) {
     database->afterConnect = [&](Database& d) {
         ++calls;
         Query q(d.databaseName());
+        // The buyer's login has no rights of its own until it enables the role.
+        q.setSqlText("SET ROLE TELOK_USER IDENTIFIED BY :SENHA");
+        q.paramByName("SENHA").setAsString(TELOK_TEST_ROLE_PASSWORD);
+        q.execSQL();
         q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:empresa); END;");
         q.paramByName("empresa").setAsFloat(2);
         q.execSQL();

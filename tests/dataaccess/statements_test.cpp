@@ -177,4 +177,32 @@ TEST_F(StatementsTest, ConsoleRequisitionAndOrderStatements) {
     EXPECT_EQ(db.scalar("select count(*) from telok_mat.solicitacao_compra where " + key), "0");
 }
 
+// With statement logging on, the server log shows bound values; the role's password is not among them.
+TEST_F(StatementsTest, RolePasswordStaysOutOfTheServerLog) {
+    db.exec("ALTER ROLE \"COMPRADOR1\" IN DATABASE " + db.name() + " SET log_statement = 'all'");
+    // scripts/pg writes the server's log beside its socket.
+    const std::string log = db.scalar("SELECT current_setting('unix_socket_directories') || '/server.log'");
+    const std::string size = "(pg_stat_file('" + log + "')).size";
+    const std::string before = db.scalar("SELECT " + size);
+    Connection& login = Session::defaultSession().openConnection(db.loginConnInfo("COMPRADOR1"));
+    {
+        Database component("Login");
+        component.setHandle(login.handle());
+        Query q("Login");
+        q.setSqlText("SET ROLE TELOK_USER IDENTIFIED BY :SENHA");
+        q.paramByName("SENHA").setAsString(TELOK_TEST_ROLE_PASSWORD);
+        q.execSQL();
+        q.setSqlText("select current_user PAPEL, :X X from dual");
+        q.paramByName("X").setAsString("valor-de-outro-comando");
+        q.open();
+        EXPECT_EQ(q.fieldByName("PAPEL").asString(), "telok_user");
+    }
+    Session::defaultSession().closeConnection(login);
+    const std::string written =
+        db.scalar("SELECT pg_read_file('" + log + "', " + before + ", " + size + " - " + before + ")");
+    EXPECT_NE(written.find("set_role_identified"), std::string::npos) << "the check itself was logged";
+    EXPECT_NE(written.find("valor-de-outro-comando"), std::string::npos) << "other statements keep their values";
+    EXPECT_EQ(written.find(TELOK_TEST_ROLE_PASSWORD), std::string::npos) << written;
+}
+
 } // namespace

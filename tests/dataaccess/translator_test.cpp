@@ -479,10 +479,13 @@ TEST(Blocks, OneStatementPerInnerStatement) {
     }
 }
 
-TEST(SetRole, PasswordTravelsAsParameter) {
-    const PgStatement st = one("SET ROLE TELOK_USER IDENTIFIED BY :SENHA");
-    EXPECT_EQ(st.sql, "SELECT telok.set_role_identified('telok_user', $1)");
-    EXPECT_EQ(st.params, std::vector<std::string>{"SENHA"});
+TEST(SetRole, PasswordTravelsAsParameterWithItsLoggingOff) {
+    const Translation t = translateOracle("SET ROLE TELOK_USER IDENTIFIED BY :SENHA", catalog());
+    ASSERT_EQ(t.statements.size(), 3u);
+    EXPECT_EQ(t.statements[0].sql, "SELECT telok.oculta_parametros_no_log()");
+    EXPECT_EQ(t.statements[1].sql, "SELECT telok.set_role_identified('telok_user', $1)");
+    EXPECT_EQ(t.statements[1].params, std::vector<std::string>{"SENHA"});
+    EXPECT_EQ(t.statements[2].sql, "SELECT telok.restaura_parametros_no_log()");
 }
 
 TEST(SetRole, LiteralPasswordRefusedWithoutEchoingIt) {

@@ -161,13 +161,16 @@ TEST(ReferenceHost, SessionRowsHoldNoSecretsAndNoLineBreaks) {
     }
     EXPECT_EQ(db.scalar("select count(*) from public.session_rows"), "0") << "nothing stored before a refusal";
 
-    // A login with passwords in its connection string hands over everything but them.
+    // A login with passwords in its connection string hands over everything but them; the host
+    // enables the application role with its password first.
     QTemporaryDir dir;
     QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TELOK_USER_PASSWORD", TELOK_TEST_ROLE_PASSWORD);
     host.setProcessEnvironment(env);
-    host.start(TELOK_HOST_PATH, {"--conn", conn + " password=segredo7 sslpassword=segredo8", "--module",
+    const QString login = QString::fromStdString(db.loginConnInfo("COMPRADOR1"));
+    host.start(TELOK_HOST_PATH, {"--conn", login + " password=segredo7 sslpassword=segredo8", "--module",
                                  TELOK_MODULE_PATH, "--screenshot", dir.filePath("console.png")});
     ASSERT_TRUE(host.waitForFinished(60000));
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();

@@ -39,7 +39,8 @@ protected:
         if (hostConn) Session::defaultSession().closeConnection(*hostConn);
     }
     void writeSettings(const QString& rolePassword) {
-        writeSettingsFile("[database]\nserver_name=" + db.connInfo("COMPRADOR1") +
+        // The login alone: the role's rights come from the after-connect step.
+        writeSettingsFile("[database]\nserver_name=" + db.loginConnInfo("COMPRADOR1") +
                           "\nuser_name=COMPRADOR1\nrole_password=" + rolePassword.toStdString() + "\n");
     }
     // The file as an administrator types it.

@@ -68,6 +68,11 @@ TestDatabase::~TestDatabase() {
 }
 
 std::string TestDatabase::connInfo(const std::string& user) const {
+    const std::string login = loginConnInfo(user);
+    return user == "postgres" ? login : login + " options='-c role=telok_user'";
+}
+
+std::string TestDatabase::loginConnInfo(const std::string& user) const {
     return withDatabase(adminConnInfo(), m_name, user);
 }
 

@@ -19,8 +19,12 @@ public:
     TestDatabase& operator=(const TestDatabase&) = delete;
 
     const std::string& name() const { return m_name; }
-    // Connection string for this database as the superuser, or as the given login role.
+    // Connection string for this database as the superuser, or as the given login role. A buyer's
+    // login holds no rights of its own: this one enables the application role at connection, as the
+    // ERP's login does after checking the role's password.
     std::string connInfo(const std::string& user = "postgres") const;
+    // The login alone, without the application role.
+    std::string loginConnInfo(const std::string& user) const;
 
     // Runs SQL (PostgreSQL dialect, several statements allowed) as the superuser; fails the test on error.
     void exec(const std::string& sql) const;
