@@ -145,6 +145,13 @@ bool KeywordSet::contains(const Node& n) const {
     return !n.group() && n.tok.kind == TokenKind::Word && contains(n.tok.text());
 }
 
+Lexer::Lexer(std::string_view text, bool lenient) : m_text(text), m_lenient(lenient) {
+    const std::size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) return;
+    if (!lenient) throw TranslationError("caractere NUL no comando");
+    m_text = text.substr(0, nul);
+}
+
 bool Lexer::fail(const char* message) {
     if (m_lenient) {
         m_pos = m_text.size();
@@ -166,7 +173,6 @@ bool Lexer::next(Token& out) {
     };
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == 0) return fail("caractere NUL no comando");
         if (isBlank(static_cast<char>(c))) {
             m_lead += static_cast<char>(c);
             ++i;

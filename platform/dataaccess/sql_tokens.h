@@ -121,7 +121,9 @@ constexpr int kMaxNesting = 1000;
 // TranslationError, or, when lenient, ends the tokens where it stops making sense.
 class Lexer {
 public:
-    explicit Lexer(std::string_view text, bool lenient = false) : m_text(text), m_lenient(lenient) {}
+    // A NUL anywhere, literals and comments included, is refused (lenient: the text ends there):
+    // libpq would stop reading the statement at it.
+    explicit Lexer(std::string_view text, bool lenient = false);
     bool next(Token& out);
 
 private:

@@ -171,6 +171,7 @@ TEST_F(OracleMeaningTest, RefusalsNameTheConstructAndChangeNothing) {
     const std::vector<RefusalCase> cases = {
         // libpq stops reading at a NUL: the statement would run without its WHERE.
         {"NUL", std::string("DELETE FROM T_ITEM\0 WHERE ID = 1", 32), "NUL"},
+        {"NUL in a literal", std::string("UPDATE T_ITEM SET NOME = 'x\0' WHERE ID = 1", 42), "NUL"},
         {"ROWNUM inside OR", "DELETE FROM T_ITEM WHERE ID = 3 OR ID = 4 AND ROWNUM <= 1", "ROWNUM"},
         {"ROWNUM beside OR", "DELETE FROM T_ITEM WHERE ID = 5 OR ROWNUM <= 1", "ROWNUM"},
         {"ROWNUM out of range", "DELETE FROM T_ITEM WHERE ID IN (SELECT ID FROM T_ITEM WHERE ROWNUM <= 1e40)",

@@ -569,12 +569,17 @@ TEST(Unsupported, MalformedText) {
         EXPECT_THROW(translateOracle(sql, catalog()), TranslationError) << sql;
 }
 
+// The whole literal, NULs inside included.
+template <std::size_t N> std::string withNul(const char (&text)[N]) { return std::string(text, N - 1); }
+
 // Refusals whose message must say what was wrong.
 TEST(Unsupported, TextThatIsNotOneStatementNamesWhy) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         // libpq would stop reading at the NUL and run what comes before it.
-        {std::string("DELETE FROM T\0 WHERE ID = 1", 28), "NUL"},
-        {std::string("SELECT 'a\0b' FROM DUAL", 23), "NUL"},
+        {withNul("DELETE FROM T\0 WHERE ID = 1"), "NUL"},
+        {withNul("SELECT 'a\0b' FROM DUAL"), "NUL"},
+        {withNul("SELECT 1 /* \0 */ FROM DUAL"), "NUL"},
+        {withNul("SELECT \"A\0\" FROM DUAL"), "NUL"},
         {"SELECT " + std::string(1001, '(') + "1" + std::string(1001, ')') + " FROM DUAL", "1000 níveis"},
     };
     for (const auto& [sql, why] : cases) {

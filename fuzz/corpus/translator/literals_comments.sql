@@ -1,0 +1,1 @@
+SELECT /* c/*/ q'[it's :X]' T, :"Y" Y, LISTAGG(N, ';') WITHIN GROUP (ORDER BY N) L FROM T GROUP BY 1 UNION ALL SELECT 'a' || NULL, 1, 'x' FROM DUAL

@@ -1,0 +1,1 @@
+SELECT A.X, DECODE(A.Y, '', 0, 1) Z FROM A, B WHERE B.K(+) = A.K AND A.NOME LIKE :P || '%' AND ROWNUM <= 2.5
