@@ -32,7 +32,7 @@ PGresult* run(const std::string& conninfo, const std::string& sql) {
         PQfinish(c);
         throw std::runtime_error("connection failed: " + msg);
     }
-    PQexec(c, "SET search_path = compat, oracle, pg_catalog, \"$user\", public");
+    PQclear(PQexec(c, "SET search_path = compat, oracle, pg_catalog, \"$user\", public"));
     PGresult* r = PQexec(c, sql.c_str());
     auto st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
