@@ -250,11 +250,8 @@ bool isClauseWord(const Node& n) {
 // bare + or - is refused.
 class OperandRewriter {
 public:
-    // Takes the nodes of one level in order; with active false it only collects them.
-    OperandRewriter(size_t sizeHint, bool active) : m_active(active) {
-        m_out.reserve(sizeHint + sizeHint / 4 + 8); // rewrites add a few nodes here and there
-        m_frames.push_back({});
-    }
+    // Takes the nodes of one level in order into out (empty); with active false it only collects them.
+    OperandRewriter(Seq&& out, bool active) : m_active(active), m_out(std::move(out)) { m_frames.push_back({}); }
 
     void push(Node&& n) {
         if (m_active) step(std::move(n));
@@ -458,10 +455,11 @@ void rewriteLevel(Seq& s, Context& ctx) {
     const bool words = needsWordRewrites(s);
     const bool operands = needsOperandRewrites(s);
     if (!words && !operands) return;
-    OperandRewriter out(s.size(), operands);
+    // Rewrites add a few nodes here and there.
+    OperandRewriter out(ctx.query.takeSpare(s.size() + s.size() / 4 + 8), operands);
     if (words) rewriteWords(s, ctx, out);
     else out.push(std::move(s));
-    s = out.finish();
+    ctx.query.replace(s, out.finish());
 }
 
 void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
@@ -611,8 +609,8 @@ bool hasQuery(const Seq& s) {
     });
 }
 
-// One ordinary statement (no trailing ';').
-PgStatement translateStatement(Seq s, const PackageCatalog& catalog) {
+// One ordinary statement (no trailing ';'); textSize: the length of its Oracle text.
+PgStatement translateStatement(Seq s, const PackageCatalog& catalog, std::size_t textSize = 0) {
     if (s.empty()) throw TranslationError("comando vazio");
     PgStatement st;
     st.neverReturnsRows = neverReturnsRows(s);
@@ -637,7 +635,8 @@ PgStatement translateStatement(Seq s, const PackageCatalog& catalog) {
     if (isKeyword(s.front(), "DELETE") && (s.size() < 2 || !isKeyword(s[1], "FROM")))
         s.insert(s.begin() + 1, makeWord("FROM"));
     rejectLeftovers(s);
-    st.sql = emit(s);
+    ctx.query.dropSpare();
+    st.sql = emit(s, textSize + textSize / 8);
     return st;
 }
 
@@ -768,7 +767,7 @@ Translation translateOracle(std::string_view oracleSql, const PackageCatalog& ca
     for (const Node& n : s)
         if (isKind(n, TokenKind::Semicolon)) throw TranslationError("mais de um comando no mesmo texto");
     Translation t;
-    t.statements.push_back(translateStatement(std::move(s), catalog));
+    t.statements.push_back(translateStatement(std::move(s), catalog, oracleSql.size()));
     return t;
 }
 

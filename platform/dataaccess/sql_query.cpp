@@ -17,6 +17,23 @@ void unsupported(const std::string& construct) {
     throw TranslationError("construção Oracle não suportada: " + construct);
 }
 
+Seq QueryContext::takeSpare(std::size_t capacity) {
+    Seq s = std::move(m_spare);
+    s.clear();
+    s.reserve(capacity);
+    return s;
+}
+
+void QueryContext::replace(Seq& s, Seq&& rebuilt) {
+    std::swap(s, rebuilt);
+    keepSpare(std::move(rebuilt));
+}
+
+void QueryContext::keepSpare(Seq&& unused) {
+    unused.clear(); // the moved-from nodes go, their memory stays
+    if (unused.capacity() > m_spare.capacity()) m_spare = std::move(unused);
+}
+
 namespace {
 
 constexpr size_t npos = static_cast<size_t>(-1);
@@ -515,7 +532,7 @@ bool processSelect(Seq& b, size_t begin, size_t end, Seq& out, bool inSetOperati
         if (!work) return false;
     }
 
-    if (out.empty()) out.reserve(end - begin + 8);
+    if (out.empty()) out.reserve((end - begin) + (end - begin) / 8 + 8);
     for (size_t i = begin; i < selStart; ++i) out.push_back(std::move(b[i]));
 
     // The select list; ROWID gets the name it has in Oracle.
@@ -597,12 +614,14 @@ void rewriteQuery(Seq& s, QueryContext& ctx) {
     const size_t first = findKeyword(s, 0, s.size(), {"SELECT"});
     if (first >= s.size()) return;
     const bool setOperation = std::any_of(s.begin() + static_cast<std::ptrdiff_t>(first), s.end(), isSetOperator);
-    Seq out;
     if (first == 0 && !setOperation) {
-        if (processSelect(s, 0, s.size(), out, false, ctx)) s = std::move(out);
+        Seq out = ctx.takeSpare(0);
+        if (processSelect(s, 0, s.size(), out, false, ctx)) ctx.replace(s, std::move(out));
+        else ctx.keepSpare(std::move(out));
         return;
     }
-    out.reserve(s.size() + s.size() / 8 + 8); // the joins of (+) add a few words per block
+    // The joins of (+) add a few words per block.
+    Seq out = ctx.takeSpare(s.size() + s.size() / 8 + 8);
     auto moveRange = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) out.push_back(std::move(s[i]));
     };
@@ -618,7 +637,7 @@ void rewriteQuery(Seq& s, QueryContext& ctx) {
         }
         i = j;
     }
-    s = std::move(out);
+    ctx.replace(s, std::move(out));
 }
 
 } // namespace dataaccess::sql

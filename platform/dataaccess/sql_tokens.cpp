@@ -383,8 +383,9 @@ void emitSeq(std::string& out, const Seq& seq) {
 
 } // namespace
 
-std::string emit(const Seq& seq) {
+std::string emit(const Seq& seq, std::size_t sizeHint) {
     std::string out;
+    out.reserve(sizeHint);
     emitSeq(out, seq);
     const std::size_t first = out.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};

@@ -138,7 +138,8 @@ private:
 std::vector<Token> tokenize(std::string_view text);
 // The tree of a statement text; refuses unbalanced parentheses and nesting beyond kMaxNesting.
 Seq parse(std::string_view text);
-std::string emit(const Seq& seq);
+// sizeHint: the expected length of the text, reserved up front.
+std::string emit(const Seq& seq, std::size_t sizeHint = 0);
 // Names of the bind variables of a text, in order of first appearance, each once (names compare
 // without regard to case). Never raises: a text that stops making sense yields the names before.
 std::vector<std::string> bindNames(std::string_view text);
