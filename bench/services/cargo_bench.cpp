@@ -12,6 +12,7 @@
 
 #include "WSCargas.h"
 #include "services/bindings.h"
+#include "soap/registry.h"
 #include "soap/xml.h"
 #include "support/bare_parse.h"
 #include "support/ratio_reporter.h"
@@ -24,6 +25,7 @@ namespace {
 struct Tree {
     Tree() {
         registerBinding();
+        ns = soap::RemTypeRegistry().find(CargaIntegracaoCompleta2::classInfo())->ns;
         // Orders with their people, addresses, products and lots, three levels deep; as many
         // orders as make about 1 MB.
         for (int items = 2; xml.size() < 1000000; ++items) {
@@ -34,6 +36,7 @@ struct Tree {
     }
     std::unique_ptr<CargaIntegracaoCompleta2> request;
     std::string xml;
+    std::string ns; // of the operation's parameter element: the record's own
 };
 
 Tree& tree() {
@@ -51,7 +54,7 @@ void BM_BareLibxml2Parse(benchmark::State& state) {
 void BM_ReadCargaIntegracaoCompleta(benchmark::State& state) {
     auto& t = tree();
     for (auto _ : state)
-        benchmark::DoNotOptimize(soap::readRecord<CargaIntegracaoCompleta2>(t.xml));
+        benchmark::DoNotOptimize(soap::readRecord<CargaIntegracaoCompleta2>(t.xml, "cargaIntegracaoCompleta", t.ns));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(t.xml.size()));
 }
 

@@ -491,7 +491,7 @@ TEST(Cargas, DeepRequestRoundTripsIntoAnEqualTree) {
         EXPECT_EQ(x.text("namespace-uri(/*)"), kCarga);
         EXPECT_EQ(x.text("/*/" + el("NumeroCarga")), "CARGA-0001");
         EXPECT_EQ(x.number("count(/*/" + el("Pedidos") + "/" + el("Pedido") + ")"), 2);
-        auto back = soap::readRecord<CargaIntegracaoCompleta2>(xml);
+        auto back = soap::readRecord<CargaIntegracaoCompleta2>(xml, "cargaIntegracaoCompleta", kCarga);
         EXPECT_EQ(soaptrees::difference(sent, *back), "");
         EXPECT_EQ(soaptrees::census(*back).records, c.records);
         EXPECT_EQ(back->NumeroCarga(), "CARGA-0001");
