@@ -21,7 +21,7 @@
 #include "console/console_query.h"
 #include "forms/NumEdit.h"
 #include "grid/grid_view.h"
-#include "module/db_helpers.h"
+#include "dbhelpers/db_helpers.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"

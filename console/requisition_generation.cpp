@@ -6,7 +6,7 @@
 
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "grid/grid_view.h"
-#include "module/db_helpers.h"
+#include "dbhelpers/db_helpers.h"
 #include "ui/abort.h"
 #include "ui/dialogs.h"
 

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "grid/grid_view.h"
-#include "module/db_helpers.h"
-#include "module/settings.h"
+#include "dbhelpers/db_helpers.h"
+#include "dbhelpers/settings.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 

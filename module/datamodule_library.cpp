@@ -6,7 +6,7 @@
 #include "grid/grid_library.h"
 #include "i18n/language_dispatcher.h"
 #include "i18n/localizer.h"
-#include "module/settings.h"
+#include "dbhelpers/settings.h"
 
 TDataModule_Library* DataModule_Library = nullptr;
 

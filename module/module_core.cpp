@@ -18,7 +18,7 @@
 #include "search/C_PesquisaGlobal5Report.h"
 #include "i18n/language_dispatcher.h"
 #include "module/datamodule_library.h"
-#include "module/db_helpers.h"
+#include "dbhelpers/db_helpers.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 

@@ -43,19 +43,21 @@ __attribute__((destructor)) void onUnload() {
 
 } // namespace
 
+#define TELOK_EXPORT __attribute__((visibility("default")))
+
 extern "C" {
 
-void DBSync(std::intptr_t, std::intptr_t handle, std::intptr_t) {
+TELOK_EXPORT void DBSync(std::intptr_t, std::intptr_t handle, std::intptr_t) {
     requireLoaded();
     telok::DBSync(handle);
 }
 
-void Ex_F_ConsoleSolicitacaoCompraProdutos(std::intptr_t, std::uint8_t modal) {
+TELOK_EXPORT void Ex_F_ConsoleSolicitacaoCompraProdutos(std::intptr_t, std::uint8_t modal) {
     requireLoaded();
     telok::Ex_F_ConsoleSolicitacaoCompraProdutos(modal != 0);
 }
 
-void LibExit() {
+TELOK_EXPORT void LibExit() {
     requireLoaded();
     telok::LibExit();
 }

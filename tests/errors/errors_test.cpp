@@ -17,7 +17,7 @@
 #include "errors/U_Erro.h"
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "grid/grid_view.h"
-#include "module/db_helpers.h"
+#include "dbhelpers/db_helpers.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
 #include "support/scripted_dialogs.h"

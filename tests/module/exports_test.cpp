@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "dataaccess/query.h"
-#include "module/datamodule_library.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
 #include "support/scripted_dialogs.h"
@@ -38,17 +37,19 @@ TEST(Exports, LoadHandOffConsoleAndExitInOrder) {
 
     void* lib = dlopen(TELOK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    auto dataModule = static_cast<TDataModule_Library**>(dlsym(lib, "DataModule_Library"));
     auto dbsync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
     auto console = reinterpret_cast<ConsoleFn>(dlsym(lib, "Ex_F_ConsoleSolicitacaoCompraProdutos"));
     auto libExit = reinterpret_cast<LibExitFn>(dlsym(lib, "LibExit"));
-    ASSERT_TRUE(dataModule && dbsync && console && libExit);
-    ASSERT_NE(*dataModule, nullptr) << "loading creates the data module";
-    EXPECT_FALSE((*dataModule)->Database1->connected());
+    ASSERT_TRUE(dbsync && console && libExit);
+    EXPECT_EQ(dlsym(lib, "DataModule_Library"), nullptr) << "the library exports its entry points only";
+    // The data module's database component is the session's "Data_Base".
+    Database* moduleDb = Session::defaultSession().findDatabase("Data_Base");
+    ASSERT_NE(moduleDb, nullptr) << "loading creates the data module";
+    EXPECT_FALSE(moduleDb->connected());
 
     dbsync(0, conn.handle(), 0);
-    EXPECT_EQ((*dataModule)->Database1->handle(), conn.handle());
-    EXPECT_EQ((*dataModule)->Database1->params(), std::vector<std::string>{"LANGUAGE=2"});
+    EXPECT_EQ(moduleDb->handle(), conn.handle());
+    EXPECT_EQ(moduleDb->params(), std::vector<std::string>{"LANGUAGE=2"});
 
     testsupport::ScriptedDialogsScope dialogs;
     QString title;
@@ -61,7 +62,7 @@ TEST(Exports, LoadHandOffConsoleAndExitInOrder) {
     EXPECT_TRUE(dialogs->calls().empty()) << "the company's default warehouse was found and searched";
 
     libExit();
-    EXPECT_EQ(*dataModule, nullptr);
+    EXPECT_EQ(Session::defaultSession().findDatabase("Data_Base"), nullptr) << "LibExit freed the data module";
     EXPECT_EQ(dlclose(lib), 0);
     Query alive;
     Database again("Data_Base");

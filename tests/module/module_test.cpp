@@ -15,10 +15,10 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include "module/datamodule_library.h"
-#include "module/db_helpers.h"
-#include "module/ini_file.h"
+#include "dbhelpers/db_helpers.h"
+#include "dbhelpers/ini_file.h"
 #include "module/module_core.h"
-#include "module/settings.h"
+#include "dbhelpers/settings.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
 #include "support/scripted_dialogs.h"

@@ -1,4 +1,4 @@
-#include "module/db_helpers.h"
+#include "dbhelpers/db_helpers.h"
 
 #include <stdexcept>
 

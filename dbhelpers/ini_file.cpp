@@ -1,4 +1,4 @@
-#include "module/ini_file.h"
+#include "dbhelpers/ini_file.h"
 
 #include <glib.h>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "module/settings.h"
+#include "dbhelpers/settings.h"
 
-#include "module/ini_file.h"
+#include "dbhelpers/ini_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
