@@ -223,7 +223,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
     v->options.assignGroupValuesOnInsert = true;
     v->options.restoreExpansionOnReload = true;
     // The grid moves between its cells on Enter; the form's Enter rule leaves it the key.
-    v->setProperty("telokConsumesEnter", true);
+    v->setProperty(forms::ConsumesEnterProperty, true);
     v->styles.content = QFont("Verdana", 8);
     v->styles.contentColor = Qt::white;
     v->styles.oddColor = cor("#F4F4F4");
@@ -252,49 +252,35 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
         b.push_back(band);
     }
 
-    struct Coluna {
-        const char* nome;
-        int banda, posicao;
-        const char* titulo;
-        const char* campo;
-        int largura;
-        const char* cabecalho;
-    };
-    const Coluna colunas[] = {
-        {"grdPrincipalColumnSELECIONADO", 0, 0, "...", "SELECIONADO", 39, "#FEE789"},
-        {"grdPrincipalColumn2", 0, 1, "Código", "CODIGO_PRODUTO", 61, nullptr},
-        {"grdPrincipalColumn3", 0, 2, "Descrição", "DESCRICAO", 207, nullptr},
-        {"grdPrincipalColumn4", 0, 3, "Unid", "CODIGO_UNIDADE_MEDIDA", 51, nullptr},
-        {"grdPrincipalFamilia", 0, 4, "Família", "NOME_FAMILIA", 0, nullptr},
-        {"grdPrincipalGrupo", 0, 5, "Grupo", "NOME_GRUPO", 0, nullptr},
-        {"grdPrincipalLinha", 0, 6, "Linha", "DESCRICAO_LINHA", 0, nullptr},
-        {"grdPrincipalColumn5", 1, 0, "Mínimo", "ESTOQUE_MINIMO", 0, nullptr},
-        {"grdPrincipalColumn6", 1, 1, "Máximo", "ESTOQUE_MAXIMO", 0, nullptr},
-        {"grdPrincipalColumn7", 1, 2, "Lead Time", "LEAD_TIME", 0, nullptr},
-        {"grdPrincipalColumn8", 2, 0, "Atual", "ESTOQUE_ATUAL", 0, "#9FCFFF"},
-        {"grdPrincipalColumn9", 2, 1, "Volumes", "ESTOQUE_ATUAL_VOLUME", 0, "#9FCFFF"},
-        {"grdPrincipalColumn10", 2, 2, "CMP", "CUSTO_MEDIO", 0, "#0078F0"},
-        {"grdPrincipalColumn11", 3, 0, "Solicitado", "QUANTIDADE_SOLICITADA", 0, "#FFBB77"},
-        {"grdPrincipalColumn12", 3, 1, "Comprado", "QUANTIDADE_COMPRADA", 0, "#FFBB77"},
-        {"grdPrincipalColumn13", 4, 0, "p/ Mês", "MEDIA_VENDAS_MES", 0, "#B9FFB9"},
-        {"grdPrincipalColumn14", 4, 1, "p/ Sem.", "MEDIA_VENDA_POR_SEMANA", 0, "#008000"},
-        {"grdPrincipalColumn15", 4, 2, "Sem -3", "TOTAL_VENDAS_TERC_SEMANA", 0, "#B9FFB9"},
-        {"grdPrincipalColumn16", 4, 3, "Sem -2", "TOTAL_VENDAS_SEG_SEMANA", 0, "#B9FFB9"},
-        {"grdPrincipalColumn17", 4, 4, "Sem -1", "TOTAL_VENDAS_PRIM_SEMANA", 0, "#B9FFB9"},
-        {"grdPrincipalColumn18", 5, 0, "Cobertura", "DATA_DURACAO_ESTOQUE", 0, nullptr},
-        {"grdPrincipalColumnQUANTIDADE", 5, 1, "Quantidade", "QUANTIDADE_RECOMENDADA", 0, "#FEE789"},
-        {"grdPrincipalColumnPREVISAOENTREGA", 5, 2, "Previsão Entrega", "PREVISAO_ENTREGA", 0, "#FEE789"},
-        {"grdPrincipalColumnOBS", 5, 3, "Obs", "OBSERVACAO", 35, "#FEE789"},
-        {"grdPrincipalColumn22", 5, 4, "ST", "STATUS_ESTOQUE", 0, nullptr},
-    };
-    for (const Coluna& c : colunas) {
-        grid::GridColumn* col = v->createColumn(c.nome, c.campo, QString::fromUtf8(c.titulo));
-        col->setBand(b[c.banda], c.posicao);
-        col->headerAlignment = Qt::AlignCenter;
-        col->readOnly = true;
-        if (c.largura) col->setWidth(c.largura);
-        if (c.cabecalho) col->headerColor = cor(c.cabecalho);
-    }
+    v->createColumns(
+        {
+            {"grdPrincipalColumnSELECIONADO", "SELECIONADO", "...", 39, nullptr, 0, 0, "#FEE789"},
+            {"grdPrincipalColumn2", "CODIGO_PRODUTO", "Código", 61, nullptr, 0, 1, nullptr},
+            {"grdPrincipalColumn3", "DESCRICAO", "Descrição", 207, nullptr, 0, 2, nullptr},
+            {"grdPrincipalColumn4", "CODIGO_UNIDADE_MEDIDA", "Unid", 51, nullptr, 0, 3, nullptr},
+            {"grdPrincipalFamilia", "NOME_FAMILIA", "Família", 0, nullptr, 0, 4, nullptr},
+            {"grdPrincipalGrupo", "NOME_GRUPO", "Grupo", 0, nullptr, 0, 5, nullptr},
+            {"grdPrincipalLinha", "DESCRICAO_LINHA", "Linha", 0, nullptr, 0, 6, nullptr},
+            {"grdPrincipalColumn5", "ESTOQUE_MINIMO", "Mínimo", 0, nullptr, 1, 0, nullptr},
+            {"grdPrincipalColumn6", "ESTOQUE_MAXIMO", "Máximo", 0, nullptr, 1, 1, nullptr},
+            {"grdPrincipalColumn7", "LEAD_TIME", "Lead Time", 0, nullptr, 1, 2, nullptr},
+            {"grdPrincipalColumn8", "ESTOQUE_ATUAL", "Atual", 0, nullptr, 2, 0, "#9FCFFF"},
+            {"grdPrincipalColumn9", "ESTOQUE_ATUAL_VOLUME", "Volumes", 0, nullptr, 2, 1, "#9FCFFF"},
+            {"grdPrincipalColumn10", "CUSTO_MEDIO", "CMP", 0, nullptr, 2, 2, "#0078F0"},
+            {"grdPrincipalColumn11", "QUANTIDADE_SOLICITADA", "Solicitado", 0, nullptr, 3, 0, "#FFBB77"},
+            {"grdPrincipalColumn12", "QUANTIDADE_COMPRADA", "Comprado", 0, nullptr, 3, 1, "#FFBB77"},
+            {"grdPrincipalColumn13", "MEDIA_VENDAS_MES", "p/ Mês", 0, nullptr, 4, 0, "#B9FFB9"},
+            {"grdPrincipalColumn14", "MEDIA_VENDA_POR_SEMANA", "p/ Sem.", 0, nullptr, 4, 1, "#008000"},
+            {"grdPrincipalColumn15", "TOTAL_VENDAS_TERC_SEMANA", "Sem -3", 0, nullptr, 4, 2, "#B9FFB9"},
+            {"grdPrincipalColumn16", "TOTAL_VENDAS_SEG_SEMANA", "Sem -2", 0, nullptr, 4, 3, "#B9FFB9"},
+            {"grdPrincipalColumn17", "TOTAL_VENDAS_PRIM_SEMANA", "Sem -1", 0, nullptr, 4, 4, "#B9FFB9"},
+            {"grdPrincipalColumn18", "DATA_DURACAO_ESTOQUE", "Cobertura", 0, nullptr, 5, 0, nullptr},
+            {"grdPrincipalColumnQUANTIDADE", "QUANTIDADE_RECOMENDADA", "Quantidade", 0, nullptr, 5, 1, "#FEE789"},
+            {"grdPrincipalColumnPREVISAOENTREGA", "PREVISAO_ENTREGA", "Previsão Entrega", 0, nullptr, 5, 2, "#FEE789"},
+            {"grdPrincipalColumnOBS", "OBSERVACAO", "Obs", 35, nullptr, 5, 3, "#FEE789"},
+            {"grdPrincipalColumn22", "STATUS_ESTOQUE", "ST", 0, nullptr, 5, 4, nullptr},
+        },
+        {}, b);
     for (const char* branco : {"grdPrincipalColumn10", "grdPrincipalColumn14"}) {
         v->column(branco)->headerTextColor = Qt::white;
         v->column(branco)->headerBold = true;

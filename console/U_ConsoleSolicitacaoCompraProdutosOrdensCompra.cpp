@@ -41,39 +41,28 @@ TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::TF_ConsoleSolicitacaoCompraProd
     cxGridPrincipalDBTV = cxGridPrincipal->createView<grid::TableView>("cxGridPrincipalDBTV");
     grid::TableView* v = cxGridPrincipalDBTV;
 
-    struct Coluna {
-        grid::GridColumn** membro;
-        const char* nome;
-        const char* titulo;
-        const char* campo;
-        bool tituloCentrado;
-    };
-    const Coluna colunas[] = {
-        {&cxGridPrincipalDBTVCODIGO_EMPRESA, "CODIGO_EMPRESA", "Empresa", "CODIGO_EMPRESA", true},
-        {&cxGridPrincipalDBTVDATA_EMISSAO, "DATA_EMISSAO", "Data", "DATA_EMISSAO", true},
-        {&cxGridPrincipalDBTVANO_ORDEM_COMPRA, "ANO_ORDEM_COMPRA", "Ano", "ANO_ORDEM_COMPRA", true},
-        {&cxGridPrincipalDBTVNUMERO_ORDEM_COMPRA, "NUMERO_ORDEM_COMPRA", "Ordem Compra",
-         "NUMERO_ORDEM_COMPRA", true},
-        {&cxGridPrincipalDBTVCODIGO_PRODUTO, "CODIGO_PRODUTO", "Código", "CODIGO_PRODUTO", true},
-        {&cxGridPrincipalDBTVDESCRICAO_PRODUTO, "DESCRICAO_PRODUTO", "Produto", "DESCRICAO_PRODUTO", true},
-        {&cxGridPrincipalDBTVUNIDADE_MEDIDA, "UNIDADE_MEDIDA", "Unidade", "CODIGO_UNIDADE_MEDIDA", true},
-        {&cxGridPrincipalDBTVQUANTIDADE, "QUANTIDADE", "Quantidade Comprada", "QUANTIDADE", true},
-        {&cxGridPrincipalDBTVVALOR_UNITARIO, "VALOR_UNITARIO", "Unitário", "VALOR_UNITARIO", true},
-        {&cxGridPrincipalDBTVFRETE, "FRETE", "Frete", "FRETE", true},
-        {&cxGridPrincipalDBTVVALOR_IMPOSTOS, "VALOR_IMPOSTOS", "Impostos", "VALOR_IMPOSTOS", false},
-        {&cxGridPrincipalDBTVVALOR_ACRESCIMO, "VALOR_ACRESCIMO", "Acréscimos", "VALOR_ACRESCIMO", false},
-        {&cxGridPrincipalDBTVVALOR_DESCONTO, "VALOR_DESCONTO", "Descontos", "VALOR_DESCONTO", false},
-        {&cxGridPrincipalDBTVVALOR_TOTAL, "VALOR_TOTAL", "Valor Total", "VALOR_TOTAL", true},
-    };
-    for (const Coluna& c : colunas) {
-        grid::GridColumn* col =
-            v->createColumn(QStringLiteral("cxGridPrincipalDBTV") + QString::fromUtf8(c.nome),
-                            QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo));
-        col->headerAlignment =
-            c.tituloCentrado ? Qt::Alignment(Qt::AlignCenter) : (Qt::AlignLeft | Qt::AlignVCenter);
-        col->readOnly = true;
-        *c.membro = col;
-    }
+    v->createColumns(
+        {
+            {"CODIGO_EMPRESA", "CODIGO_EMPRESA", "Empresa", 0, &cxGridPrincipalDBTVCODIGO_EMPRESA},
+            {"DATA_EMISSAO", "DATA_EMISSAO", "Data", 0, &cxGridPrincipalDBTVDATA_EMISSAO},
+            {"ANO_ORDEM_COMPRA", "ANO_ORDEM_COMPRA", "Ano", 0, &cxGridPrincipalDBTVANO_ORDEM_COMPRA},
+            {"NUMERO_ORDEM_COMPRA", "NUMERO_ORDEM_COMPRA", "Ordem Compra", 0, &cxGridPrincipalDBTVNUMERO_ORDEM_COMPRA},
+            {"CODIGO_PRODUTO", "CODIGO_PRODUTO", "Código", 0, &cxGridPrincipalDBTVCODIGO_PRODUTO},
+            {"DESCRICAO_PRODUTO", "DESCRICAO_PRODUTO", "Produto", 0, &cxGridPrincipalDBTVDESCRICAO_PRODUTO},
+            {"UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA", "Unidade", 0, &cxGridPrincipalDBTVUNIDADE_MEDIDA},
+            {"QUANTIDADE", "QUANTIDADE", "Quantidade Comprada", 0, &cxGridPrincipalDBTVQUANTIDADE},
+            {"VALOR_UNITARIO", "VALOR_UNITARIO", "Unitário", 0, &cxGridPrincipalDBTVVALOR_UNITARIO},
+            {"FRETE", "FRETE", "Frete", 0, &cxGridPrincipalDBTVFRETE},
+            {"VALOR_IMPOSTOS", "VALOR_IMPOSTOS", "Impostos", 0, &cxGridPrincipalDBTVVALOR_IMPOSTOS},
+            {"VALOR_ACRESCIMO", "VALOR_ACRESCIMO", "Acréscimos", 0, &cxGridPrincipalDBTVVALOR_ACRESCIMO},
+            {"VALOR_DESCONTO", "VALOR_DESCONTO", "Descontos", 0, &cxGridPrincipalDBTVVALOR_DESCONTO},
+            {"VALOR_TOTAL", "VALOR_TOTAL", "Valor Total", 0, &cxGridPrincipalDBTVVALOR_TOTAL},
+        },
+        QStringLiteral("cxGridPrincipalDBTV"));
+    // These three headings are left-aligned on this screen.
+    for (grid::GridColumn* col :
+         {cxGridPrincipalDBTVVALOR_IMPOSTOS, cxGridPrincipalDBTVVALOR_ACRESCIMO, cxGridPrincipalDBTVVALOR_DESCONTO})
+        col->headerAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
     v->options.editing = false;
     v->options.deleting = false;

@@ -63,39 +63,27 @@ TF_ConsoleSolicitacaoCompraProdutosSolicitacao::TF_ConsoleSolicitacaoCompraProdu
     cxGridPrincipalDBTV = cxGridPrincipal->createView<grid::TableView>("cxGridPrincipalDBTV");
     grid::TableView* v = cxGridPrincipalDBTV;
 
-    struct Coluna {
-        grid::GridColumn** membro;
-        const char* nome;
-        const char* titulo;
-        const char* campo;
-        bool editavel;
-    };
-    const Coluna colunas[] = {
-        {&cxGridPrincipalDBTVCODIGO_EMPRESA, "CODIGO_EMPRESA", "Empresa", "CODIGO_EMPRESA", false},
-        {&cxGridPrincipalDBTVDESCRICAO_ORIGIEM, "DESCRICAO_ORIGIEM", "Origem", "DESCRICAO_ORIGEM", false},
-        {&cxGridPrincipalDBTVDATA, "DATA", "Data", "DATA", false},
-        {&cxGridPrincipalDBTVID_SOLICITACAO_COMPRA, "ID_SOLICITACAO_COMPRA", "Chave", "ID_SOLICITACAO_COMPRA",
-         false},
-        {&cxGridPrincipalDBTVANO_SOLICITACAO, "ANO_SOLICITACAO", "Ano", "ANO_SOLICITACAO", false},
-        {&cxGridPrincipalDBTVNUMERO_SOLICITACAO, "NUMERO_SOLICITACAO", "Nº Solicitação", "NUMERO_SOLICITACAO",
-         false},
-        {&cxGridPrincipalDBTVNOME_SOLICITANTE, "NOME_SOLICITANTE", "Solicitante", "NOME_SOLICITANTE", false},
-        {&cxGridPrincipalDBTVCODIGO_PRODUTO, "CODIGO_PRODUTO", "Código", "CODIGO_PRODUTO", false},
-        {&cxGridPrincipalDBTVDESCRICAO_PRODUTO, "DESCRICAO_PRODUTO", "Produto", "DESCRICAO_PRODUTO", false},
-        {&cxGridPrincipalDBTVUNIDADE_MEDIDA, "UNIDADE_MEDIDA", "Unidade", "CODIGO_UNIDADE_MEDIDA", false},
-        {&cxGridPrincipalDBTVQUANTIDADE, "QUANTIDADE", "Quantidade", "QUANTIDADE", true},
-        {&cxGridPrincipalDBTVPREVISAO_ENTREGA, "PREVISAO_ENTREGA", "Previsão Entrega", "PREVISAO_ENTREGA",
-         true},
-        {&cxGridPrincipalDBTVOBSERVACAO, "OBSERVACAO", "Observação", "OBSERVACAO", true},
-    };
-    for (const Coluna& c : colunas) {
-        grid::GridColumn* col =
-            v->createColumn(QStringLiteral("cxGridPrincipalDBTV") + QString::fromUtf8(c.nome),
-                            QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo));
-        col->headerAlignment = Qt::AlignCenter;
-        col->readOnly = !c.editavel;
-        if (c.editavel) col->headerColor = Main_StyleRepository.header;
-        *c.membro = col;
+    v->createColumns(
+        {
+            {"CODIGO_EMPRESA", "CODIGO_EMPRESA", "Empresa", 0, &cxGridPrincipalDBTVCODIGO_EMPRESA},
+            {"DESCRICAO_ORIGIEM", "DESCRICAO_ORIGEM", "Origem", 0, &cxGridPrincipalDBTVDESCRICAO_ORIGIEM},
+            {"DATA", "DATA", "Data", 0, &cxGridPrincipalDBTVDATA},
+            {"ID_SOLICITACAO_COMPRA", "ID_SOLICITACAO_COMPRA", "Chave", 0, &cxGridPrincipalDBTVID_SOLICITACAO_COMPRA},
+            {"ANO_SOLICITACAO", "ANO_SOLICITACAO", "Ano", 0, &cxGridPrincipalDBTVANO_SOLICITACAO},
+            {"NUMERO_SOLICITACAO", "NUMERO_SOLICITACAO", "Nº Solicitação", 0, &cxGridPrincipalDBTVNUMERO_SOLICITACAO},
+            {"NOME_SOLICITANTE", "NOME_SOLICITANTE", "Solicitante", 0, &cxGridPrincipalDBTVNOME_SOLICITANTE},
+            {"CODIGO_PRODUTO", "CODIGO_PRODUTO", "Código", 0, &cxGridPrincipalDBTVCODIGO_PRODUTO},
+            {"DESCRICAO_PRODUTO", "DESCRICAO_PRODUTO", "Produto", 0, &cxGridPrincipalDBTVDESCRICAO_PRODUTO},
+            {"UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA", "Unidade", 0, &cxGridPrincipalDBTVUNIDADE_MEDIDA},
+            {"QUANTIDADE", "QUANTIDADE", "Quantidade", 0, &cxGridPrincipalDBTVQUANTIDADE},
+            {"PREVISAO_ENTREGA", "PREVISAO_ENTREGA", "Previsão Entrega", 0, &cxGridPrincipalDBTVPREVISAO_ENTREGA},
+            {"OBSERVACAO", "OBSERVACAO", "Observação", 0, &cxGridPrincipalDBTVOBSERVACAO},
+        },
+        QStringLiteral("cxGridPrincipalDBTV"));
+    for (grid::GridColumn* col : {cxGridPrincipalDBTVQUANTIDADE, cxGridPrincipalDBTVPREVISAO_ENTREGA,
+                                  cxGridPrincipalDBTVOBSERVACAO}) {
+        col->readOnly = false;
+        col->headerColor = Main_StyleRepository.header;
     }
     cxGridPrincipalDBTVQUANTIDADE->displayFormat = ",0";
     cxGridPrincipalDBTVPREVISAO_ENTREGA->editor = grid::EditorKind::Date;

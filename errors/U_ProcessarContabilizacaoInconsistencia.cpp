@@ -41,26 +41,14 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1->setObjectName("cxGrid1");
     layout->addWidget(cxGrid1);
     cxGrid1DBTableView1 = cxGrid1->createView<grid::TableView>("cxGrid1DBTableView1");
-    struct Coluna {
-        const char* nome;
-        const char* campo;
-        const char* titulo;
-        int largura;
-    };
-    const Coluna colunas[] = {
+    cxGrid1DBTableView1->createColumns({
         {"cxGrid1DBTableView1CODIGO_EMPRESA", "CODIGO_EMPRESA", "Empresa", 76},
         {"cxGrid1DBTableView1DATA", "DATA", "Data", 74},
         {"cxGrid1DBTableView1CHAVE", "CHAVE", "Chave", 69},
         {"cxGrid1DBTableView1ESPECIE", "ESPECIE", "Espécie", 126},
         {"cxGrid1DBTableView1DOCUMENTO", "DOCUMENTO", "Documento", 146},
-        {"cxGrid1DBTableView1DESCRICAO", "DESCRICAO", "Descrição", 0},
-    };
-    for (const Coluna& c : colunas) {
-        grid::GridColumn* col = cxGrid1DBTableView1->createColumn(c.nome, c.campo, QString::fromUtf8(c.titulo));
-        col->headerAlignment = Qt::AlignCenter;
-        col->readOnly = true;
-        if (c.largura) col->setWidth(c.largura);
-    }
+        {"cxGrid1DBTableView1DESCRICAO", "DESCRICAO", "Descrição"},
+    });
     cxGrid1DBTableView1->options.editing = false;
     cxGrid1DBTableView1->options.deleting = false;
     cxGrid1DBTableView1->options.inserting = false;
@@ -135,9 +123,8 @@ void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint(report::Repo
     sender.setData(q->active() ? q->recordCount() : 0, [q](int row, const QString& field) {
         dataaccess::Field* f = q->findField(field.toStdString());
         if (!f) return QString();
-        const dataaccess::Value& v = q->valueAt(row, f->index());
-        if (v.type() == dataaccess::DataType::DateTime) return QString::fromStdString(v.asDateTime().formatShort());
-        return QString::fromStdString(v.asString());
+        return QString::fromStdString(
+            dataaccess::formatValue(q->valueAt(row, f->index()), f->displayFormat, dataaccess::DateDefault::ShortDate));
     });
 }
 

@@ -89,7 +89,7 @@ bool TF_Single_Form5::FormKeyPress(QObject*, QKeyEvent* key) {
     if (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused)) return false;
     // A control that moves its own way on Enter (a grid set to go to the next cell) keeps the key.
     for (QWidget* w = focused; w && w != this; w = w->parentWidget())
-        if (w->property("telokConsumesEnter").toBool()) return false;
+        if (w->property(forms::ConsumesEnterProperty).toBool()) return false;
     focusNextChild();
     return true;
 }

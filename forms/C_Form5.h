@@ -61,6 +61,10 @@ private:
 
 namespace forms {
 
+// Set to true on a control that moves its own way on Enter (a grid going to the next cell): the
+// form's Enter-as-Tab rule then leaves it the key.
+inline constexpr const char* ConsumesEnterProperty = "telokConsumesEnter";
+
 namespace detail {
 // The most derived class of a form made by create(): its destructor runs first, while every
 // override of the form is still in place.

@@ -84,14 +84,7 @@ dataaccess::Value TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, 
     return resultado;
 }
 
-search::Comparacao TF_PesquisaGlobal2::Predicado(const QString& operador, const QString& valor) const {
-    return search::predicado(operador, valor);
-}
 
-void TF_PesquisaGlobal2::Localizar1Click(QObject*) {
-    B_PesquisaClick(B_Pesquisa);
-    DBGrid1->setFocus();
-}
 
 void TF_PesquisaGlobal2::DBGrid1DblClick(QObject*) {
     B_OKClick(B_OK);

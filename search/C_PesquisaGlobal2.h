@@ -33,7 +33,6 @@ class TF_PesquisaGlobal2 : public search::PesquisaDialog {
     dataaccess::Value Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                            pgStyle Style);
 
-    search::Comparacao Predicado(const QString& operador, const QString& valor) const;
 
     dataaccess::Query Query;
 
@@ -47,7 +46,6 @@ class TF_PesquisaGlobal2 : public search::PesquisaDialog {
     QMenu* PopupMenu2;
     QAction* Localizar1;
 
-    virtual void Localizar1Click(QObject* sender);
     virtual void DBGrid1DblClick(QObject* sender);
     virtual void DBGrid1KeyDown(QObject* sender, QKeyEvent* key);
     virtual void DBGrid1TitleClick(int column);

@@ -30,7 +30,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
     search::estiloBotao(B_Localiza, QStyle::SP_FileDialogContentsView);
     search::estiloBotao(B_Tabela, QStyle::SP_FileDialogDetailedView);
     search::acompanhaRegistro(DBGrid1, &Query);
-    montaMoldura(QStringLiteral("&Localizar"), DBGrid1);
+    montaMoldura(QStringLiteral("&Localizar"), DBGrid1, B_Localiza);
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName("PopupMenu2");
@@ -94,22 +94,9 @@ dataaccess::Value TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, 
     return resultado;
 }
 
-search::Comparacao TF_PesquisaGlobal5::Predicado(const QString& operador, const QString& valor) const {
-    return search::predicado(operador, valor);
-}
 
-void TF_PesquisaGlobal5::Localizar1Click(QObject*) {
-    B_LocalizaClick(B_Localiza);
-    DBGrid1->setFocus();
-}
 
-void TF_PesquisaGlobal5::Word_SearchKeyDown(QObject*, QKeyEvent* key) {
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) B_LocalizaClick(B_Localiza);
-}
 
-void TF_PesquisaGlobal5::Word_SearchChange(QObject*) {
-    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
-}
 
 void TF_PesquisaGlobal5::DBGrid1DblClick(QObject*) {
     B_OKClick(B_OK);
@@ -167,9 +154,3 @@ void TF_PesquisaGlobal5::pesquisa(QObject*) {
     B_LocalizaClick(B_Localiza);
 }
 
-bool TF_PesquisaGlobal5::eventFilter(QObject* watched, QEvent* event) {
-    if (search::PesquisaDialog::eventFilter(watched, event)) return true;
-    if (watched == Word_Search && event->type() == QEvent::KeyPress)
-        ui::guard(Word_Search, [&] { Word_SearchKeyDown(Word_Search, static_cast<QKeyEvent*>(event)); });
-    return false;
-}

@@ -43,7 +43,6 @@ class TF_PesquisaGlobal5 : public search::PesquisaDialog {
                            pgStyle Style, const QString& OrderField);
 
     // The comparison of the filter line for an operator item and a typed value.
-    search::Comparacao Predicado(const QString& operador, const QString& valor) const;
 
     dataaccess::Query Query;
 
@@ -57,9 +56,6 @@ class TF_PesquisaGlobal5 : public search::PesquisaDialog {
     QMenu* PopupMenu2;
     QAction* Localizar1;
 
-    virtual void Localizar1Click(QObject* sender);
-    virtual void Word_SearchKeyDown(QObject* sender, QKeyEvent* key);
-    virtual void Word_SearchChange(QObject* sender);
     virtual void DBGrid1DblClick(QObject* sender);
     virtual void DBGrid1TitleClick(int column);
     virtual void B_LocalizaClick(QObject* sender);
@@ -71,7 +67,6 @@ class TF_PesquisaGlobal5 : public search::PesquisaDialog {
   protected:
     bool teclaEnter(QWidget* focado) override;
     void pesquisa(QObject* sender) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     Ui::TF_PesquisaGlobal5* m_ui;

@@ -88,7 +88,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
                 cell.textColor = Qt::red;
         }
     };
-    montaMoldura(QStringLiteral("&Localizar"), v);
+    montaMoldura(QStringLiteral("&Localizar"), v, B_Localiza);
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName("PopupMenu2");
@@ -244,22 +244,9 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::abre() {
     return lista;
 }
 
-search::Comparacao TF_PesquisaGlobal5Report::Predicado(const QString& operador, const QString& valor) const {
-    return search::predicado(operador, valor);
-}
 
-void TF_PesquisaGlobal5Report::Localizar1Click(QObject*) {
-    B_LocalizaClick(B_Localiza);
-    cxGrid1DBTableView1->setFocus();
-}
 
-void TF_PesquisaGlobal5Report::Word_SearchKeyDown(QObject*, QKeyEvent* key) {
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) B_LocalizaClick(B_Localiza);
-}
 
-void TF_PesquisaGlobal5Report::Word_SearchChange(QObject*) {
-    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
-}
 
 void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
     const bool comAtivo = !pnlAtivo->isHidden();
@@ -367,9 +354,3 @@ void TF_PesquisaGlobal5Report::pesquisa(QObject*) {
     B_LocalizaClick(B_Localiza);
 }
 
-bool TF_PesquisaGlobal5Report::eventFilter(QObject* watched, QEvent* event) {
-    if (search::PesquisaDialog::eventFilter(watched, event)) return true;
-    if (watched == Word_Search && event->type() == QEvent::KeyPress)
-        ui::guard(Word_Search, [&] { Word_SearchKeyDown(Word_Search, static_cast<QKeyEvent*>(event)); });
-    return false;
-}

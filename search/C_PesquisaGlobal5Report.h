@@ -49,7 +49,6 @@ class TF_PesquisaGlobal5Report : public search::PesquisaDialog {
     // The chosen value(s) as text, in the statement's row order; null when cancelled or failed.
     std::unique_ptr<QStringList> Open();
 
-    search::Comparacao Predicado(const QString& operador, const QString& valor) const;
 
     dataaccess::Query Query;
     dataaccess::UpdateSQL UpdateSQL1; // no statements: ticks stay in memory
@@ -75,9 +74,6 @@ class TF_PesquisaGlobal5Report : public search::PesquisaDialog {
     QMenu* PopupMenu2;
     QAction* Localizar1;
 
-    virtual void Localizar1Click(QObject* sender);
-    virtual void Word_SearchKeyDown(QObject* sender, QKeyEvent* key);
-    virtual void Word_SearchChange(QObject* sender);
     virtual void B_LocalizaClick(QObject* sender);
     virtual void chkAtivosClick(QObject* sender);
     virtual void chkInativosClick(QObject* sender);
@@ -92,7 +88,6 @@ class TF_PesquisaGlobal5Report : public search::PesquisaDialog {
   protected:
     bool teclaEnter(QWidget* focado) override;
     void pesquisa(QObject* sender) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     enum class Marca { Todos, Nenhum, Inverte };

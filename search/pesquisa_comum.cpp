@@ -167,7 +167,9 @@ PesquisaDialog::~PesquisaDialog() {
     if (qApp) qApp->removeEventFilter(this);
 }
 
-void PesquisaDialog::montaMoldura(const QString& textoPesquisar, QWidget* grade) {
+void PesquisaDialog::montaMoldura(const QString& textoPesquisar, QWidget* grade, QWidget* botaoPesquisa) {
+    m_grade = grade;
+    m_botaoPesquisa = botaoPesquisa;
     estiloBotao(B_OK, QStyle::SP_DialogApplyButton);
     estiloBotao(B_Cancela, QStyle::SP_DialogCancelButton);
 
@@ -235,6 +237,23 @@ void PesquisaDialog::Pesquisar1Click(QObject* sender) {
 
 void PesquisaDialog::FormShow(QObject*) {}
 
+Comparacao PesquisaDialog::Predicado(const QString& operador, const QString& valor) const {
+    return predicado(operador, valor);
+}
+
+void PesquisaDialog::Localizar1Click(QObject* sender) {
+    pesquisa(sender);
+    if (m_grade) m_grade->setFocus();
+}
+
+void PesquisaDialog::Word_SearchKeyDown(QObject* sender, QKeyEvent* key) {
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) pesquisa(sender);
+}
+
+void PesquisaDialog::Word_SearchChange(QObject*) {
+    if (m_botaoPesquisa) m_botaoPesquisa->setEnabled(!Word_Search->text().isEmpty());
+}
+
 bool PesquisaDialog::teclaEnter(QWidget*) {
     OK1Click(OK1);
     return true;
@@ -243,7 +262,10 @@ bool PesquisaDialog::teclaEnter(QWidget*) {
 bool PesquisaDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
+        if (watched == Word_Search && m_botaoPesquisa) ui::guard(Word_Search, [&] { Word_SearchKeyDown(Word_Search, key); });
+        return false;
+    }
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this || !isVisible()) return false;
     QWidget* focado = focusWidget() ? focusWidget() : static_cast<QWidget*>(this);

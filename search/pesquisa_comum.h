@@ -17,6 +17,7 @@
 class QAction;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLineEdit;
 class QMenu;
 class QRadioButton;
@@ -94,6 +95,15 @@ class PesquisaDialog : public QDialog {
     virtual void Pesquisar1Click(QObject* sender);
     virtual void FormShow(QObject* sender);
 
+    // Handlers the filtering variants answer to, written once here.
+    virtual Comparacao Predicado(const QString& operador, const QString& valor) const;
+    // Searches and puts the focus on the results.
+    virtual void Localizar1Click(QObject* sender);
+    // Enter in the search text searches.
+    virtual void Word_SearchKeyDown(QObject* sender, QKeyEvent* key);
+    // The search button is enabled while there is text to search for.
+    virtual void Word_SearchChange(QObject* sender);
+
   protected:
     // Publishes the frame's widgets of a variant's Designer form.
     template <class Form> void publicaMoldura(const Form& form) {
@@ -107,8 +117,9 @@ class PesquisaDialog : public QDialog {
         Panel1 = form.Panel1;
         Word_Search = form.Word_Search;
     }
-    // Builds the menu and connects the common buttons; call once the frame is published.
-    void montaMoldura(const QString& textoPesquisar, QWidget* grade);
+    // Builds the menu and connects the common buttons; call once the frame is published. The grid
+    // takes the focus after a search; the search button follows the search text when given.
+    void montaMoldura(const QString& textoPesquisar, QWidget* grade, QWidget* botaoPesquisa = nullptr);
     // Enter on a focused control: true when the dialog took the key. The default sends it to OK1.
     virtual bool teclaEnter(QWidget* focado);
     // The search command behind F3.
@@ -117,6 +128,10 @@ class PesquisaDialog : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    QWidget* m_grade = nullptr;
+    QWidget* m_botaoPesquisa = nullptr;
 };
 
 // The search controls of the dialogs that filter by one column.

@@ -93,18 +93,7 @@ const Value& Field::oldValue() const {
     return m_query.m_rows[m_query.m_current].oldAt(m_index);
 }
 
-std::string Field::displayText() const {
-    const Value& v = value();
-    if (v.isNull()) return {};
-    if (!displayFormat.empty() && (v.type() == DataType::Float || v.type() == DataType::Integer))
-        return formatNumber(v.asFloat(), displayFormat);
-    if (v.type() == DataType::DateTime && !displayFormat.empty()) {
-        std::string f = displayFormat;
-        for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return v.asDateTime().format(f);
-    }
-    return v.asString();
-}
+std::string Field::displayText() const { return formatValue(value(), displayFormat); }
 
 void Field::setValue(const Value& v) {
     Query& q = m_query;

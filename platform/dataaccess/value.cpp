@@ -1,6 +1,7 @@
 #include "dataaccess/value.h"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -176,6 +177,8 @@ std::string DateTime::format(std::string_view p) const {
             std::snprintf(b, sizeof b, "%04d", y);
             out += b;
             i += 4;
+        } else if (starts("yy")) {
+            two(y % 100), i += 2;
         } else if (starts("dd")) {
             two(d), i += 2;
         } else if (starts("mm")) {
@@ -321,6 +324,68 @@ std::string roundedDigits(double v, int decimals) {
     }
     const std::size_t lead = std::min(s.find_first_not_of('0'), s.size() - static_cast<std::size_t>(decimals) - 1);
     return s.substr(lead);
+}
+
+namespace {
+bool numberType(DataType t) { return t == DataType::Float || t == DataType::Integer || t == DataType::Boolean; }
+} // namespace
+
+std::optional<double> numericValue(const Value& v) {
+    switch (v.type()) {
+    case DataType::Float:
+    case DataType::Integer: return v.asFloat();
+    case DataType::Boolean: return v.asBoolean() ? 1.0 : 0.0;
+    case DataType::String: return parseFloat(v.asString());
+    default: return std::nullopt;
+    }
+}
+
+int compareValues(const Value& a, const Value& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    const DataType ta = a.type(), tb = b.type();
+    if (numberType(ta) && numberType(tb)) {
+        const double x = a.asFloat(), y = b.asFloat();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (ta == DataType::DateTime && tb == DataType::DateTime) {
+        const DateTime x = a.asDateTime(), y = b.asDateTime();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (ta == DataType::String && tb == DataType::String)
+        return std::get<std::string>(a.raw()).compare(std::get<std::string>(b.raw()));
+    return a.asString().compare(b.asString());
+}
+
+bool sameValue(const Value& a, const Value& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+    if (numberType(a.type()) || numberType(b.type())) {
+        const auto x = numericValue(a), y = numericValue(b);
+        return x && y && *x == *y;
+    }
+    if (a.type() == DataType::DateTime || b.type() == DataType::DateTime) return a == b;
+    return a.asString() == b.asString();
+}
+
+bool isDateFormat(std::string_view f) {
+    return f.find_first_of("dDyY") != std::string_view::npos;
+}
+
+std::string formatValue(const Value& v, std::string_view displayFormat, DateDefault dates) {
+    if (v.isNull()) return {};
+    switch (v.type()) {
+    case DataType::Float:
+    case DataType::Integer:
+        if (displayFormat.empty() || isDateFormat(displayFormat)) return v.asString();
+        return formatNumber(v.asFloat(), displayFormat);
+    case DataType::DateTime: {
+        const DateTime dt = v.asDateTime();
+        if (!isDateFormat(displayFormat)) return dates == DateDefault::ShortDate ? dt.formatShort() : v.asString();
+        std::string f(displayFormat);
+        for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return dt.format(f);
+    }
+    default: return v.asString();
+    }
 }
 
 std::string formatNumber(double v, std::string_view fmt) {

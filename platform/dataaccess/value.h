@@ -82,5 +82,23 @@ const std::string& shortDateFormat();
 std::optional<double> parseFloat(std::string_view text);
 // Display formats of the old platform: ",0.00" / ",0" / "#,##0.00" (grouping with '.', decimals with ',').
 std::string formatNumber(double v, std::string_view displayFormat);
+// Whether a display format is a date pattern ("DD/MM/YYYY", "dd/mm/yy hh:nn") rather than a number one.
+bool isDateFormat(std::string_view displayFormat);
+
+// Value comparison, one rule for grouping, summaries, lookups and ticks:
+// a number of any type (booleans as 0/1, numeric texts read as numbers), or nothing.
+std::optional<double> numericValue(const Value& v);
+// Order of keys: nulls first, then numbers, dates and texts by value; other mixes by their text.
+int compareValues(const Value& a, const Value& b);
+// Equality as a lookup sees it: numbers by value, also against numeric text; nulls only to nulls.
+bool sameValue(const Value& a, const Value& b);
+
+// How a date-time shows when no date pattern applies: its own text (with the time when it has
+// one), or the short date alone.
+enum class DateDefault { Own, ShortDate };
+// The one rule for showing a value under a display format, used by fields, grids, reports and
+// exports: numbers under a number pattern, date-times under a date pattern (either case), and
+// anything else as its own text; null is the empty text.
+std::string formatValue(const Value& v, std::string_view displayFormat, DateDefault dates = DateDefault::Own);
 
 } // namespace dataaccess

@@ -41,11 +41,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole: {
         if (v.isNull()) return {};
-        const dataaccess::Field& f = m_query->field(index.column());
-        if (!f.displayFormat.empty() && (v.type() == dataaccess::DataType::Float || v.type() == dataaccess::DataType::Integer))
-            return QString::fromStdString(dataaccess::formatNumber(v.asFloat(), f.displayFormat));
-        if (v.type() == dataaccess::DataType::DateTime) return QString::fromStdString(v.asDateTime().formatShort());
-        return QString::fromStdString(v.asString());
+        return QString::fromStdString(dataaccess::formatValue(v, m_query->field(index.column()).displayFormat,
+                                                              dataaccess::DateDefault::ShortDate));
     }
     case ValueRole: return QVariant::fromValue(v);
     default: return {};

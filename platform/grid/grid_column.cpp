@@ -97,28 +97,6 @@ QString summaryText(const SummaryItem& item, double value, bool hasValue) {
     return QString::fromStdString(dataaccess::formatFloat(value));
 }
 
-bool sameValue(const dataaccess::Value& a, const dataaccess::Value& b) {
-    using dataaccess::DataType;
-    if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
-    auto numeric = [](const dataaccess::Value& v) -> std::optional<double> {
-        switch (v.type()) {
-        case DataType::Float:
-        case DataType::Integer: return v.asFloat();
-        case DataType::Boolean: return v.asBoolean() ? 1.0 : 0.0;
-        case DataType::String: return dataaccess::parseFloat(v.asString());
-        default: return std::nullopt;
-        }
-    };
-    bool aNum = a.type() == DataType::Float || a.type() == DataType::Integer || a.type() == DataType::Boolean;
-    bool bNum = b.type() == DataType::Float || b.type() == DataType::Integer || b.type() == DataType::Boolean;
-    if (aNum || bNum) {
-        auto x = numeric(a), y = numeric(b);
-        return x && y && *x == *y;
-    }
-    if (a.type() == DataType::DateTime || b.type() == DataType::DateTime) return a == b;
-    return a.asString() == b.asString();
-}
-
 namespace detail {
 
 namespace {

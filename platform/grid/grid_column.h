@@ -228,8 +228,7 @@ struct SummaryItem {
 // Text of a summary value in its format.
 QString summaryText(const SummaryItem& item, double value, bool hasValue);
 
-// Values compared as the grid compares them (numbers by value, also against numeric text).
-bool sameValue(const dataaccess::Value& a, const dataaccess::Value& b);
+using dataaccess::sameValue;
 
 namespace detail {
 enum class Glyph { DropDown, Calendar, Ellipsis };

@@ -12,42 +12,6 @@ using dataaccess::Value;
 
 namespace {
 
-// Order of group keys: nulls first, then numbers, dates and texts by value.
-int compareValues(const Value& a, const Value& b) {
-    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    DataType ta = a.type(), tb = b.type();
-    bool na = ta == DataType::Float || ta == DataType::Integer || ta == DataType::Boolean;
-    bool nb = tb == DataType::Float || tb == DataType::Integer || tb == DataType::Boolean;
-    if (na && nb) {
-        double x = a.asFloat(), y = b.asFloat();
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    if (ta == DataType::DateTime && tb == DataType::DateTime) {
-        auto x = a.asDateTime(), y = b.asDateTime();
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    if (ta == DataType::String && tb == DataType::String) {
-        const auto& x = std::get<std::string>(a.raw());
-        const auto& y = std::get<std::string>(b.raw());
-        return x.compare(y);
-    }
-    return a.asString().compare(b.asString());
-}
-
-std::optional<double> numericValue(const Value& v) {
-    switch (v.type()) {
-    case DataType::Float:
-    case DataType::Integer: return v.asFloat();
-    case DataType::Boolean: return v.asBoolean() ? 1.0 : 0.0;
-    case DataType::String: return dataaccess::parseFloat(v.asString());
-    default: return std::nullopt;
-    }
-}
-
-bool isDateFormat(const QString& f) {
-    return f.contains(QLatin1Char('d'), Qt::CaseInsensitive) || f.contains(QLatin1Char('y'), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 GridModel::GridModel(TableView* view, DatasetModel* source) : QAbstractItemModel(view), m_view(view), m_source(source) {
@@ -132,7 +96,7 @@ void GridModel::build() {
     if (levels > 0) {
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             for (std::size_t l = 0; l < levels; ++l) {
-                int c = compareValues(m_source->value(a, m_groupFields[l]), m_source->value(b, m_groupFields[l]));
+                int c = dataaccess::compareValues(m_source->value(a, m_groupFields[l]), m_source->value(b, m_groupFields[l]));
                 if (c != 0) return c < 0;
             }
             return false;
@@ -210,7 +174,7 @@ void GridModel::build() {
 
 void GridModel::accumulate(Aggregate& a, const Value& v) const {
     if (v.isNull()) return;
-    std::optional<double> x = numericValue(v);
+    std::optional<double> x = dataaccess::numericValue(v);
     if (!x) {
         ++a.count;
         return;
@@ -392,27 +356,18 @@ QString GridModel::formatValue(const GridColumn* col, int field, const Value& v)
     }
     const dataaccess::Field* f = nullptr;
     if (field >= 0 && m_source->query()) f = &m_source->query()->field(field);
-    DataType t = v.type();
-    if (t == DataType::DateTime) {
-        QString fmt = isDateFormat(col->displayFormat) ? col->displayFormat
-                      : col->editor == EditorKind::Date ? col->date.displayFormat
-                      : (f && !f->displayFormat.empty()) ? QString::fromStdString(f->displayFormat)
-                                                         : QString();
-        if (fmt.isEmpty()) return QString::fromStdString(v.asDateTime().formatShort());
-        return QString::fromStdString(v.asDateTime().format(fmt.toLower().toStdString()));
+    const std::string fieldFormat = f ? f->displayFormat : std::string();
+    // The column's own format first, then its editor's, then the field's.
+    std::string fmt = col->displayFormat.toStdString();
+    if (v.type() == DataType::DateTime) {
+        if (!dataaccess::isDateFormat(fmt))
+            fmt = col->editor == EditorKind::Date ? col->date.displayFormat.toStdString() : fieldFormat;
+    } else if (fmt.empty() && col->editor == EditorKind::Currency) {
+        fmt = col->currency.thousandsSeparator ? ",0" : "0";
+        if (col->currency.decimals > 0) fmt += '.' + std::string(static_cast<std::size_t>(col->currency.decimals), '0');
     }
-    if (t == DataType::Float || t == DataType::Integer) {
-        QString fmt = col->displayFormat;
-        if (fmt.isEmpty() && col->editor == EditorKind::Currency) {
-            fmt = col->currency.thousandsSeparator ? QStringLiteral(",0") : QStringLiteral("0");
-            if (col->currency.decimals > 0) fmt += QLatin1Char('.') + QString(col->currency.decimals, QLatin1Char('0'));
-        }
-        if (fmt.isEmpty() && f) fmt = QString::fromStdString(f->displayFormat);
-        if (!fmt.isEmpty() && !isDateFormat(fmt))
-            return QString::fromStdString(dataaccess::formatNumber(v.asFloat(), fmt.toStdString()));
-        return QString::fromStdString(v.asString());
-    }
-    return QString::fromStdString(v.asString());
+    if (fmt.empty()) fmt = fieldFormat;
+    return QString::fromStdString(dataaccess::formatValue(v, fmt, dataaccess::DateDefault::ShortDate));
 }
 
 QString GridModel::cellText(int record, GridColumn* col) const {

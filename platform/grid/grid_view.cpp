@@ -92,6 +92,24 @@ GridColumn* TableView::createColumn(const QString& name, const QString& fieldNam
     return c;
 }
 
+std::vector<GridColumn*> TableView::createColumns(std::initializer_list<ColumnSpec> specs, const QString& prefix,
+                                                 const std::vector<GridBand*>& bands) {
+    std::vector<GridColumn*> made;
+    made.reserve(specs.size());
+    for (const ColumnSpec& c : specs) {
+        GridColumn* col = createColumn(prefix + QString::fromUtf8(c.name), QString::fromUtf8(c.field),
+                                       QString::fromUtf8(c.caption));
+        col->headerAlignment = Qt::AlignCenter;
+        col->readOnly = true;
+        if (c.width) col->setWidth(c.width);
+        if (c.band >= 0) col->setBand(bands.at(static_cast<std::size_t>(c.band)), c.bandPosition);
+        if (c.headerColor) col->headerColor = QColor(QString::fromLatin1(c.headerColor));
+        if (c.member) *c.member = col;
+        made.push_back(col);
+    }
+    return made;
+}
+
 GridColumn* TableView::column(const QString& name) const {
     for (GridColumn* c : m_columns)
         if (c->objectName() == name) return c;

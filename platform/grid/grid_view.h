@@ -45,6 +45,19 @@ public:
 
     // --- columns ---
     GridColumn* createColumn(const QString& name, const QString& fieldName = {}, const QString& caption = {});
+    // One column per row of a screen's table: read-only, heading centred, the name after the
+    // prefix; bands are those the rows' band indexes refer to.
+    struct ColumnSpec {
+        const char* name;
+        const char* field;
+        const char* caption;                // UTF-8
+        int width = 0;                      // 0 keeps the default
+        GridColumn** member = nullptr;      // where the screen keeps the column
+        int band = -1, bandPosition = 0;
+        const char* headerColor = nullptr;  // "#RRGGBB"
+    };
+    std::vector<GridColumn*> createColumns(std::initializer_list<ColumnSpec> specs, const QString& prefix = {},
+                                           const std::vector<GridBand*>& bands = {});
     const std::vector<GridColumn*>& columns() const { return m_columns; }
     GridColumn* column(const QString& name) const;
     GridColumn* columnByField(const QString& fieldName) const;

@@ -36,11 +36,7 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !m_query || !m_query->active()) return {};
     const dataaccess::Value& v = m_query->valueAt(index.row(), index.column());
     if (role == Qt::DisplayRole) {
-        const dataaccess::Field& f = m_query->field(index.column());
-        if (v.isNull()) return QString();
-        if (!f.displayFormat.empty() && v.type() == dataaccess::DataType::Float)
-            return QString::fromStdString(dataaccess::formatNumber(v.asFloat(), f.displayFormat));
-        return QString::fromStdString(v.asString());
+        return QString::fromStdString(dataaccess::formatValue(v, m_query->field(index.column()).displayFormat));
     }
     if (role == Qt::TextAlignmentRole) {
         const bool number = m_query->field(index.column()).dataType() == dataaccess::DataType::Float;

@@ -53,6 +53,55 @@ TEST(DisplayFormats, RoundHalfAwayFromZeroAsSpreadsheetsDo) {
     for (const Case& c : cases) EXPECT_EQ(formatNumber(c.v, c.format), c.shown) << c.v << " " << c.format;
 }
 
+// One rule shows a value under a format wherever it appears (field, grid, report, export).
+TEST(DisplayFormats, ValuesUnderAFormatOfTheirKindOnly) {
+    const Value noon(DateTime::fromYmdHms(2026, 12, 22, 12));
+    const Value day(DateTime::fromYmdHms(2026, 12, 22));
+    struct Case {
+        Value v;
+        const char* format;
+        DateDefault dates;
+        const char* shown;
+    } cases[] = {
+        {Value(), ",0.00", DateDefault::Own, ""},
+        {Value(2469.0), ",0.00", DateDefault::Own, "2.469,00"},
+        {Value(std::int64_t{2469}), ",0", DateDefault::Own, "2.469"},
+        {Value(2.5), "", DateDefault::Own, "2,5"},
+        {Value(2.5), "DD/MM/YYYY", DateDefault::Own, "2,5"},
+        {noon, "DD/MM/YYYY", DateDefault::Own, "22/12/2026"},
+        {noon, "dd/mm/yy", DateDefault::ShortDate, "22/12/26"},
+        {noon, "", DateDefault::Own, "22/12/2026 12:00:00"},
+        {noon, ",0", DateDefault::ShortDate, "22/12/2026"},
+        {day, "", DateDefault::Own, "22/12/2026"},
+        {Value(std::string("ABC")), ",0", DateDefault::Own, "ABC"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatValue(c.v, c.format, c.dates), c.shown) << c.v.asString() << " under " << c.format;
+}
+
+// Grouping, summaries, lookups and ticks compare values by one rule.
+TEST(ValueComparison, NumbersByValueNullsFirstTextsByText) {
+    struct Case {
+        Value a, b;
+        int order;
+        bool same;
+    } cases[] = {
+        {Value(), Value(), 0, true},
+        {Value(), Value(1.0), -1, false},
+        {Value(std::int64_t{2}), Value(2.0), 0, true},
+        {Value(true), Value(1.0), 0, true},
+        {Value(10.0), Value(9.0), 1, false},
+        {Value(std::string("1,0")), Value(1.0), 1, true}, // orders by text, looks up by number
+        {Value(std::string("abc")), Value(std::string("abd")), -1, false},
+        {Value(std::string("x")), Value(1.0), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a.asString() + " vs " + c.b.asString());
+        EXPECT_EQ((compareValues(c.a, c.b) > 0) - (compareValues(c.a, c.b) < 0), c.order);
+        EXPECT_EQ(sameValue(c.a, c.b), c.same);
+    }
+}
+
 TEST_F(DataAccessTest, AliasesIgnoreCaseAndHandlesStayInTheirSession) {
     EXPECT_EQ(Session::defaultSession().findDatabase("data_base"), database.get());
     auto q = query("select count(*) n from telok.t_item", "DATA_BASE");
