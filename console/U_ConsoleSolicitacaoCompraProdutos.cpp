@@ -464,7 +464,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnLocalizaClick(QObject*) {
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::AplicaAgrupamento() {
-    grdPrincipal->beginUpdate();
+    grid::UpdateLock atualizacao(*grdPrincipal);
     for (grid::GridColumn* g : {grdPrincipalLinha, grdPrincipalFamilia, grdPrincipalGrupo})
         g->setVisible(false);
     if (cmbAgrupamento->currentIndex() == 0) {
@@ -480,18 +480,14 @@ void TF_ConsoleSolicitacaoCompraProdutos::AplicaAgrupamento() {
         grdPrincipal->setFooterVisible(true);
         grdPrincipal->setGroupFooterMode(grid::GroupFooterMode::Always);
     }
-    grdPrincipal->endUpdate();
+    atualizacao.end();
     grdPrincipal->fullExpand();
 }
 
 // Walks every row with the display suspended: 0 ticks, 1 clears, 2 inverts.
 void TF_ConsoleSolicitacaoCompraProdutos::percorreSelecao(int modo) {
     if (!Q_Principal->active()) return;
-    Q_Principal->disableControls();
-    struct Retoma {
-        Query* q;
-        ~Retoma() { q->enableControls(); }
-    } retoma{Q_Principal.get()};
+    const dataaccess::DisabledControls suspenso(*Q_Principal);
     for (Q_Principal->first(); !Q_Principal->eof(); Q_Principal->next()) {
         dataaccess::Field& sel = Q_Principal->fieldByName("SELECIONADO");
         const std::int64_t atual = sel.isNull() ? 0 : sel.asInteger();

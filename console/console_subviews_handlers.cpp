@@ -10,38 +10,27 @@ void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumn11PropertiesButtonCl
     dataaccess::Query& principal = *Q_Principal;
     auto* view = forms::create<TF_ConsoleSolicitacaoCompraProdutosSolicitacao>(this);
     F_ConsoleSolicitacaoCompraProdutosSolicitacao = view;
-    std::exception_ptr falha;
-    try {
-        view->openFor(principal.fieldByName("CODIGO_EMPRESA").asFloat(),
-                      principal.fieldByName("SEQUENCIAL_PRODUTO").asFloat());
-        view->exec();
-    } catch (...) {
-        falha = std::current_exception();
-    }
+    const auto libera = ui::releasedAtExit(view);
     // Also after a failure: the row shows what is left of the product's requisitions (only in the
     // console's memory), and the view goes. A list that could not be read says nothing about what
     // is left: the row keeps its figure.
-    struct Libera {
-        TF_ConsoleSolicitacaoCompraProdutosSolicitacao* view;
-        ~Libera() { ui::Application::instance().release(view); }
-    } libera{view};
-    if (view->MainTable->active()) {
+    const scoped::OnExit escreveRestante([&] {
+        if (!view->MainTable->active()) return;
         const double restante = view->quantidadeTotal();
         if (principal.state() != dataaccess::DatasetState::Edit) principal.edit();
         principal.fieldByName("QUANTIDADE_SOLICITADA").setAsFloat(restante);
         principal.post();
-    }
-    if (falha) std::rethrow_exception(falha);
+    });
+    view->openFor(principal.fieldByName("CODIGO_EMPRESA").asFloat(),
+                  principal.fieldByName("SEQUENCIAL_PRODUTO").asFloat());
+    view->exec();
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumn12PropertiesButtonClick(QObject*) {
     dataaccess::Query& principal = *Q_Principal;
     auto* view = forms::create<TF_ConsoleSolicitacaoCompraProdutosOrdensCompra>(this);
     F_ConsoleSolicitacaoCompraProdutosOrdensCompra = view;
-    struct Libera {
-        TF_ConsoleSolicitacaoCompraProdutosOrdensCompra* view;
-        ~Libera() { ui::Application::instance().release(view); }
-    } libera{view};
+    const auto libera = ui::releasedAtExit(view);
     view->openFor(principal.fieldByName("CODIGO_EMPRESA").asFloat(),
                   principal.fieldByName("SEQUENCIAL_PRODUTO").asFloat());
     view->exec();

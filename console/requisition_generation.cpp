@@ -32,23 +32,15 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
         return;
     dataaccess::Query& principal = *Q_Principal;
     bool falha = false;
-    bool suspenso = false;
-    // The closing step runs on every way out: display resumed, and the failure told.
-    struct Fecho {
-        dataaccess::Query& q;
-        bool& suspenso;
-        bool& falha;
-        ~Fecho() {
-            if (suspenso) q.enableControls();
-            if (falha) aviso("Erro no Processamento!");
-        }
-    } fecho{principal, suspenso, falha};
+    // On every way out the failure is told, after the display has resumed.
+    const scoped::OnExit avisaFalha([&falha] {
+        if (falha) aviso("Erro no Processamento!");
+    });
 
     if (principal.state() == dataaccess::DatasetState::Edit ||
         principal.state() == dataaccess::DatasetState::Insert)
         principal.post();
-    principal.disableControls();
-    suspenso = true;
+    dataaccess::DisabledControls suspenso(principal);
     Q_Transacao->close();
     Q_Transacao->open();
     dataaccess::Database& banco = Q_Transacao->database();
@@ -147,7 +139,6 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
     principal.close();
     principal.open();
     principal.locate("SEQUENCIAL_PRODUTO", retorno);
-    suspenso = false;
-    principal.enableControls();
+    suspenso.end();
     grdPrincipal->fullExpand();
 }

@@ -99,10 +99,7 @@ void TF_Erro::Translate(QObject*, const std::exception& e) {
     // The window is open already: the message is shown when the user has closed this one.
     if (m_exibindo) return;
     m_exibindo = true;
-    struct Fim {
-        bool& exibindo;
-        ~Fim() { exibindo = false; }
-    } fim{m_exibindo};
+    const scoped::OnExit fim([this] { m_exibindo = false; });
     while (!m_pendentes.empty()) {
         const Mensagem m = m_pendentes.front();
         m_pendentes.pop_front();
@@ -129,21 +126,18 @@ QString TF_Erro::traduz(const QString& mensagem) {
 
 void TF_Erro::caminhoContabil() {
     executa(QString("BEGIN") + "  TELOK_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" + "END;");
-    std::exception_ptr falha;
-    try {
-        F_ProcessarContabilizacaoInconsistencia =
-            forms::create<TF_ProcessarContabilizacaoInconsistencia>(ui::Application::instance().owner());
-        TF_ProcessarContabilizacaoInconsistencia* relatorio = F_ProcessarContabilizacaoInconsistencia;
-        relatorio->Q_Inconsistencia->close();
-        relatorio->Q_Inconsistencia->open();
-        if (!relatorio->Q_Inconsistencia->isEmpty()) relatorio->exec();
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (F_ProcessarContabilizacaoInconsistencia) ui::Application::instance().release(F_ProcessarContabilizacaoInconsistencia);
-    executa(QString("BEGIN") + "  TELOK_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;" +
-            "  DELETE TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO;" + "END;");
-    if (falha) std::rethrow_exception(falha);
+    // The recorded inconsistencies are cleared however the report ends.
+    const scoped::OnExit zera([this] {
+        executa(QString("BEGIN") + "  TELOK_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;" +
+                "  DELETE TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO;" + "END;");
+    });
+    F_ProcessarContabilizacaoInconsistencia =
+        forms::create<TF_ProcessarContabilizacaoInconsistencia>(ui::Application::instance().owner());
+    TF_ProcessarContabilizacaoInconsistencia* relatorio = F_ProcessarContabilizacaoInconsistencia;
+    const auto libera = ui::releasedAtExit(relatorio);
+    relatorio->Q_Inconsistencia->close();
+    relatorio->Q_Inconsistencia->open();
+    if (!relatorio->Q_Inconsistencia->isEmpty()) relatorio->exec();
 }
 
 void TF_Erro::SpeedButton1Click(QObject*) { done(QDialog::Accepted); }

@@ -168,8 +168,8 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::abre() {
     B_Localiza->show();
     Pesquisar1->setEnabled(true);
 
-    cxGrid1DBTableView1->beginUpdate();
-    try {
+    {
+        const grid::UpdateLock atualizacao(*cxGrid1DBTableView1);
         const QStringList nomes = search::nomesDosCampos(Query);
         ComboBox1->clear();
         ComboBox1->addItems(nomes);
@@ -192,11 +192,7 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::abre() {
         for (int pos = 1; pos <= 9; ++pos)
             colunasDeDados[pos - 1]->setVisible(pos <= ultimaVisivel);
         if (m_multipla) grdColunSelecionado->caption.clear();
-    } catch (...) {
-        cxGrid1DBTableView1->endUpdate();
-        throw;
     }
-    cxGrid1DBTableView1->endUpdate();
     const int n = ComboBox1->count();
     if (n > 3) {
         cxGrid1DBTableView1->options.columnAutoWidth = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dataaccess/database.h"
+#include "dataaccess/scoped.h"
 #include "dataaccess/value.h"
 
 namespace dataaccess {
@@ -232,5 +233,8 @@ private:
     std::vector<DatasetObserver*> m_observers;
     std::vector<std::string> m_resultNames;
 };
+
+// The display of a query's controls suspended for a scope.
+using DisabledControls = scoped::Pair<Query, &Query::disableControls, &Query::enableControls>;
 
 } // namespace dataaccess

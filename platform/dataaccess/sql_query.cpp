@@ -490,56 +490,63 @@ void joinOuterItems(Seq& b, size_t fromIdx, size_t fromEnd, Conjuncts& where, st
 
 // The SELECT block b[begin, end), rewritten onto the end of out in one pass; nodes are moved, never
 // copied. False, with nothing moved, when the block needs no rewrite.
-bool processSelect(Seq& b, size_t begin, size_t end, Seq& out, bool inSetOperation, QueryContext& ctx) {
-    size_t selStart = begin + 1;
+// Where the clauses of one SELECT block begin and end, as positions in its tokens.
+struct SelectBlock {
+    size_t begin = 0, end = 0;
+    size_t selStart = 0; // first token of the select list
     bool distinct = false;
+    size_t fromIdx = 0, fromEnd = 0;
+    size_t whereIdx = npos, whereEnd = 0;
+};
+
+SelectBlock clausesOf(Seq& b, size_t begin, size_t end) {
+    SelectBlock k;
+    k.begin = begin;
+    k.end = end;
+    k.selStart = begin + 1;
     if (end - begin > 1 && (isKeyword(b[begin + 1], "DISTINCT") || isKeyword(b[begin + 1], "UNIQUE"))) {
         if (isKeyword(b[begin + 1], "UNIQUE")) b[begin + 1].tok.setText("DISTINCT");
-        distinct = true;
-        selStart = begin + 2;
+        k.distinct = true;
+        k.selStart = begin + 2;
     } else if (end - begin > 1 && isKeyword(b[begin + 1], "ALL")) {
-        selStart = begin + 2;
+        k.selStart = begin + 2;
     }
-    const size_t fromIdx = findKeyword(b, selStart, end, {"FROM"});
-    if (findKeyword(b, selStart, end, {"INTO"}) < fromIdx) unsupported("SELECT ... INTO");
-    const size_t fromEnd = fromIdx < end ? findKeyword(b, fromIdx + 1, end,
-                                                            {"WHERE", "GROUP", "HAVING", "ORDER", "CONNECT", "START",
-                                                             "FOR", "OFFSET", "FETCH", "MODEL"})
-                                              : end;
-    const size_t whereIdx = fromEnd < end && isKeyword(b[fromEnd], "WHERE") ? fromEnd : npos;
-    const size_t whereEnd = whereIdx != npos ? findKeyword(b, whereIdx + 1, end,
-                                                           {"GROUP", "HAVING", "ORDER", "CONNECT", "START", "FOR",
-                                                            "OFFSET", "FETCH", "MODEL"})
-                                             : fromEnd;
+    k.fromIdx = findKeyword(b, k.selStart, end, {"FROM"});
+    if (findKeyword(b, k.selStart, end, {"INTO"}) < k.fromIdx) unsupported("SELECT ... INTO");
+    k.fromEnd = k.fromIdx < end ? findKeyword(b, k.fromIdx + 1, end,
+                                              {"WHERE", "GROUP", "HAVING", "ORDER", "CONNECT", "START", "FOR",
+                                               "OFFSET", "FETCH", "MODEL"})
+                                : end;
+    k.whereIdx = k.fromEnd < end && isKeyword(b[k.fromEnd], "WHERE") ? k.fromEnd : npos;
+    k.whereEnd = k.whereIdx != npos ? findKeyword(b, k.whereIdx + 1, end,
+                                                  {"GROUP", "HAVING", "ORDER", "CONNECT", "START", "FOR", "OFFSET",
+                                                   "FETCH", "MODEL"})
+                                    : k.fromEnd;
+    return k;
+}
 
-    Conjuncts where;
-    if (whereIdx != npos) where = splitConjuncts(b, whereIdx + 1, whereEnd);
-    const bool outer = whereIdx != npos && containsKind(b, TokenKind::OuterJoin, whereIdx + 1, whereEnd);
-
-    // Most blocks need none of the rewrites below; they stay where they are.
-    {
-        bool work = outer;
-        size_t item = selStart;
-        for (size_t i = selStart; i <= fromIdx && i <= end && !work; ++i) {
-            if (i < fromIdx && i < end && !isKind(b[i], TokenKind::Comma)) continue;
-            work = isRowidItem(b, item, i);
-            item = i + 1;
-        }
-        for (size_t k = fromIdx + 1; k < fromEnd && !work; ++k)
-            work = isSubquery(b[k]) && (k + 1 == fromEnd || isJoinWord(b[k + 1]) || isKind(b[k + 1], TokenKind::Comma));
-        for (const auto& [from, to] : where.parts)
-            work = work || (to - from == 3 && (isKeyword(b[from], "ROWNUM") || isKeyword(b[from + 2], "ROWNUM")));
-        if (!work) return false;
+// Most blocks need none of the rewrites (ROWID items, Oracle outer joins, derived tables in FROM,
+// ROWNUM conditions); they stay where they are.
+bool needsRewrite(const Seq& b, const SelectBlock& k, const Conjuncts& where, bool outer) {
+    bool work = outer;
+    size_t item = k.selStart;
+    for (size_t i = k.selStart; i <= k.fromIdx && i <= k.end && !work; ++i) {
+        if (i < k.fromIdx && i < k.end && !isKind(b[i], TokenKind::Comma)) continue;
+        work = isRowidItem(b, item, i);
+        item = i + 1;
     }
+    for (size_t i = k.fromIdx + 1; i < k.fromEnd && !work; ++i)
+        work = isSubquery(b[i]) && (i + 1 == k.fromEnd || isJoinWord(b[i + 1]) || isKind(b[i + 1], TokenKind::Comma));
+    for (const auto& [from, to] : where.parts)
+        work = work || (to - from == 3 && (isKeyword(b[from], "ROWNUM") || isKeyword(b[from + 2], "ROWNUM")));
+    return work;
+}
 
-    if (out.empty()) out.reserve((end - begin) + (end - begin) / 8 + 8);
-    for (size_t i = begin; i < selStart; ++i) out.push_back(std::move(b[i]));
-
-    // The select list; ROWID gets the name it has in Oracle.
-    const size_t selectListAt = out.size();
+// The select list moved to out; ROWID gets the name it has in Oracle.
+void moveSelectList(Seq& b, const SelectBlock& k, Seq& out) {
     size_t itemStart = out.size();
-    for (size_t i = selStart; i <= fromIdx && i <= end; ++i) {
-        const bool last = i == fromIdx || i == end;
+    for (size_t i = k.selStart; i <= k.fromIdx && i <= k.end; ++i) {
+        const bool last = i == k.fromIdx || i == k.end;
         if (!last && !isKind(b[i], TokenKind::Comma)) {
             out.push_back(std::move(b[i]));
             continue;
@@ -549,20 +556,10 @@ bool processSelect(Seq& b, size_t begin, size_t end, Seq& out, bool inSetOperati
         out.push_back(std::move(b[i]));
         itemStart = out.size();
     }
-    if (fromIdx >= end) return true;
-    const bool star = out.size() - selectListAt == 1 && isOp(out[selectListAt], "*");
-    const bool aggregate = containsAggregate(out, selectListAt, out.size());
-    const bool analytic = containsKeyword(out, "OVER", selectListAt, out.size());
+}
 
-    std::vector<bool> keep(where.parts.size(), true);
-
-    out.push_back(std::move(b[fromIdx]));
-    if (outer)
-        joinOuterItems(b, fromIdx, fromEnd, where, keep, out, selectListAt, star, ctx);
-    else
-        moveFromList(b, fromIdx + 1, fromEnd, out, ctx);
-
-    // ROWNUM as LIMIT, where it is a conjunct of the block's own WHERE.
+// ROWNUM as LIMIT, where it is a conjunct of the block's own WHERE; that conjunct is dropped.
+std::optional<Seq> takeRownumLimit(const Seq& b, const Conjuncts& where, std::vector<bool>& keep) {
     std::optional<Seq> limit;
     for (size_t c = 0; c < where.parts.size(); ++c) {
         if (!keep[c]) continue;
@@ -572,39 +569,78 @@ bool processSelect(Seq& b, size_t begin, size_t end, Seq& out, bool inSetOperati
             keep[c] = false;
         }
     }
-    if (limit) {
-        // Oracle numbers the rows before grouping, ordering and analytic functions see them.
-        if (inSetOperation) unsupported("ROWNUM em SELECT com UNION/INTERSECT/MINUS");
-        if (distinct) unsupported("ROWNUM com DISTINCT");
-        if (findKeyword(b, whereEnd, end, {"GROUP", "HAVING", "ORDER"}) < end)
-            unsupported("ROWNUM com GROUP BY, HAVING ou ORDER BY no mesmo SELECT");
-        if (aggregate) unsupported("ROWNUM com função de agregação");
-        if (analytic) unsupported("ROWNUM com função analítica (OVER)");
-    }
+    return limit;
+}
 
+// Oracle numbers the rows before grouping, ordering and analytic functions see them: a LIMIT
+// means the same only without them.
+void checkRownumLimit(const Seq& b, const SelectBlock& k, bool inSetOperation, bool aggregate, bool analytic) {
+    if (inSetOperation) unsupported("ROWNUM em SELECT com UNION/INTERSECT/MINUS");
+    if (k.distinct) unsupported("ROWNUM com DISTINCT");
+    if (findKeyword(b, k.whereEnd, k.end, {"GROUP", "HAVING", "ORDER"}) < k.end)
+        unsupported("ROWNUM com GROUP BY, HAVING ou ORDER BY no mesmo SELECT");
+    if (aggregate) unsupported("ROWNUM com função de agregação");
+    if (analytic) unsupported("ROWNUM com função analítica (OVER)");
+}
+
+// The WHERE clause with the conjuncts that remain.
+void moveKeptConjuncts(Seq& b, const SelectBlock& k, const Conjuncts& where, const std::vector<bool>& keep,
+                       Seq& out) {
     bool anyKept = false;
     for (size_t c = 0; c < where.parts.size(); ++c) {
         if (!keep[c]) continue;
-        if (!anyKept) out.push_back(std::move(b[whereIdx]));
+        if (!anyKept) out.push_back(std::move(b[k.whereIdx]));
         else out.push_back(c > 0 ? std::move(b[where.ands[c - 1]]) : makeWord("AND"));
         const auto [from, to] = where.parts[c];
         if (!anyKept && from < to && b[from].tok.lead().empty()) b[from].tok.setLead(" ");
         for (size_t i = from; i < to; ++i) out.push_back(std::move(b[i]));
         anyKept = true;
     }
+}
 
-    const size_t forIdx = limit ? findKeyword(b, whereEnd, end, {"FOR"}) : end;
-    for (size_t i = whereEnd; i < end; ++i) {
+// The clauses after WHERE, with the LIMIT before FOR UPDATE or at the end.
+void moveTail(Seq& b, const SelectBlock& k, std::optional<Seq> limit, Seq& out) {
+    const size_t forIdx = limit ? findKeyword(b, k.whereEnd, k.end, {"FOR"}) : k.end;
+    for (size_t i = k.whereEnd; i < k.end; ++i) {
         if (i == forIdx) {
             out.push_back(makeWord("LIMIT"));
             append(out, std::move(*limit));
         }
         out.push_back(std::move(b[i]));
     }
-    if (limit && forIdx == end) {
+    if (limit && forIdx == k.end) {
         out.push_back(makeWord("LIMIT"));
         append(out, std::move(*limit));
     }
+}
+
+bool processSelect(Seq& b, size_t begin, size_t end, Seq& out, bool inSetOperation, QueryContext& ctx) {
+    const SelectBlock k = clausesOf(b, begin, end);
+    Conjuncts where;
+    if (k.whereIdx != npos) where = splitConjuncts(b, k.whereIdx + 1, k.whereEnd);
+    const bool outer = k.whereIdx != npos && containsKind(b, TokenKind::OuterJoin, k.whereIdx + 1, k.whereEnd);
+    if (!needsRewrite(b, k, where, outer)) return false;
+
+    if (out.empty()) out.reserve((end - begin) + (end - begin) / 8 + 8);
+    for (size_t i = begin; i < k.selStart; ++i) out.push_back(std::move(b[i]));
+    const size_t selectListAt = out.size();
+    moveSelectList(b, k, out);
+    if (k.fromIdx >= end) return true;
+    const bool star = out.size() - selectListAt == 1 && isOp(out[selectListAt], "*");
+    const bool aggregate = containsAggregate(out, selectListAt, out.size());
+    const bool analytic = containsKeyword(out, "OVER", selectListAt, out.size());
+
+    std::vector<bool> keep(where.parts.size(), true);
+    out.push_back(std::move(b[k.fromIdx]));
+    if (outer)
+        joinOuterItems(b, k.fromIdx, k.fromEnd, where, keep, out, selectListAt, star, ctx);
+    else
+        moveFromList(b, k.fromIdx + 1, k.fromEnd, out, ctx);
+
+    std::optional<Seq> limit = takeRownumLimit(b, where, keep);
+    if (limit) checkRownumLimit(b, k, inSetOperation, aggregate, analytic);
+    moveKeptConjuncts(b, k, where, keep, out);
+    moveTail(b, k, std::move(limit), out);
     return true;
 }
 

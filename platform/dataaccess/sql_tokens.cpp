@@ -1,5 +1,7 @@
 #include "dataaccess/sql_tokens.h"
 
+#include <utility>
+
 #include "dataaccess/oracle_translator.h"
 
 #include <algorithm>
@@ -160,134 +162,171 @@ bool Lexer::fail(const char* message) {
     throw TranslationError(message);
 }
 
+bool Lexer::emit(Token& out, TokenKind kind, std::string_view text) {
+    out = Token(kind, text, m_lead);
+    m_lead.clear();
+    // After a name, ".5" is a dot before a name part, not the number 0.5.
+    m_afterName = kind == TokenKind::Word || kind == TokenKind::Quoted;
+    return true;
+}
+
 bool Lexer::next(Token& out) {
     const std::string_view text = m_text;
     const std::size_t n = text.size();
-    std::size_t& i = m_pos;
-    auto emitToken = [&](TokenKind kind, std::string_view t) {
-        out = Token(kind, t, m_lead);
-        m_lead.clear();
-        // After a name, ".5" is a dot before a name part, not the number 0.5.
-        m_afterName = kind == TokenKind::Word || kind == TokenKind::Quoted;
-        return true;
-    };
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (isBlank(static_cast<char>(c))) {
-            m_lead += static_cast<char>(c);
-            ++i;
-        } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-            while (i < n && text[i] != '\n') ++i;
-            m_lead += '\n';
-            if (i < n) ++i;
-        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            const std::size_t end = text.find("*/", i + 2);
-            if (end == std::string_view::npos) return fail("comentário /* sem fim no comando");
-            const std::string_view body = text.substr(i + 2, end - i - 2);
-            // PostgreSQL nests block comments: a "/*" inside, or a body ending in '/' (which makes
-            // "/*" of the closing mark), would carry the comment past Oracle's end. Such a comment goes.
-            if (body.find("/*") == std::string_view::npos && (body.empty() || body.back() != '/'))
-                m_lead += text.substr(i, end + 2 - i);
-            else
-                m_lead += ' ';
-            i = end + 2;
+    while (m_pos < n) {
+        const char c = text[m_pos];
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (isBlank(c)) {
+            m_lead += c;
+            ++m_pos;
+        } else if (c == '-' && m_pos + 1 < n && text[m_pos + 1] == '-') {
+            lineComment();
+        } else if (c == '/' && m_pos + 1 < n && text[m_pos + 1] == '*') {
+            if (!blockComment()) return false;
         } else if (c == '\'' || c == '"') {
-            const std::size_t j = quotedEnd(text, i);
-            if (j == std::string_view::npos)
-                return fail(c == '\'' ? "literal de texto sem fim no comando"
-                                      : "identificador entre aspas sem fim no comando");
-            const std::size_t start = i;
-            i = j + 1;
-            return emitToken(c == '\'' ? TokenKind::String : TokenKind::Quoted, text.substr(start, j + 1 - start));
-        } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(text[i + 1])) &&
-                                  !m_afterName)) {
-            std::size_t j = i;
-            while (j < n && isDigit(static_cast<unsigned char>(text[j]))) ++j;
-            if (j < n && text[j] == '.' && !(j + 1 < n && text[j + 1] == '.')) {
-                ++j;
-                while (j < n && isDigit(static_cast<unsigned char>(text[j]))) ++j;
-            }
-            if (j < n && (text[j] == 'e' || text[j] == 'E')) {
-                std::size_t k = j + 1;
-                if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
-                if (k < n && isDigit(static_cast<unsigned char>(text[k]))) {
-                    j = k;
-                    while (j < n && isDigit(static_cast<unsigned char>(text[j]))) ++j;
-                }
-            }
-            const std::size_t start = i;
-            i = j;
-            return emitToken(TokenKind::Number, text.substr(start, j - start));
-        } else if (isWordStart(c)) {
-            std::size_t j = i;
-            while (j < n && isWordChar(static_cast<unsigned char>(text[j]))) ++j;
-            const std::string_view word = text.substr(i, j - i);
-            const bool q = equalsUpper(word, "Q") || equalsUpper(word, "NQ");
-            if (j + 1 < n && text[j] == '\'' && q) {
-                const char close = closingDelimiter(text[j + 1]);
-                std::size_t k = j + 2;
-                while (k + 1 < n && !(text[k] == close && text[k + 1] == '\'')) ++k;
-                if (k + 1 >= n) return fail("literal q'...' sem fim no comando");
-                const std::string literal = standardLiteral(text.substr(j + 2, k - j - 2));
-                i = k + 2;
-                return emitToken(TokenKind::String, literal);
-            }
-            if (j < n && text[j] == '\'' && equalsUpper(word, "N")) {
-                // N'...' is accepted by PostgreSQL as it stands.
-                const std::size_t k = quotedEnd(text, j);
-                if (k == std::string_view::npos) return fail("literal de texto sem fim no comando");
-                const std::size_t start = i;
-                i = k + 1;
-                return emitToken(TokenKind::String, text.substr(start, k + 1 - start));
-            }
-            i = j;
-            return emitToken(TokenKind::Word, word);
+            return quoted(out);
+        } else if (isDigit(u) ||
+                   (c == '.' && m_pos + 1 < n && isDigit(static_cast<unsigned char>(text[m_pos + 1])) && !m_afterName)) {
+            return number(out);
+        } else if (isWordStart(u)) {
+            return word(out);
         } else if (c == ':') {
-            const std::size_t start = i;
-            if (i + 1 < n && isWordChar(static_cast<unsigned char>(text[i + 1]))) {
-                std::size_t j = i + 1;
-                while (j < n && isWordChar(static_cast<unsigned char>(text[j]))) ++j;
-                i = j;
-            } else if (i + 1 < n && text[i + 1] == '"') {
-                const std::size_t j = quotedEnd(text, i + 1);
-                if (j == std::string_view::npos) return fail("nome de parâmetro entre aspas sem fim no comando");
-                i = j + 1;
-            } else {
-                const bool twoChars = i + 1 < n && (text[i + 1] == '=' || text[i + 1] == ':');
-                i += twoChars ? 2 : 1;
-                return emitToken(TokenKind::Op, text.substr(start, i - start));
-            }
-            return emitToken(TokenKind::Bind, text.substr(start, i - start));
+            return bind(out);
         } else if (c == '(') {
-            std::size_t k = i + 1;
-            while (k < n && isBlank(text[k])) ++k;
-            if (k < n && text[k] == '+') {
-                ++k;
-                while (k < n && isBlank(text[k])) ++k;
-                if (k < n && text[k] == ')') {
-                    i = k + 1;
-                    return emitToken(TokenKind::OuterJoin, "(+)");
-                }
-            }
-            ++i;
-            return emitToken(TokenKind::Open, "(");
+            return open(out);
         } else {
-            TokenKind kind = TokenKind::Op;
-            std::string_view op = text.substr(i, 1);
-            switch (c) {
-            case ')': kind = TokenKind::Close; break;
-            case ',': kind = TokenKind::Comma; break;
-            case ';': kind = TokenKind::Semicolon; break;
-            case '.': kind = TokenKind::Dot; break;
-            default:
-                for (std::string_view two : {"<=", ">=", "<>", "!=", "^=", "||", "=>", "**", ".."})
-                    if (text.substr(i, 2) == two) op = two;
-            }
-            i += op.size();
-            return emitToken(kind, op == "^=" ? std::string_view("<>") : op);
+            return op(out);
         }
     }
     return false;
+}
+
+void Lexer::lineComment() {
+    while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
+    m_lead += '\n';
+    if (m_pos < m_text.size()) ++m_pos;
+}
+
+bool Lexer::blockComment() {
+    const std::size_t end = m_text.find("*/", m_pos + 2);
+    if (end == std::string_view::npos) return fail("comentário /* sem fim no comando");
+    const std::string_view body = m_text.substr(m_pos + 2, end - m_pos - 2);
+    // PostgreSQL nests block comments: a "/*" inside, or a body ending in '/' (which makes
+    // "/*" of the closing mark), would carry the comment past Oracle's end. Such a comment goes.
+    if (body.find("/*") == std::string_view::npos && (body.empty() || body.back() != '/'))
+        m_lead += m_text.substr(m_pos, end + 2 - m_pos);
+    else
+        m_lead += ' ';
+    m_pos = end + 2;
+    return true;
+}
+
+bool Lexer::quoted(Token& out) {
+    const char c = m_text[m_pos];
+    const std::size_t j = quotedEnd(m_text, m_pos);
+    if (j == std::string_view::npos)
+        return fail(c == '\'' ? "literal de texto sem fim no comando" : "identificador entre aspas sem fim no comando");
+    const std::size_t start = std::exchange(m_pos, j + 1);
+    return emit(out, c == '\'' ? TokenKind::String : TokenKind::Quoted, m_text.substr(start, j + 1 - start));
+}
+
+bool Lexer::number(Token& out) {
+    const std::string_view text = m_text;
+    const std::size_t n = text.size();
+    auto digits = [&](std::size_t j) {
+        while (j < n && isDigit(static_cast<unsigned char>(text[j]))) ++j;
+        return j;
+    };
+    std::size_t j = digits(m_pos);
+    if (j < n && text[j] == '.' && !(j + 1 < n && text[j + 1] == '.')) j = digits(j + 1);
+    if (j < n && (text[j] == 'e' || text[j] == 'E')) {
+        std::size_t k = j + 1;
+        if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
+        if (k < n && isDigit(static_cast<unsigned char>(text[k]))) j = digits(k);
+    }
+    const std::size_t start = std::exchange(m_pos, j);
+    return emit(out, TokenKind::Number, text.substr(start, j - start));
+}
+
+bool Lexer::word(Token& out) {
+    const std::string_view text = m_text;
+    const std::size_t n = text.size();
+    std::size_t j = m_pos;
+    while (j < n && isWordChar(static_cast<unsigned char>(text[j]))) ++j;
+    const std::string_view w = text.substr(m_pos, j - m_pos);
+    if (j + 1 < n && text[j] == '\'' && (equalsUpper(w, "Q") || equalsUpper(w, "NQ"))) {
+        const char close = closingDelimiter(text[j + 1]);
+        std::size_t k = j + 2;
+        while (k + 1 < n && !(text[k] == close && text[k + 1] == '\'')) ++k;
+        if (k + 1 >= n) return fail("literal q'...' sem fim no comando");
+        const std::string literal = standardLiteral(text.substr(j + 2, k - j - 2));
+        m_pos = k + 2;
+        return emit(out, TokenKind::String, literal);
+    }
+    if (j < n && text[j] == '\'' && equalsUpper(w, "N")) {
+        // N'...' is accepted by PostgreSQL as it stands.
+        const std::size_t k = quotedEnd(text, j);
+        if (k == std::string_view::npos) return fail("literal de texto sem fim no comando");
+        const std::size_t start = std::exchange(m_pos, k + 1);
+        return emit(out, TokenKind::String, text.substr(start, k + 1 - start));
+    }
+    m_pos = j;
+    return emit(out, TokenKind::Word, w);
+}
+
+bool Lexer::bind(Token& out) {
+    const std::string_view text = m_text;
+    const std::size_t n = text.size();
+    const std::size_t start = m_pos;
+    if (m_pos + 1 < n && isWordChar(static_cast<unsigned char>(text[m_pos + 1]))) {
+        std::size_t j = m_pos + 1;
+        while (j < n && isWordChar(static_cast<unsigned char>(text[j]))) ++j;
+        m_pos = j;
+    } else if (m_pos + 1 < n && text[m_pos + 1] == '"') {
+        const std::size_t j = quotedEnd(text, m_pos + 1);
+        if (j == std::string_view::npos) return fail("nome de parâmetro entre aspas sem fim no comando");
+        m_pos = j + 1;
+    } else {
+        // ":=" and "::" are operators; a lone ':' too.
+        const bool twoChars = m_pos + 1 < n && (text[m_pos + 1] == '=' || text[m_pos + 1] == ':');
+        m_pos += twoChars ? 2 : 1;
+        return emit(out, TokenKind::Op, text.substr(start, m_pos - start));
+    }
+    return emit(out, TokenKind::Bind, text.substr(start, m_pos - start));
+}
+
+bool Lexer::open(Token& out) {
+    // "( + )" with any blanks is Oracle's outer-join mark.
+    const std::string_view text = m_text;
+    const std::size_t n = text.size();
+    std::size_t k = m_pos + 1;
+    while (k < n && isBlank(text[k])) ++k;
+    if (k < n && text[k] == '+') {
+        ++k;
+        while (k < n && isBlank(text[k])) ++k;
+        if (k < n && text[k] == ')') {
+            m_pos = k + 1;
+            return emit(out, TokenKind::OuterJoin, "(+)");
+        }
+    }
+    ++m_pos;
+    return emit(out, TokenKind::Open, "(");
+}
+
+bool Lexer::op(Token& out) {
+    TokenKind kind = TokenKind::Op;
+    std::string_view op = m_text.substr(m_pos, 1);
+    switch (m_text[m_pos]) {
+    case ')': kind = TokenKind::Close; break;
+    case ',': kind = TokenKind::Comma; break;
+    case ';': kind = TokenKind::Semicolon; break;
+    case '.': kind = TokenKind::Dot; break;
+    default:
+        for (std::string_view two : {"<=", ">=", "<>", "!=", "^=", "||", "=>", "**", ".."})
+            if (m_text.substr(m_pos, 2) == two) op = two;
+    }
+    m_pos += op.size();
+    return emit(out, kind, op == "^=" ? std::string_view("<>") : op);
 }
 
 std::vector<Token> tokenize(std::string_view text) {

@@ -128,6 +128,16 @@ public:
 
 private:
     bool fail(const char* message);
+    bool emit(Token& out, TokenKind kind, std::string_view text);
+    // One step each, from the current position.
+    void lineComment();
+    bool blockComment();
+    bool quoted(Token& out);
+    bool number(Token& out);
+    bool word(Token& out);
+    bool bind(Token& out);
+    bool open(Token& out);
+    bool op(Token& out);
     std::string_view m_text;
     std::size_t m_pos = 0;
     bool m_lenient;

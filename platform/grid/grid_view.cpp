@@ -299,9 +299,8 @@ std::vector<GridColumn*> TableView::groupingColumns() const {
 }
 
 void TableView::clearGrouping() {
-    beginUpdate();
+    const UpdateLock atualizacao(*this);
     for (GridColumn* c : m_columns) c->setGroupIndex(-1);
-    endUpdate();
 }
 
 void TableView::fullExpand() { expandAll(); }
@@ -359,16 +358,14 @@ void TableView::endUpdate() {
     if (m_updateLock == 0) return;
     if (--m_updateLock > 0) return;
     m_endingUpdate = true;
-    try {
+    {
+        const scoped::OnExit fim([this] {
+            m_endingUpdate = false;
+            setUpdatesEnabled(true);
+        });
         if (m_structureDirty) relayout();
         m_dataset->resume();
-    } catch (...) {
-        m_endingUpdate = false;
-        setUpdatesEnabled(true);
-        throw;
     }
-    m_endingUpdate = false;
-    setUpdatesEnabled(true);
     if (dataaccess::Query* q = query(); q && q->active() && q->recNo() >= 0) queryCurrentChanged(q->recNo());
     viewport()->update();
     m_footer->update();
@@ -600,7 +597,7 @@ QStringList TableView::columnLayout() const {
 }
 
 void TableView::applyColumnLayout(const QStringList& lines) {
-    beginUpdate();
+    const UpdateLock atualizacao(*this);
     for (const QString& line : lines) {
         const QStringList f = line.split(QLatin1Char(';'));
         GridColumn* c = f.size() == 5 ? column(f[0]) : nullptr;
@@ -613,7 +610,6 @@ void TableView::applyColumnLayout(const QStringList& lines) {
         if (c->band()) c->setBand(c->band(), position);
         c->setVisible(visible != 0);
     }
-    endUpdate();
 }
 
 void TableView::markDefaultLayout() { m_defaultLayout = columnLayout(); }
@@ -634,12 +630,11 @@ void TableView::moveColumn(GridColumn* column, int step) {
         to += step < 0 ? -1 : 1;
     } while (!isColumnShown(*to));
     std::iter_swap(at, to);
-    beginUpdate();
+    const UpdateLock atualizacao(*this);
     for (std::size_t i = 0; i < row.size(); ++i) {
         if (row[i]->band()) row[i]->setBand(row[i]->band(), static_cast<int>(i));
         else row[i]->setIndex(static_cast<int>(i));
     }
-    endUpdate();
 }
 
 void TableView::showHeaderMenu(const QPoint& pos) {

@@ -20,6 +20,7 @@
 #include <set>
 
 #include "dataaccess/query.h"
+#include "dataaccess/scoped.h"
 #include "grid/dataset_model.h"
 #include "grid/grid_column.h"
 #include "grid/grid_model.h"
@@ -247,5 +248,8 @@ private:
     TableView* m_view = nullptr;
     QLabel* m_groupBox;
 };
+
+// A view's painting and model updates suspended for a scope.
+using UpdateLock = scoped::Pair<TableView, &TableView::beginUpdate, &TableView::endUpdate>;
 
 } // namespace grid

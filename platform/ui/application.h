@@ -11,6 +11,8 @@
 #include <exception>
 #include <functional>
 
+#include "dataaccess/scoped.h"
+
 namespace ui {
 
 using ExceptionHandler = std::function<void(QObject* sender, const std::exception& e)>;
@@ -62,5 +64,10 @@ class Application : public QObject {
     bool m_hiddenWindow = false;
     ExceptionHandler m_handler;
 };
+
+// Releases a form (deferred, see Application::release) however the scope is left.
+inline auto releasedAtExit(QObject* object) {
+    return scoped::OnExit([object] { Application::instance().release(object); });
+}
 
 } // namespace ui
