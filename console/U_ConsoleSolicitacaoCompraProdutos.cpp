@@ -33,9 +33,16 @@ using dataaccess::Value;
 
 namespace {
 
-// The four 16 by 16 pictures of the console: stock at or below the minimum, coverage below the lead
-// time, coverage equal to the lead time, and the glyph of the requisition button.
-QIcon icone(int qual) {
+// The four 16 by 16 pictures of the console, by their index in its image list (the status column
+// stores the index).
+enum Imagem : int {
+    EstoqueNoMinimo = 0,     // stock at or below the minimum
+    CoberturaCurta = 1,      // coverage below the lead time
+    CoberturaNoLimite = 2,   // coverage equal to the lead time
+    Lupa = 3,                // the glyph of the search and list buttons
+};
+
+QIcon icone(Imagem qual) {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -45,14 +52,14 @@ QIcon icone(int qual) {
     f.setBold(true);
     p.setFont(f);
     switch (qual) {
-    case 0: // red disc with "!"
+    case EstoqueNoMinimo: // red disc with "!"
         p.setBrush(QColor(0xD3, 0x2F, 0x2F));
         p.setPen(Qt::NoPen);
         p.drawEllipse(QRectF(1, 1, 14, 14));
         p.setPen(Qt::white);
         p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "!");
         break;
-    case 1: { // orange triangle with "!"
+    case CoberturaCurta: { // orange triangle with "!"
         QPainterPath tri;
         tri.moveTo(8, 1);
         tri.lineTo(15, 15);
@@ -63,14 +70,14 @@ QIcon icone(int qual) {
         p.drawText(QRect(0, 3, 16, 13), Qt::AlignCenter, "!");
         break;
     }
-    case 2: // amber disc with "="
+    case CoberturaNoLimite: // amber disc with "="
         p.setBrush(QColor(0xF9, 0xA8, 0x25));
         p.setPen(Qt::NoPen);
         p.drawEllipse(QRectF(1, 1, 14, 14));
         p.setPen(Qt::black);
         p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "=");
         break;
-    default: // magnifying glass
+    case Lupa: // magnifying glass
         p.setPen(QPen(QColor(0, 0, 128), 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(2, 2, 8, 8));
@@ -87,7 +94,7 @@ QColor cor(const char* hex) {
 } // namespace
 
 TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget* owner)
-    : TF_Single_Form5(owner), m_ui(new Ui::TF_ConsoleSolicitacaoCompraProdutosBody) {
+    : TF_Single_Form5(owner), m_ui(std::make_unique<Ui::TF_ConsoleSolicitacaoCompraProdutosBody>()) {
     setObjectName("F_ConsoleSolicitacaoCompraProdutos");
     setWindowTitle(QString::fromUtf8("Console de Solicitação de Compras de Produtos"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -131,7 +138,7 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     setTabOrder(edtAlmoxarifado, chkEstoqueMinimo);
 
     // Glyphs of the small buttons.
-    B_Almoxarifado->setIcon(icone(3));
+    B_Almoxarifado->setIcon(icone(Lupa));
     const std::pair<QToolButton*, QStyle::StandardPixmap> glifos[] = {
         {b_SelecionarTodos, QStyle::SP_DialogApplyButton},
         {b_DesmarcarTodos, QStyle::SP_DialogCancelButton},
@@ -146,7 +153,7 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     }
 
     cxImageList1 = new grid::ImageList("cxImageList1", this);
-    for (int i = 0; i < 4; ++i)
+    for (Imagem i : {EstoqueNoMinimo, CoberturaCurta, CoberturaNoLimite, Lupa})
         cxImageList1->add(icone(i));
 
     Q_Principal = criaQ_Principal(*this);
@@ -191,7 +198,6 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
 }
 
 TF_ConsoleSolicitacaoCompraProdutos::~TF_ConsoleSolicitacaoCompraProdutos() {
-    delete m_ui;
 }
 
 // The user's settings of the module, in the user's configuration folder.
@@ -228,7 +234,15 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
     v->styles.contentColor = Qt::white;
     v->styles.oddColor = cor("#F4F4F4");
     v->applyStyles();
+    montaColunas(v);
+    montaEditores();
+    montaSomas(v);
+    ligaEventos(v);
+    v->setQuery(Q_Principal.get());
+}
 
+// The six bands and their columns, as the layout fixes them.
+void TF_ConsoleSolicitacaoCompraProdutos::montaColunas(grid::BandedTableView* v) {
     struct Banda {
         const char* titulo;
         int largura;
@@ -254,47 +268,37 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
 
     v->createColumns(
         {
-            {"grdPrincipalColumnSELECIONADO", "SELECIONADO", "...", 39, nullptr, 0, 0, "#FEE789"},
+            {"grdPrincipalColumnSELECIONADO", "SELECIONADO", "...", 39, &grdPrincipalColumnSELECIONADO, 0, 0, "#FEE789"},
             {"grdPrincipalColumn2", "CODIGO_PRODUTO", "Código", 61, nullptr, 0, 1, nullptr},
             {"grdPrincipalColumn3", "DESCRICAO", "Descrição", 207, nullptr, 0, 2, nullptr},
             {"grdPrincipalColumn4", "CODIGO_UNIDADE_MEDIDA", "Unid", 51, nullptr, 0, 3, nullptr},
-            {"grdPrincipalFamilia", "NOME_FAMILIA", "Família", 0, nullptr, 0, 4, nullptr},
-            {"grdPrincipalGrupo", "NOME_GRUPO", "Grupo", 0, nullptr, 0, 5, nullptr},
-            {"grdPrincipalLinha", "DESCRICAO_LINHA", "Linha", 0, nullptr, 0, 6, nullptr},
+            {"grdPrincipalFamilia", "NOME_FAMILIA", "Família", 0, &grdPrincipalFamilia, 0, 4, nullptr},
+            {"grdPrincipalGrupo", "NOME_GRUPO", "Grupo", 0, &grdPrincipalGrupo, 0, 5, nullptr},
+            {"grdPrincipalLinha", "DESCRICAO_LINHA", "Linha", 0, &grdPrincipalLinha, 0, 6, nullptr},
             {"grdPrincipalColumn5", "ESTOQUE_MINIMO", "Mínimo", 0, nullptr, 1, 0, nullptr},
             {"grdPrincipalColumn6", "ESTOQUE_MAXIMO", "Máximo", 0, nullptr, 1, 1, nullptr},
             {"grdPrincipalColumn7", "LEAD_TIME", "Lead Time", 0, nullptr, 1, 2, nullptr},
             {"grdPrincipalColumn8", "ESTOQUE_ATUAL", "Atual", 0, nullptr, 2, 0, "#9FCFFF"},
             {"grdPrincipalColumn9", "ESTOQUE_ATUAL_VOLUME", "Volumes", 0, nullptr, 2, 1, "#9FCFFF"},
             {"grdPrincipalColumn10", "CUSTO_MEDIO", "CMP", 0, nullptr, 2, 2, "#0078F0"},
-            {"grdPrincipalColumn11", "QUANTIDADE_SOLICITADA", "Solicitado", 0, nullptr, 3, 0, "#FFBB77"},
-            {"grdPrincipalColumn12", "QUANTIDADE_COMPRADA", "Comprado", 0, nullptr, 3, 1, "#FFBB77"},
+            {"grdPrincipalColumn11", "QUANTIDADE_SOLICITADA", "Solicitado", 0, &grdPrincipalColumn11, 3, 0, "#FFBB77"},
+            {"grdPrincipalColumn12", "QUANTIDADE_COMPRADA", "Comprado", 0, &grdPrincipalColumn12, 3, 1, "#FFBB77"},
             {"grdPrincipalColumn13", "MEDIA_VENDAS_MES", "p/ Mês", 0, nullptr, 4, 0, "#B9FFB9"},
             {"grdPrincipalColumn14", "MEDIA_VENDA_POR_SEMANA", "p/ Sem.", 0, nullptr, 4, 1, "#008000"},
             {"grdPrincipalColumn15", "TOTAL_VENDAS_TERC_SEMANA", "Sem -3", 0, nullptr, 4, 2, "#B9FFB9"},
             {"grdPrincipalColumn16", "TOTAL_VENDAS_SEG_SEMANA", "Sem -2", 0, nullptr, 4, 3, "#B9FFB9"},
             {"grdPrincipalColumn17", "TOTAL_VENDAS_PRIM_SEMANA", "Sem -1", 0, nullptr, 4, 4, "#B9FFB9"},
             {"grdPrincipalColumn18", "DATA_DURACAO_ESTOQUE", "Cobertura", 0, nullptr, 5, 0, nullptr},
-            {"grdPrincipalColumnQUANTIDADE", "QUANTIDADE_RECOMENDADA", "Quantidade", 0, nullptr, 5, 1, "#FEE789"},
-            {"grdPrincipalColumnPREVISAOENTREGA", "PREVISAO_ENTREGA", "Previsão Entrega", 0, nullptr, 5, 2, "#FEE789"},
-            {"grdPrincipalColumnOBS", "OBSERVACAO", "Obs", 35, nullptr, 5, 3, "#FEE789"},
-            {"grdPrincipalColumn22", "STATUS_ESTOQUE", "ST", 0, nullptr, 5, 4, nullptr},
+            {"grdPrincipalColumnQUANTIDADE", "QUANTIDADE_RECOMENDADA", "Quantidade", 0, &grdPrincipalColumnQUANTIDADE, 5, 1, "#FEE789"},
+            {"grdPrincipalColumnPREVISAOENTREGA", "PREVISAO_ENTREGA", "Previsão Entrega", 0, &grdPrincipalColumnPREVISAOENTREGA, 5, 2, "#FEE789"},
+            {"grdPrincipalColumnOBS", "OBSERVACAO", "Obs", 35, &grdPrincipalColumnOBS, 5, 3, "#FEE789"},
+            {"grdPrincipalColumn22", "STATUS_ESTOQUE", "ST", 0, &grdPrincipalColumn22, 5, 4, nullptr},
         },
         {}, b);
     for (const char* branco : {"grdPrincipalColumn10", "grdPrincipalColumn14"}) {
         v->column(branco)->headerTextColor = Qt::white;
         v->column(branco)->headerBold = true;
     }
-    grdPrincipalColumnSELECIONADO = v->column("grdPrincipalColumnSELECIONADO");
-    grdPrincipalFamilia = v->column("grdPrincipalFamilia");
-    grdPrincipalGrupo = v->column("grdPrincipalGrupo");
-    grdPrincipalLinha = v->column("grdPrincipalLinha");
-    grdPrincipalColumn11 = v->column("grdPrincipalColumn11");
-    grdPrincipalColumn12 = v->column("grdPrincipalColumn12");
-    grdPrincipalColumnQUANTIDADE = v->column("grdPrincipalColumnQUANTIDADE");
-    grdPrincipalColumnPREVISAOENTREGA = v->column("grdPrincipalColumnPREVISAOENTREGA");
-    grdPrincipalColumnOBS = v->column("grdPrincipalColumnOBS");
-    grdPrincipalColumn22 = v->column("grdPrincipalColumn22");
     for (grid::GridColumn* g : {grdPrincipalFamilia, grdPrincipalGrupo, grdPrincipalLinha})
         g->setVisible(false);
     // The tick, the code and the status stay readable however narrow the view: the other columns
@@ -302,8 +306,10 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
     grdPrincipalColumnSELECIONADO->minWidth = 39;
     v->column("grdPrincipalColumn2")->minWidth = 61;
     grdPrincipalColumn22->minWidth = 30;
+}
 
-    // Editors.
+void TF_ConsoleSolicitacaoCompraProdutos::montaEditores() {
+    grid::BandedTableView* v = grdPrincipal;
     grdPrincipalColumnSELECIONADO->readOnly = false;
     grdPrincipalColumnSELECIONADO->editor = grid::EditorKind::CheckBox;
     grdPrincipalColumnSELECIONADO->checkBox = {Value(1.0), Value(0.0), true};
@@ -324,14 +330,19 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
         col->buttonEdit.images = cxImageList1;
         col->buttonEdit.readOnlyText = true;
         col->buttonEdit.alwaysShowButtons = true;
-        col->buttonEdit.buttons = {grid::EditButton{3, QString(), QString::fromUtf8(dica), true}};
+        col->buttonEdit.buttons = {grid::EditButton{Lupa, QString(), QString::fromUtf8(dica), true}};
     }
     grdPrincipalColumn22->editor = grid::EditorKind::ImageList;
     grdPrincipalColumn22->imageList.images = cxImageList1;
     grdPrincipalColumn22->imageList.items = {
-        {Value(0.0), 0, {}}, {Value(1.0), 1, {}}, {Value(2.0), 2, {}}, {Value(), -1, {}}};
+        {Value(0.0), EstoqueNoMinimo, {}},
+        {Value(1.0), CoberturaCurta, {}},
+        {Value(2.0), CoberturaNoLimite, {}},
+        {Value(), -1, {}}};
+}
 
-    // Sums in the footers of the grouping by product line, each under its own column.
+// Sums in the footers of the grouping by product line, each under its own column.
+void TF_ConsoleSolicitacaoCompraProdutos::montaSomas(grid::BandedTableView* v) {
     const std::pair<const char*, const char*> somas[] = {
         {"grdPrincipalColumn8", ",0.00"},  {"grdPrincipalColumn9", ",0.00"},
         {"grdPrincipalColumn11", ",0.00"}, {"grdPrincipalColumn12", ",0.00"},
@@ -340,8 +351,10 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
         {"grdPrincipalColumn17", ""},      {"grdPrincipalColumnQUANTIDADE", ""}};
     for (const auto& [col, formato] : somas)
         v->addGroupSummary(v->column(col), grid::SummaryKind::Sum, formato, grdPrincipalLinha);
+}
 
-    // Callbacks.
+// The view's events go to the form's handlers.
+void TF_ConsoleSolicitacaoCompraProdutos::ligaEventos(grid::BandedTableView* v) {
     v->onCustomDrawCell = [this](grid::CustomDrawCell& cell) { grdPrincipalCustomDrawCell(cell); };
     grdPrincipalColumn11->onGetCellHint = [this](grid::GridColumn&, int r, const Value& val,
                                                  grid::CellHint& h) {
@@ -364,7 +377,6 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
     grdPrincipalColumn12->onButtonClick = [this](grid::GridColumn& c, int, int) {
         ui::guard(&c, [&] { grdPrincipalColumn12PropertiesButtonClick(&c); });
     };
-    v->setQuery(Q_Principal.get());
 }
 
 bool TF_ConsoleSolicitacaoCompraProdutos::eventFilter(QObject* watched, QEvent* event) {

@@ -123,8 +123,12 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     static QSettings& configuracoes();
     QString chaveDoLayout() const;
     void montaGrade();
+    void montaColunas(grid::BandedTableView* v);
+    void montaEditores();
+    void montaSomas(grid::BandedTableView* v);
+    void ligaEventos(grid::BandedTableView* v);
     void percorreSelecao(int modo);
     bool m_devolvendoFoco = false;
     bool m_iniciado = false;
-    Ui::TF_ConsoleSolicitacaoCompraProdutosBody* m_ui;
+    std::unique_ptr<Ui::TF_ConsoleSolicitacaoCompraProdutosBody> m_ui;
 };

@@ -25,7 +25,7 @@ const Formato kFormatos[] = {
 TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::TF_ConsoleSolicitacaoCompraProdutosOrdensCompra(
     QWidget* owner)
     : TF_Single_Form5(owner), MainTable(std::make_unique<dataaccess::Query>("Data_Base")),
-      m_ui(new Ui::TF_ConsoleSolicitacaoCompraProdutosOrdensCompra) {
+      m_ui(std::make_unique<Ui::TF_ConsoleSolicitacaoCompraProdutosOrdensCompra>()) {
     setObjectName("F_ConsoleSolicitacaoCompraProdutosOrdensCompra");
     setWindowTitle(QString::fromUtf8("Ordens de Compra"));
     resize(1001, 560);
@@ -75,7 +75,6 @@ TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::TF_ConsoleSolicitacaoCompraProd
 }
 
 TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::~TF_ConsoleSolicitacaoCompraProdutosOrdensCompra() {
-    delete m_ui;
 }
 
 void TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::openFor(double codigoEmpresa,

@@ -55,7 +55,7 @@ class TF_ConsoleSolicitacaoCompraProdutosOrdensCompra : public TF_Single_Form5 {
     void openFor(double codigoEmpresa, double sequencialProduto);
 
   private:
-    Ui::TF_ConsoleSolicitacaoCompraProdutosOrdensCompra* m_ui;
+    std::unique_ptr<Ui::TF_ConsoleSolicitacaoCompraProdutosOrdensCompra> m_ui;
 };
 
 // The purchase-order view being shown, from its creation until its release.

@@ -35,7 +35,7 @@ bool origemConsole(dataaccess::Query& q) {
 
 TF_ConsoleSolicitacaoCompraProdutosSolicitacao::TF_ConsoleSolicitacaoCompraProdutosSolicitacao(QWidget* owner)
     : TF_Single_Form5(owner), MainTable(std::make_unique<dataaccess::Query>("Data_Base")),
-      m_ui(new Ui::TF_ConsoleSolicitacaoCompraProdutosSolicitacao) {
+      m_ui(std::make_unique<Ui::TF_ConsoleSolicitacaoCompraProdutosSolicitacao>()) {
     setObjectName("F_ConsoleSolicitacaoCompraProdutosSolicitacao");
     setWindowTitle(QString::fromUtf8("Solicitações de Compra"));
     resize(1080, 561);
@@ -114,7 +114,6 @@ void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::gridError(grid::TableView* 
 }
 
 TF_ConsoleSolicitacaoCompraProdutosSolicitacao::~TF_ConsoleSolicitacaoCompraProdutosSolicitacao() {
-    delete m_ui;
 }
 
 void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::openFor(double codigoEmpresa, double sequencialProduto) {

@@ -78,7 +78,7 @@ class TF_ConsoleSolicitacaoCompraProdutosSolicitacao : public TF_Single_Form5 {
   private:
     void commitOpenEditor();
     bool m_refused = false; // the origin check refused a post
-    Ui::TF_ConsoleSolicitacaoCompraProdutosSolicitacao* m_ui;
+    std::unique_ptr<Ui::TF_ConsoleSolicitacaoCompraProdutosSolicitacao> m_ui;
 };
 
 // The requisition view being shown, from its creation until its release.

@@ -24,6 +24,61 @@ void aviso(const char* texto) {
     ui::dialogs().warning(QString::fromUtf8(texto));
 }
 
+// A ticked row that cannot become a requisition stops the whole run, with the reason told.
+// Returns the row's delivery date text. An empty quantity is refused like a zero one: a
+// requisition without quantity is no request.
+std::string validaLinha(const dataaccess::Query& principal) {
+    const dataaccess::Field& quantidade = principal.fieldByName("QUANTIDADE_RECOMENDADA");
+    if (quantidade.isNull() || quantidade.asFloat() <= 0) {
+        aviso("Não é possível gerar Solicitação de Compra para Produtos sem Sugestão! Por favor "
+              "preencha o "
+              "campo \"Quantidade\" do grupo \"Solicitação\"!");
+        ui::silentAbort();
+    }
+    std::string previsao = trim(principal.fieldByName("PREVISAO_ENTREGA").asString());
+    if (previsao.empty()) {
+        aviso("Previsão de Entrega não informada!");
+        ui::silentAbort();
+    }
+    return previsao;
+}
+
+// What every requisition of one run shares.
+struct DadosDoLote {
+    dataaccess::DateTime data;
+    double ano;
+    std::string usuario;
+    double codigoFuncionario;
+};
+
+// The new requisition's fields, from the console's row.
+void preencheSolicitacao(dataaccess::Query& s, const dataaccess::Query& principal, const DadosDoLote& lote,
+                         const std::string& previsao) {
+    s.fieldByName("PRIORIDADE").setAsFloat(0);
+    s.fieldByName("CODIGO_EMPRESA").setValue(principal.fieldByName("CODIGO_EMPRESA").value());
+    s.fieldByName("TIPO").setAsFloat(1);
+    s.fieldByName("NUMERO_SOLICITACAO").setAsFloat(telok::ProximoSequencial("TELOK_MAT.SQ_SOLICITACAO_COMPRA"));
+    s.fieldByName("ANO_SOLICITACAO").setAsFloat(lote.ano);
+    s.fieldByName("FORMA").setAsFloat(1);
+    s.fieldByName("DATA").setAsDateTime(lote.data);
+    s.fieldByName("CODIGO_ALMOXARIFADO").setValue(principal.fieldByName("CODIGO_ALMOXARIFADO").value());
+    s.fieldByName("CODIGO_MATERIAL").setValue(principal.fieldByName("CODIGO_MATERIAL").value());
+    s.fieldByName("OBSERVACAO").setValue(principal.fieldByName("OBSERVACAO").value());
+    s.fieldByName("QUANTIDADE").setAsFloat(principal.fieldByName("QUANTIDADE_RECOMENDADA").asFloat());
+    s.fieldByName("PREVISAO_ENTREGA").setAsDateTime(Value(previsao).asDateTime());
+    s.fieldByName("CODIGO_USUARIO").setAsString(lote.usuario);
+    s.fieldByName("ORIGEM").setAsString("C");
+    s.fieldByName("CODIGO_FUNCIONARIO").setAsFloat(lote.codigoFuncionario);
+    s.fieldByName("CODIGO_UNIDADE_MEDIDA").setValue(principal.fieldByName("CODIGO_UNIDADE_MEDIDA").value());
+    const dataaccess::Field& confirma = principal.fieldByName("CONFIRMA_COMPRA");
+    if (!confirma.isNull() && confirma.asFloat() == 0) {
+        s.fieldByName("APROVADO").setAsString("S");
+        s.fieldByName("DATA_APROVACAO").setAsDateTime(lote.data.dateOnly());
+    } else if (!confirma.isNull() && confirma.asFloat() == 1) {
+        s.fieldByName("APROVADO").setAsString("P");
+    }
+}
+
 } // namespace
 
 void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
@@ -75,47 +130,10 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
             Q_Solicitacao->close();
             Q_Solicitacao->open();
             marcado = true;
-            // An empty quantity is refused like a zero one: a requisition without quantity is no request.
-            const dataaccess::Field& quantidade = principal.fieldByName("QUANTIDADE_RECOMENDADA");
-            if (quantidade.isNull() || quantidade.asFloat() <= 0) {
-                aviso("Não é possível gerar Solicitação de Compra para Produtos sem Sugestão! Por favor "
-                      "preencha o "
-                      "campo \"Quantidade\" do grupo \"Solicitação\"!");
-                ui::silentAbort();
-            }
-            const std::string previsao = trim(principal.fieldByName("PREVISAO_ENTREGA").asString());
-            if (previsao.empty()) {
-                aviso("Previsão de Entrega não informada!");
-                ui::silentAbort();
-            }
+            const std::string previsao = validaLinha(principal);
             dataaccess::Query& s = *Q_Solicitacao;
             s.insert();
-            s.fieldByName("PRIORIDADE").setAsFloat(0);
-            s.fieldByName("CODIGO_EMPRESA").setValue(principal.fieldByName("CODIGO_EMPRESA").value());
-            s.fieldByName("TIPO").setAsFloat(1);
-            s.fieldByName("NUMERO_SOLICITACAO")
-                .setAsFloat(telok::ProximoSequencial("TELOK_MAT.SQ_SOLICITACAO_COMPRA"));
-            s.fieldByName("ANO_SOLICITACAO").setAsFloat(ano);
-            s.fieldByName("FORMA").setAsFloat(1);
-            s.fieldByName("DATA").setAsDateTime(d);
-            s.fieldByName("CODIGO_ALMOXARIFADO")
-                .setValue(principal.fieldByName("CODIGO_ALMOXARIFADO").value());
-            s.fieldByName("CODIGO_MATERIAL").setValue(principal.fieldByName("CODIGO_MATERIAL").value());
-            s.fieldByName("OBSERVACAO").setValue(principal.fieldByName("OBSERVACAO").value());
-            s.fieldByName("QUANTIDADE").setAsFloat(quantidade.asFloat());
-            s.fieldByName("PREVISAO_ENTREGA").setAsDateTime(Value(previsao).asDateTime());
-            s.fieldByName("CODIGO_USUARIO").setAsString(usuario);
-            s.fieldByName("ORIGEM").setAsString("C");
-            s.fieldByName("CODIGO_FUNCIONARIO").setAsFloat(codigoFuncionario);
-            s.fieldByName("CODIGO_UNIDADE_MEDIDA")
-                .setValue(principal.fieldByName("CODIGO_UNIDADE_MEDIDA").value());
-            const dataaccess::Field& confirma = principal.fieldByName("CONFIRMA_COMPRA");
-            if (!confirma.isNull() && confirma.asFloat() == 0) {
-                s.fieldByName("APROVADO").setAsString("S");
-                s.fieldByName("DATA_APROVACAO").setAsDateTime(d.dateOnly());
-            } else if (!confirma.isNull() && confirma.asFloat() == 1) {
-                s.fieldByName("APROVADO").setAsString("P");
-            }
+            preencheSolicitacao(s, principal, {d, ano, usuario, codigoFuncionario}, previsao);
             s.post();
             s.applyUpdates();
         }

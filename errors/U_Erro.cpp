@@ -55,7 +55,7 @@ void executa(const QString& sql) {
 
 } // namespace
 
-TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner), m_ui(new Ui::TF_Erro) {
+TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui::TF_Erro>()) {
     m_ui->setupUi(this);
     setObjectName("F_Erro");
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -85,7 +85,7 @@ TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner), m_ui(new Ui::TF_Erro) {
     ui::connect(Copiarinformaestcnicas1, &QAction::triggered, this, &TF_Erro::Copiarinformaestcnicas1Click);
 }
 
-TF_Erro::~TF_Erro() { delete m_ui; }
+TF_Erro::~TF_Erro() = default;
 
 QString TF_Erro::messageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
 

@@ -3,6 +3,7 @@
 // shown in a small borderless window with the raw text kept for the copy command. An error of
 // online accounting shows the accounting-inconsistency report instead.
 
+#include <memory>
 #include <QDialog>
 #include <QString>
 #include <deque>
@@ -54,7 +55,7 @@ private:
     };
     static QString traduz(const QString& mensagem);
     void caminhoContabil();
-    Ui::TF_Erro* m_ui;
+    std::unique_ptr<Ui::TF_Erro> m_ui;
     std::deque<Mensagem> m_pendentes;
     bool m_exibindo = false;
 };

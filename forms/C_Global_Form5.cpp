@@ -5,7 +5,7 @@
 
 #include "ui_C_Global_Form5.h"
 
-TF_Global_Form5::TF_Global_Form5(QWidget* owner) : QDialog(owner), m_ui(new Ui::TF_Global_Form5) {
+TF_Global_Form5::TF_Global_Form5(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui::TF_Global_Form5>()) {
     m_ui->setupUi(this);
     Panel_ToolBar = m_ui->Panel_ToolBar;
     Bevel_Panel = m_ui->Bevel_Panel;
@@ -18,7 +18,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget* owner) : QDialog(owner), m_ui(new Ui::
     setFont(f);
 }
 
-TF_Global_Form5::~TF_Global_Form5() { delete m_ui; }
+TF_Global_Form5::~TF_Global_Form5() = default;
 
 QToolButton* TF_Global_Form5::addToolButton(const QString& objectName, const QString& caption, const QString& hint,
                                             const QIcon& glyph, int width) {

@@ -2,6 +2,7 @@
 // The common window frame of the ERP's screens: the white toolbar strip with its bottom line. A
 // screen's own controls go into Panel_Body; its toolbar buttons into ToolBar1.
 
+#include <memory>
 #include <QDialog>
 #include <QIcon>
 
@@ -30,5 +31,5 @@ public:
                                const QIcon& glyph, int width = 65);
 
 private:
-    Ui::TF_Global_Form5* m_ui;
+    std::unique_ptr<Ui::TF_Global_Form5> m_ui;
 };

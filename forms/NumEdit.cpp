@@ -242,96 +242,106 @@ void TNumEdit::typeChar(QChar ch) {
     }
 }
 
-void TNumEdit::keyPressEvent(QKeyEvent* e) {
-    // Which character the key types, if any. Keys that type none (arrows, Home, Delete, function
-    // keys) get the ordinary edit handling.
+// Which character a key types, if any; null for keys that type none (arrows, Home, Delete,
+// function keys).
+QChar TNumEdit::typedChar(const QKeyEvent* e) {
     const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int key = e->key();
-    QChar ch;
     if (key == Qt::Key_Backspace && !(mods & (Qt::AltModifier | Qt::MetaModifier)))
-        ch = mods & Qt::ControlModifier ? QChar(127) : QChar(kBackspace);
-    else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !mods)
-        ch = QChar(13);
-    else if (key == Qt::Key_Escape && !mods)
-        ch = QChar(27);
-    else if (mods == Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z)
-        ch = QChar(static_cast<char16_t>(key - Qt::Key_A + 1));
-    else if (mods != Qt::ControlModifier && !e->text().isEmpty() && e->text().at(0).isPrint())
-        ch = e->text().at(0); // also with Alt, Meta or AltGr: the character goes through the filter
-    if (ch.isNull()) {
-        QLineEdit::keyPressEvent(e);
-        return;
-    }
-    e->accept();
+        return mods & Qt::ControlModifier ? QChar(127) : QChar(kBackspace);
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !mods) return QChar(13);
+    if (key == Qt::Key_Escape && !mods) return QChar(27);
+    if (mods == Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QChar(static_cast<char16_t>(key - Qt::Key_A + 1));
+    if (mods != Qt::ControlModifier && !e->text().isEmpty() && e->text().at(0).isPrint())
+        return e->text().at(0); // also with Alt, Meta or AltGr: the character goes through the filter
+    return {};
+}
 
-    // 1. The handler sees the character first and may change it.
-    if (OnKeyPress) OnKeyPress(this, ch);
-
-    // 2. Filter.
-    const QChar sep = decimalSeparator();
-    if (ch == QChar(',') || ch == QChar('.')) ch = sep;
+bool TNumEdit::passesFilter(QChar ch) const {
     const char16_t u = ch.unicode();
     bool ok = u == kBackspace || u == kCopy || u == kPaste || u == kCut || ch == QChar(',') ||
               ch == QChar('-') || ch == QChar('.') || (u >= '0' && u <= '9');
     // Nothing may be typed in front of the minus sign.
     if (ok && caret() == 0 && !hasSelectedText() && Value() < 0) ok = ch == QChar('-');
-    if (ok && m_decimals == 0 && ch == sep) ok = false;
-    if (!ok) {
+    if (ok && m_decimals == 0 && ch == decimalSeparator()) ok = false;
+    return ok;
+}
+
+// Minus sign: starts a new number over a full selection, toggles the sign otherwise.
+void TNumEdit::typeMinus() {
+    if (wholeSelected()) {
+        typeChar(QChar('-'));
+        return;
+    }
+    const QString t = text();
+    const long double v = Value();
+    if (v == 0) return;
+    const int c = caret();
+    const QString n = v > 0 ? QChar('-') + t : t.mid(1);
+    setText(n);
+    setCursorPosition(std::max(0, c + static_cast<int>(n.length() - t.length())));
+}
+
+// Decimal separator: one only, and no more than Decimals digits after it. True when the key is
+// used up (the caret moved behind the separator there is).
+bool TNumEdit::placeSeparator() {
+    if (wholeSelected()) return false;
+    const QString t = text();
+    const int p = t.indexOf(decimalSeparator());
+    if (p >= 0) {
+        deselect();
+        setCursorPosition(p + 1);
+        return true;
+    }
+    const int c = caret();
+    if (c + m_decimals < t.length()) {
+        setText(t.left(c + m_decimals));
+        setCursorPosition(c);
+    }
+    return false;
+}
+
+// Decimal part full: typing inside it pushes the last decimal out; at its end it is refused
+// (false).
+bool TNumEdit::roomForDecimal() {
+    const QString t = text();
+    const int p = t.indexOf(decimalSeparator()) + 1; // 1-based; 0 when there is none
+    const int c = caret();
+    if (p == 0 || c < p || t.length() - p < m_decimals || hasSelectedText()) return true;
+    if (c == t.length()) return false;
+    setText(t.left(t.length() - 1));
+    setCursorPosition(c);
+    return true;
+}
+
+void TNumEdit::keyPressEvent(QKeyEvent* e) {
+    QChar ch = typedChar(e);
+    if (ch.isNull()) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    // The handler sees the character first and may change it.
+    if (OnKeyPress) OnKeyPress(this, ch);
+    if (ch == QChar(',') || ch == QChar('.')) ch = decimalSeparator();
+    if (!passesFilter(ch)) {
         beep();
         return;
     }
     // A read-only box only copies; the sign toggle and the decimal trimming would rewrite it.
     if (isReadOnly()) {
-        if (u == kCopy) copy();
+        if (ch.unicode() == kCopy) copy();
         return;
     }
-
-    // 3. Minus sign: starts a new number over a full selection, toggles the sign otherwise.
     if (ch == QChar('-')) {
-        if (wholeSelected()) {
-            typeChar(ch);
-            return;
-        }
-        const QString t = text();
-        const long double v = Value();
-        if (v == 0) return;
-        const int c = caret();
-        const QString n = v > 0 ? QChar('-') + t : t.mid(1);
-        setText(n);
-        setCursorPosition(std::max(0, c + static_cast<int>(n.length() - t.length())));
+        typeMinus();
         return;
     }
-
-    // 4. Decimal separator: one only, and no more than Decimals digits after it.
-    if (ch == sep && !wholeSelected()) {
-        const QString t = text();
-        const int p = t.indexOf(sep);
-        if (p >= 0) {
-            deselect();
-            setCursorPosition(p + 1);
-            return;
-        }
-        const int c = caret();
-        if (c + m_decimals < t.length()) {
-            setText(t.left(c + m_decimals));
-            setCursorPosition(c);
-        }
-    }
-
-    // 5. Decimal part full: typing inside it pushes the last decimal out; at its end, refused.
-    if (u != kBackspace) {
-        const QString t = text();
-        const int p = t.indexOf(sep) + 1; // 1-based; 0 when there is none
-        const int c = caret();
-        if (p > 0 && c >= p && t.length() - p >= m_decimals && !hasSelectedText()) {
-            if (c < t.length()) {
-                setText(t.left(t.length() - 1));
-                setCursorPosition(c);
-            } else {
-                beep();
-                return;
-            }
-        }
+    if (ch == decimalSeparator() && placeSeparator()) return;
+    if (ch.unicode() != kBackspace && !roomForDecimal()) {
+        beep();
+        return;
     }
     typeChar(ch);
 }

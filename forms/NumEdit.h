@@ -84,6 +84,12 @@ class TNumEdit : public QLineEdit {
     bool wholeSelected() const;
     int caret() const; // start of the selection, or the cursor when nothing is selected
     void typeChar(QChar ch);
+    // The steps of a typed key.
+    static QChar typedChar(const QKeyEvent* e);
+    bool passesFilter(QChar ch) const;
+    void typeMinus();
+    bool placeSeparator();
+    bool roomForDecimal();
 
     double valueAsDouble() const { return static_cast<double>(Value()); }
     void setValueAsDouble(double v) { setValue(v); }

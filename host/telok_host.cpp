@@ -198,7 +198,8 @@ class Photographer : public QObject {
 
 int session(QApplication& app, Options& opt, Module& module);
 
-int run(int argc, char** argv) {
+// The command line; nothing when it asks for the usage text (shown).
+std::optional<Options> parseOptions(int argc, char** argv) {
     Options opt;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -232,10 +233,17 @@ int run(int argc, char** argv) {
                          "                  [--module PATH] [--screenshot FILE] [--param NAME=VALUE ...]\n"
                          "       telok-host [--conn CONNINFO] [--company N] --export FILE.xlsx|FILE.xls --warehouse N\n"
                          "                  [--months M] [--minimum] [--grouping familia|linha]\n");
-            return 2;
+            return std::nullopt;
         }
     }
     if (opt.exportRequest && opt.exportRequest->file.empty()) fail("options", "--warehouse, --months, --minimum and --grouping go with --export");
+    return opt;
+}
+
+int run(int argc, char** argv) {
+    std::optional<Options> parsed = parseOptions(argc, argv);
+    if (!parsed) return 2;
+    Options& opt = *parsed;
     // Off screen: the screenshots, and the export, which needs no display at all.
     if ((!opt.screenshot.empty() || opt.exportRequest) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -251,18 +259,12 @@ int run(int argc, char** argv) {
     }
 }
 
-// Everything the host does with the QApplication running.
-int session(QApplication& app, Options& opt, Module& module) {
-    QApplication::setApplicationName("telok-host");
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    if (opt.module.empty())
-        opt.module = QDir(QCoreApplication::applicationDirPath()).filePath("../module/libtelok_compras.so").toStdString();
-
-    // 1. Open the connection and set the session's company, as the ERP's login does.
+// Opens the connection and sets the session's company, as the ERP's login does.
+dataaccess::Connection* openLogin(const Options& opt) {
     dataaccess::Connection* conn = nullptr;
-    dataaccess::Database login("telok_host_login");
     try {
         conn = &dataaccess::Session::defaultSession().openConnection(opt.conninfo);
+        dataaccess::Database login("telok_host_login");
         login.setHandle(conn->handle());
         dataaccess::Query q("telok_host_login");
         // A buyer's login holds no rights of its own: it enables the application role with the
@@ -279,17 +281,15 @@ int session(QApplication& app, Options& opt, Module& module) {
     } catch (const std::exception& e) {
         fail("database", e.what());
     }
-    if (opt.exportRequest) {
-        const int status = host::exportWithoutScreen(*conn, *opt.exportRequest);
-        dataaccess::Session::defaultSession().closeConnection(*conn);
-        return status;
-    }
-    try {
+    return conn;
+}
 
-        // 2. The session rows, over the connection that is handed over.
+// The session rows, over the connection that is handed over.
+void writeSessionRows(const Options& opt, dataaccess::Connection& conn) {
+    try {
         std::vector<std::pair<std::string, std::string>> rows = {
             {"SERVER NAME", withoutSecrets(opt.conninfo)},
-            {"USER NAME", PQuser(conn->raw())},
+            {"USER NAME", PQuser(conn.raw())},
             {"SQLPASSTHRU MODE", "SHARED AUTOCOMMIT"},
             {"DEFAULT COMPANY", opt.company},
             {"LANGUAGE", opt.language},
@@ -309,7 +309,26 @@ int session(QApplication& app, Options& opt, Module& module) {
         fail("database", e.what());
     }
 
-    // 3. Load the module and call its exports.
+}
+
+// Everything the host does with the QApplication running.
+int session(QApplication& app, Options& opt, Module& module) {
+    QApplication::setApplicationName("telok-host");
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    if (opt.module.empty())
+        opt.module = QDir(QCoreApplication::applicationDirPath()).filePath("../module/libtelok_compras.so").toStdString();
+
+    dataaccess::Connection* conn = openLogin(opt);
+    dataaccess::Database login("telok_host_login");
+    login.setHandle(conn->handle());
+    if (opt.exportRequest) {
+        const int status = host::exportWithoutScreen(*conn, *opt.exportRequest);
+        dataaccess::Session::defaultSession().closeConnection(*conn);
+        return status;
+    }
+    writeSessionRows(opt, *conn);
+
+    // Load the module and call its exports.
     void* lib = dlopen(opt.module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) fail("loading " + opt.module, dlerror());
     auto dbsync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));

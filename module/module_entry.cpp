@@ -1,8 +1,8 @@
 // The module's boundary with the host: the three exports and the work done at load and unload.
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +11,8 @@
 #include "services/bindings.h"
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcModule, "telok.module")
 
 // Why the load routine could not run; every export then refuses with this text.
 std::string g_loadError;
@@ -25,14 +27,14 @@ __attribute__((constructor)) void onLoad() {
     json::buildFieldMaps();
     if (!QCoreApplication::instance()) {
         g_loadError = "libtelok_compras: o programa hospedeiro deve criar a QApplication antes de carregar o módulo.";
-        std::fprintf(stderr, "%s\n", g_loadError.c_str());
+        qCCritical(lcModule, "%s", g_loadError.c_str());
         return;
     }
     try {
         telok::LibInit();
     } catch (const std::exception& e) {
         g_loadError = std::string("libtelok_compras: falha na inicialização: ") + e.what();
-        std::fprintf(stderr, "%s\n", g_loadError.c_str());
+        qCCritical(lcModule, "%s", g_loadError.c_str());
     }
 }
 

@@ -15,7 +15,7 @@
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
-    : search::PesquisaDialog(owner), m_ui(new Ui::TF_PesquisaGlobal) {
+    : search::PesquisaDialog(owner), m_ui(std::make_unique<Ui::TF_PesquisaGlobal>()) {
     m_ui->setupUi(this);
     publicaMoldura(*m_ui);
     Label1 = m_ui->Label1;
@@ -37,7 +37,6 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() {
-    delete m_ui;
 }
 
 dataaccess::Value TF_PesquisaGlobal::Open() {

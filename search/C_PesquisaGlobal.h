@@ -5,6 +5,7 @@
 // re-sorts by rewriting the statement, ascending and descending in turn. GetResults reads the
 // columns of the row confirmed last.
 
+#include <memory>
 #include <QString>
 #include <vector>
 
@@ -62,7 +63,7 @@ class TF_PesquisaGlobal : public search::PesquisaDialog {
 
   private:
     void ligaParametro();
-    Ui::TF_PesquisaGlobal* m_ui;
+    std::unique_ptr<Ui::TF_PesquisaGlobal> m_ui;
     std::vector<dataaccess::Value> m_resultados;
 };
 

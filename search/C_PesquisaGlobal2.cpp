@@ -15,7 +15,7 @@
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
-    : search::PesquisaDialog(owner), m_ui(new Ui::TF_PesquisaGlobal2) {
+    : search::PesquisaDialog(owner), m_ui(std::make_unique<Ui::TF_PesquisaGlobal2>()) {
     m_ui->setupUi(this);
     publicaMoldura(*m_ui);
     ComboBox1 = m_ui->ComboBox1;
@@ -48,7 +48,6 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
 }
 
 TF_PesquisaGlobal2::~TF_PesquisaGlobal2() {
-    delete m_ui;
 }
 
 dataaccess::Value TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField,

@@ -3,6 +3,7 @@
 // panel, "Contendo" first in the operator list, the ROWID column shown and offered, no automatic
 // confirmation after a search, and Enter on the grid confirming.
 
+#include <memory>
 #include <QString>
 
 #include "dataaccess/query.h"
@@ -59,7 +60,7 @@ class TF_PesquisaGlobal2 : public search::PesquisaDialog {
     void pesquisa(QObject* sender) override;
 
   private:
-    Ui::TF_PesquisaGlobal2* m_ui;
+    std::unique_ptr<Ui::TF_PesquisaGlobal2> m_ui;
     bool m_wordSearch = false;
 };
 

@@ -13,7 +13,7 @@
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
-    : search::PesquisaDialog(owner), m_ui(new Ui::TF_PesquisaGlobal5) {
+    : search::PesquisaDialog(owner), m_ui(std::make_unique<Ui::TF_PesquisaGlobal5>()) {
     m_ui->setupUi(this);
     publicaMoldura(*m_ui);
     B_Localiza = m_ui->B_Localiza;
@@ -51,7 +51,6 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
 
 TF_PesquisaGlobal5::~TF_PesquisaGlobal5() {
     Query.afterOpen = nullptr;
-    delete m_ui;
 }
 
 dataaccess::Value TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField,

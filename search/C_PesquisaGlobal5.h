@@ -11,6 +11,7 @@
 //     /* Clausula ORDER BY */
 //     ORDER BY "..."            (when ordered)
 
+#include <memory>
 #include <QString>
 
 #include "dataaccess/query.h"
@@ -69,7 +70,7 @@ class TF_PesquisaGlobal5 : public search::PesquisaDialog {
     void pesquisa(QObject* sender) override;
 
   private:
-    Ui::TF_PesquisaGlobal5* m_ui;
+    std::unique_ptr<Ui::TF_PesquisaGlobal5> m_ui;
     bool m_wordSearch = false;
 };
 

@@ -26,7 +26,7 @@ constexpr int UltimaPosicao = 10; // grdAtivo
 } // namespace
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
-    : search::PesquisaDialog(owner), m_ui(new Ui::TF_PesquisaGlobal5Report) {
+    : search::PesquisaDialog(owner), m_ui(std::make_unique<Ui::TF_PesquisaGlobal5Report>()) {
     m_ui->setupUi(this);
     publicaMoldura(*m_ui);
     B_Localiza = m_ui->B_Localiza;
@@ -114,7 +114,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
 }
 
 TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() {
-    delete m_ui;
 }
 
 std::vector<std::string> TF_PesquisaGlobal5Report::comando() const {
@@ -126,7 +125,7 @@ std::vector<std::string> TF_PesquisaGlobal5Report::comando() const {
 }
 
 int TF_PesquisaGlobal5Report::campoSel() const {
-    const QStringList nomes = search::nomesDosCampos(const_cast<dataaccess::Query&>(Query));
+    const QStringList nomes = search::nomesDosCampos(Query);
     for (int i = 0; i < nomes.size(); ++i)
         if (nomes[i].toUpper() == QStringLiteral("SEL")) return i;
     return -1;
@@ -168,43 +167,8 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::abre() {
     B_Localiza->show();
     Pesquisar1->setEnabled(true);
 
-    {
-        const grid::UpdateLock atualizacao(*cxGrid1DBTableView1);
-        const QStringList nomes = search::nomesDosCampos(Query);
-        ComboBox1->clear();
-        ComboBox1->addItems(nomes);
-        if (!m_multipla) grdColunSelecionado->setFieldName(QString());
-        for (int k = 0; k < nomes.size(); ++k) {
-            const int posicao = m_multipla ? k : k + 1;
-            if (posicao > UltimaPosicao)
-                throw dataaccess::DatabaseError("Colunas demais para a pesquisa: " +
-                                                std::to_string(nomes.size()));
-            grid::GridColumn* c = posicao == 0               ? grdColunSelecionado
-                                  : posicao == UltimaPosicao ? grdAtivo
-                                                             : colunasDeDados[posicao - 1];
-            c->setFieldName(nomes[k]);
-            c->caption = nomes[k];
-        }
-        const int ativo = ComboBox1->findText(m_campoAtivo, Qt::MatchFixedString);
-        if (!m_campoAtivo.isEmpty() && ativo >= 0) ComboBox1->removeItem(ativo);
-        const int n = ComboBox1->count();
-        const int ultimaVisivel = m_multipla ? n - 1 : n;
-        for (int pos = 1; pos <= 9; ++pos)
-            colunasDeDados[pos - 1]->setVisible(pos <= ultimaVisivel);
-        if (m_multipla) grdColunSelecionado->caption.clear();
-    }
-    const int n = ComboBox1->count();
-    if (n > 3) {
-        cxGrid1DBTableView1->options.columnAutoWidth = false;
-        for (int c = 0; c < cxGrid1DBTableView1->gridModel()->columnCount(); ++c)
-            if (!cxGrid1DBTableView1->isColumnHidden(c)) cxGrid1DBTableView1->resizeColumnToContents(c);
-    } else {
-        cxGrid1DBTableView1->options.columnAutoWidth = true;
-        cxGrid1DBTableView1->applyWidths();
-    }
-    // The first data column is never narrower than 50 pixels.
-    const int primeira = cxGrid1DBTableView1->gridModel()->columnOf(colunasDeDados.front());
-    if (primeira >= 0 && cxGrid1DBTableView1->columnWidth(primeira) < 50) cxGrid1DBTableView1->setColumnWidth(primeira, 50);
+    mostraColunas();
+    ajustaLarguras();
 
     if (m_multipla) {
         const int sel = ComboBox1->findText(QStringLiteral("SEL"), Qt::MatchFixedString);
@@ -218,6 +182,58 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::abre() {
         resetaParametros();
         return nullptr;
     }
+    auto lista = escolhidos();
+    resetaParametros();
+    return lista;
+}
+
+// The result's columns on the grid's fixed slots (selection, nine data columns, active flag), and
+// the search's column list.
+void TF_PesquisaGlobal5Report::mostraColunas() {
+    const grid::UpdateLock atualizacao(*cxGrid1DBTableView1);
+    const QStringList nomes = search::nomesDosCampos(Query);
+    ComboBox1->clear();
+    ComboBox1->addItems(nomes);
+    if (!m_multipla) grdColunSelecionado->setFieldName(QString());
+    for (int k = 0; k < nomes.size(); ++k) {
+        const int posicao = m_multipla ? k : k + 1;
+        if (posicao > UltimaPosicao)
+            throw dataaccess::DatabaseError("Colunas demais para a pesquisa: " +
+                                            std::to_string(nomes.size()));
+        grid::GridColumn* c = posicao == 0               ? grdColunSelecionado
+                              : posicao == UltimaPosicao ? grdAtivo
+                                                         : colunasDeDados[posicao - 1];
+        c->setFieldName(nomes[k]);
+        c->caption = nomes[k];
+    }
+    const int ativo = ComboBox1->findText(m_campoAtivo, Qt::MatchFixedString);
+    if (!m_campoAtivo.isEmpty() && ativo >= 0) ComboBox1->removeItem(ativo);
+    const int n = ComboBox1->count();
+    const int ultimaVisivel = m_multipla ? n - 1 : n;
+    for (int pos = 1; pos <= 9; ++pos)
+        colunasDeDados[pos - 1]->setVisible(pos <= ultimaVisivel);
+    if (m_multipla) grdColunSelecionado->caption.clear();
+}
+
+// Few columns share the width; more are as wide as their contents. The first data column is
+// never narrower than 50 pixels.
+void TF_PesquisaGlobal5Report::ajustaLarguras() {
+    const int n = ComboBox1->count();
+    if (n > 3) {
+        cxGrid1DBTableView1->options.columnAutoWidth = false;
+        for (int c = 0; c < cxGrid1DBTableView1->gridModel()->columnCount(); ++c)
+            if (!cxGrid1DBTableView1->isColumnHidden(c)) cxGrid1DBTableView1->resizeColumnToContents(c);
+    } else {
+        cxGrid1DBTableView1->options.columnAutoWidth = true;
+        cxGrid1DBTableView1->applyWidths();
+    }
+    const int primeira = cxGrid1DBTableView1->gridModel()->columnOf(colunasDeDados.front());
+    if (primeira >= 0 && cxGrid1DBTableView1->columnWidth(primeira) < 50) cxGrid1DBTableView1->setColumnWidth(primeira, 50);
+}
+
+// What the user chose: the ticked rows' result column, or the current row's.
+std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::escolhidos() {
+    const TParametrosPesquisa& p = parametrosPesquisa;
     auto lista = std::make_unique<QStringList>();
     if (Query.active() && !Query.isEmpty()) {
         if (m_multipla) {
@@ -236,7 +252,6 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::abre() {
                 Query.field(static_cast<int>(p.ResultField.asInteger()) - 1).asString());
         }
     }
-    resetaParametros();
     return lista;
 }
 

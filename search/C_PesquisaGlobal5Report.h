@@ -95,8 +95,11 @@ class TF_PesquisaGlobal5Report : public search::PesquisaDialog {
     std::vector<std::string> comando() const;
     int campoSel() const;
     std::unique_ptr<QStringList> abre();
+    void mostraColunas();
+    void ajustaLarguras();
+    std::unique_ptr<QStringList> escolhidos();
 
-    Ui::TF_PesquisaGlobal5Report* m_ui;
+    std::unique_ptr<Ui::TF_PesquisaGlobal5Report> m_ui;
     bool m_wordSearch = false;
     bool m_multipla = false;
     QString m_campoAtivo;

@@ -147,15 +147,15 @@ void aplicaFiltro(dataaccess::Query& q, const CamposPesquisa& c, const std::vect
     q.paramByName(ParametroValor).setAsString(cmp.valor.toStdString());
 }
 
-QStringList nomesDosCampos(dataaccess::Query& q) {
+QStringList nomesDosCampos(const dataaccess::Query& q) {
     QStringList nomes;
     for (int i = 0; i < q.fieldCount(); ++i)
         nomes << QString::fromStdString(q.field(i).fieldName());
     return nomes;
 }
 
-void estiloBotao(QToolButton* b, int pixmap) {
-    b->setIcon(b->style()->standardIcon(static_cast<QStyle::StandardPixmap>(pixmap)));
+void estiloBotao(QToolButton* b, QStyle::StandardPixmap pixmap) {
+    b->setIcon(b->style()->standardIcon(pixmap));
     b->setIconSize(QSize(14, 14));
 }
 

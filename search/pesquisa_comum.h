@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStyle>
 #include <string>
 #include <vector>
 
@@ -148,12 +149,12 @@ Caixa caixaDe(const CamposPesquisa& c);
 // the typed value; q is left closed.
 void aplicaFiltro(dataaccess::Query& q, const CamposPesquisa& c, const std::vector<std::string>& extra = {});
 // The field names of an open query.
-QStringList nomesDosCampos(dataaccess::Query& q);
+QStringList nomesDosCampos(const dataaccess::Query& q);
 
 // Shows query in grade and keeps the highlighted row on the query's current record.
 void acompanhaRegistro(ui::DataGrid* grade, dataaccess::Query* query);
 
 // Styles the toolbar buttons (glyph from the platform style) of a dialog.
-void estiloBotao(QToolButton* b, int pixmap);
+void estiloBotao(QToolButton* b, QStyle::StandardPixmap pixmap);
 
 } // namespace search

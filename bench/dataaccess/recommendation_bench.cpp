@@ -7,6 +7,7 @@
 #include <iostream>
 #include <libpq-fe.h>
 
+#include "dataaccess/pg_types.h"
 #include "dataaccess/query.h"
 #include "support/demo_company.h"
 #include "support/ratio_reporter.h"
@@ -51,7 +52,7 @@ void BM_BareLibpq(benchmark::State& state) {
         values.push_back(n == "MESES" ? "3" : n == "ESTOQUE_MINIMO" ? "0" : std::to_string(g_almox));
     }
     std::vector<const char*> ptrs;
-    std::vector<Oid> oids(values.size(), 1700);
+    std::vector<Oid> oids(values.size(), dataaccess::pgtype::Numeric);
     for (const auto& v : values) ptrs.push_back(v.c_str());
     int rows = 0;
     std::size_t bytes = 0;

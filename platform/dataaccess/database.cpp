@@ -1,4 +1,5 @@
 #include "dataaccess/database.h"
+#include "dataaccess/pg_types.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,10 +28,10 @@ const char* kSessionSetup =
 Oid oidOf(DataType t) {
     switch (t) {
     case DataType::Float:
-    case DataType::Integer: return 1700; // numeric: Oracle's NUMBER arithmetic
-    case DataType::DateTime: return 1114; // timestamp
-    case DataType::Boolean: return 16;
-    default: return 25; // text; the compat schema compares it with numbers and dates as Oracle does
+    case DataType::Integer: return pgtype::Numeric; // Oracle's NUMBER arithmetic
+    case DataType::DateTime: return pgtype::Timestamp;
+    case DataType::Boolean: return pgtype::Bool;
+    default: return pgtype::Text; // the compat schema compares it with numbers and dates as Oracle does
     }
 }
 

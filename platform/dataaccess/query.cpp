@@ -1,4 +1,5 @@
 #include "dataaccess/query.h"
+#include "dataaccess/pg_types.h"
 
 #include "dataaccess/names.h"
 #include "dataaccess/sql_tokens.h"
@@ -24,9 +25,17 @@ std::string oracleColumnName(const char* pgName) {
 
 DataType typeOfOid(Oid oid) {
     switch (oid) {
-    case 20: case 21: case 23: case 26: case 700: case 701: case 1700: return DataType::Float;
-    case 1082: case 1114: case 1184: return DataType::DateTime;
-    case 16: return DataType::Boolean;
+    case pgtype::Int8:
+    case pgtype::Int2:
+    case pgtype::Int4:
+    case pgtype::ObjectId:
+    case pgtype::Float4:
+    case pgtype::Float8:
+    case pgtype::Numeric: return DataType::Float;
+    case pgtype::Date:
+    case pgtype::Timestamp:
+    case pgtype::TimestampTz: return DataType::DateTime;
+    case pgtype::Bool: return DataType::Boolean;
     default: return DataType::String;
     }
 }
@@ -358,16 +367,24 @@ bool Query::locate(const std::string& fieldName, const Value& v) {
     return false;
 }
 
-Field* Query::findField(const std::string& name) {
-    for (auto& f : m_fields)
+const Field* Query::findField(const std::string& name) const {
+    for (const auto& f : m_fields)
         if (sameName(f->fieldName(), name)) return f.get();
     return nullptr;
 }
 
-Field& Query::fieldByName(const std::string& name) {
-    if (Field* f = findField(name)) return *f;
+Field* Query::findField(const std::string& name) {
+    return const_cast<Field*>(std::as_const(*this).findField(name));
+}
+
+const Field& Query::fieldByName(const std::string& name) const {
+    if (const Field* f = findField(name)) return *f;
     throw DatabaseError((objectName.empty() ? std::string("Query") : objectName) + ": campo '" + name +
                         "' não encontrado.");
+}
+
+Field& Query::fieldByName(const std::string& name) {
+    return const_cast<Field&>(std::as_const(*this).fieldByName(name));
 }
 
 void Query::setValueAt(int row, int col, const Value& v) {

@@ -157,8 +157,11 @@ public:
     // --- fields ---
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
     Field& field(int i) { return *m_fields.at(i); }
+    const Field& field(int i) const { return *m_fields.at(i); }
     Field& fieldByName(const std::string& name);
+    const Field& fieldByName(const std::string& name) const;
     Field* findField(const std::string& name);
+    const Field* findField(const std::string& name) const;
     const Value& valueAt(int row, int col) const { return m_rows.at(row).values.at(col); }
     // Writes a cell of any row, as a grid editor does (the row becomes current and is posted).
     void setValueAt(int row, int col, const Value& v);

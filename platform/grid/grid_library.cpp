@@ -20,6 +20,7 @@ struct LibraryState {
     TextProvider provider;
     std::mutex mutex;
     ~LibraryState() {
+        // Plain stderr: at exit the logging machinery may already be gone.
         if (initCount > 0)
             std::fprintf(stderr, "grid: the pack is still initialised at exit (libraryFinalize was not called)\n");
     }

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -12,6 +13,10 @@
 
 #include "grid/grid_delegate.h"
 #include "grid/grid_library.h"
+
+namespace {
+Q_LOGGING_CATEGORY(lcGrid, "telok.grid")
+}
 
 namespace grid {
 
@@ -159,6 +164,51 @@ void TableView::relayout() {
     emit layoutUpdated();
 }
 
+std::vector<int> distributeWidths(const std::vector<int>& widths, const std::vector<int>& floors, int available) {
+    std::vector<int> out = widths;
+    // Columns share the view in proportion to their widths. A share under a column's least
+    // width would be widened by the header and push the last columns out of view, so such
+    // columns keep their least width and the others share what is left.
+    std::vector<bool> atFloor(widths.size(), false);
+    long long flexTotal = 0;
+    int rest = available;
+    for (bool changed = true; changed;) {
+        changed = false;
+        flexTotal = 0;
+        rest = available;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            if (widths[i] == 0) continue;
+            if (atFloor[i]) rest -= floors[i];
+            else flexTotal += widths[i];
+        }
+        if (flexTotal == 0 || rest <= 0) break;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            if (widths[i] == 0 || atFloor[i] || widths[i] * rest / flexTotal >= floors[i]) continue;
+            atFloor[i] = true;
+            changed = true;
+        }
+    }
+    int used = 0, last = -1;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (widths[i] == 0) continue;
+        out[i] = atFloor[i] || flexTotal == 0 || rest <= 0
+                     ? floors[i]
+                     : std::max(floors[i], static_cast<int>(widths[i] * rest / flexTotal));
+        used += out[i];
+        if (!atFloor[i]) last = static_cast<int>(i);
+    }
+    // Rounding goes to the last column that is not at its least width.
+    const auto l = static_cast<std::size_t>(last);
+    if (last >= 0 && out[l] + available - used >= floors[l]) out[l] += available - used;
+    return out;
+}
+
+std::vector<int> atLeastFloors(const std::vector<int>& widths, const std::vector<int>& floors) {
+    std::vector<int> out(widths.size(), 0);
+    for (std::size_t i = 0; i < widths.size(); ++i) out[i] = widths[i] ? std::max(widths[i], floors[i]) : 0;
+    return out;
+}
+
 void TableView::applyWidths() {
     std::vector<GridColumn*> cols = m_model->columns();
     std::vector<int> widths(cols.size(), 0);
@@ -194,44 +244,8 @@ void TableView::applyWidths() {
         first = false;
     }
     const int available = viewport()->width();
-    if (options.columnAutoWidth && available > 0) {
-        // Columns share the view in proportion to their widths. A share under a column's least
-        // width would be widened by the header and push the last columns out of view, so such
-        // columns keep their least width and the others share what is left.
-        std::vector<bool> atFloor(widths.size(), false);
-        long long flexTotal = 0;
-        int rest = available;
-        for (bool changed = true; changed;) {
-            changed = false;
-            flexTotal = 0;
-            rest = available;
-            for (std::size_t i = 0; i < widths.size(); ++i) {
-                if (widths[i] == 0) continue;
-                if (atFloor[i]) rest -= floors[i];
-                else flexTotal += widths[i];
-            }
-            if (flexTotal == 0 || rest <= 0) break;
-            for (std::size_t i = 0; i < widths.size(); ++i) {
-                if (widths[i] == 0 || atFloor[i] || widths[i] * rest / flexTotal >= floors[i]) continue;
-                atFloor[i] = true;
-                changed = true;
-            }
-        }
-        int used = 0, last = -1;
-        for (std::size_t i = 0; i < widths.size(); ++i) {
-            if (widths[i] == 0) continue;
-            widths[i] = atFloor[i] || flexTotal == 0 || rest <= 0
-                            ? floors[i]
-                            : std::max(floors[i], static_cast<int>(widths[i] * rest / flexTotal));
-            used += widths[i];
-            if (!atFloor[i]) last = static_cast<int>(i);
-        }
-        // Rounding goes to the last column that is not at its least width.
-        if (last >= 0 && widths[static_cast<std::size_t>(last)] + available - used >= floors[static_cast<std::size_t>(last)])
-            widths[static_cast<std::size_t>(last)] += available - used;
-    } else {
-        for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = widths[i] ? std::max(widths[i], floors[i]) : 0;
-    }
+    widths = options.columnAutoWidth && available > 0 ? distributeWidths(widths, floors, available)
+                                                      : atLeastFloors(widths, floors);
     for (std::size_t i = 0; i < widths.size(); ++i)
         if (widths[i] > 0) m_header->resizeSection(static_cast<int>(i), widths[i]);
     m_footer->update();
@@ -462,9 +476,9 @@ void TableView::reportError(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "grid %s: %s\n", qPrintable(objectName()), e.what());
+        qCWarning(lcGrid, "%s: %s", qPrintable(objectName()), e.what());
     } catch (...) {
-        std::fprintf(stderr, "grid %s: erro desconhecido\n", qPrintable(objectName()));
+        qCWarning(lcGrid, "%s: erro desconhecido", qPrintable(objectName()));
     }
 }
 

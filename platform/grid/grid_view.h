@@ -249,6 +249,13 @@ private:
     QLabel* m_groupBox;
 };
 
+// Automatic column width: the view's width shared in proportion to the columns' widths, no
+// column under its floor (those at their floor keep it, the others share the rest), the rounding
+// given to the last column not at its floor. Width 0 marks a column not shown (it stays 0).
+std::vector<int> distributeWidths(const std::vector<int>& widths, const std::vector<int>& floors, int available);
+// Without automatic width: each shown column at least at its floor.
+std::vector<int> atLeastFloors(const std::vector<int>& widths, const std::vector<int>& floors);
+
 // A view's painting and model updates suspended for a scope.
 using UpdateLock = scoped::Pair<TableView, &TableView::beginUpdate, &TableView::endUpdate>;
 

@@ -24,6 +24,29 @@ QString shown(const QModelIndex& index) { return index.data(Qt::DisplayRole).toS
 
 } // namespace
 
+// The automatic column width as a pure computation: proportional shares, floors kept, the
+// rounding to the last flexible column, hidden columns left out.
+TEST(ColumnWidths, ShareTheViewAboveEachFloor) {
+    struct Case {
+        const char* name;
+        std::vector<int> widths, floors;
+        int available;
+        std::vector<int> shared;
+    } cases[] = {
+        {"proportional, exact", {100, 100, 200}, {10, 10, 10}, 800, {200, 200, 400}},
+        {"rounding to the last", {100, 100, 100}, {10, 10, 10}, 301, {100, 100, 101}},
+        {"hidden stays 0", {100, 0, 100}, {10, 0, 10}, 400, {200, 0, 200}},
+        {"a floor above the share", {39, 300, 300}, {39, 12, 12}, 200, {39, 80, 81}},
+        {"floors over the view", {50, 50}, {60, 70}, 100, {60, 70}},
+        {"rounding kept off a column at its floor", {10, 100, 100}, {40, 12, 12}, 241, {40, 100, 101}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(grid::distributeWidths(c.widths, c.floors, c.available), c.shared);
+    }
+    EXPECT_EQ(grid::atLeastFloors({30, 0, 90}, {40, 12, 12}), (std::vector<int>{40, 0, 90}));
+}
+
 TEST_F(GridFixture, ShowsTheRowsInTheirFormats) {
     GridModel* m = view->gridModel();
     ASSERT_EQ(m->rowCount(), 5);
