@@ -122,8 +122,8 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
         if (funcionario.isNull())
             throw dataaccess::ConversionError("Funcionário não encontrado para " + usuario);
         const double codigoFuncionario = funcionario.asFloat();
-        const std::string data = d.formatShort();
-        const double ano = std::stod(data.substr(6, 4));
+        const std::string hoje = d.formatShort();
+        const double ano = std::stod(hoje.substr(6, 4));
 
         for (; !principal.eof(); principal.next()) {
             if (principal.fieldByName("SELECIONADO").asFloat() != 1) continue;

@@ -67,10 +67,10 @@ Element& Band::addVariable(SystemVariable v, double x, double y, FontStyle font,
 // ---------------------------------------------------------------------------------------------
 // Report
 
-Element* Report::element(const QString& name) {
+Element* Report::element(const QString& elementName) {
     for (Band* b : {&header, &detail, &footer})
         for (Element& e : b->elements())
-            if (e.name == name) return &e;
+            if (e.name == elementName) return &e;
     return nullptr;
 }
 

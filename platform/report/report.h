@@ -20,8 +20,8 @@ namespace report {
 enum class Align { Left, Right, Center };
 
 struct FontStyle {
-    FontStyle(double size = 10, bool bold = false, bool italic = false, QString family = {})
-        : pointSize(size), bold(bold), italic(italic), family(std::move(family)) {}
+    FontStyle(double size = 10, bool negrito = false, bool italico = false, QString familia = {})
+        : pointSize(size), bold(negrito), italic(italico), family(std::move(familia)) {}
     double pointSize;
     bool bold;
     bool italic;

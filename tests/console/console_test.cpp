@@ -597,7 +597,9 @@ TEST_F(ConsoleTest, TheExportCarriesHeadingsFormatsWordsAndWhatTheFiguresAreFor)
         EXPECT_EQ(lines[1], "merged:0-0:0-3,0-4:0-6,0-7:0-9,0-10:0-11,0-12:0-16,0-17:0-21");
         EXPECT_EQ(lines[2], "frozen:2");
         int at = 3;
-        if (name.endsWith("xlsx")) EXPECT_EQ(lines[at++], "filter:A2:V14");
+        if (name.endsWith("xlsx")) {
+            EXPECT_EQ(lines[at++], "filter:A2:V14");
+        }
         EXPECT_EQ(lines[at++], QString::fromUtf8("Plan1|Produto||||Info|||Estoque|||Compras||Vendas|||||Solicitação"));
         EXPECT_TRUE(lines[at++].startsWith(QString::fromUtf8("Plan1|...|Código|Descrição|Unid|Mínimo")));
         EXPECT_EQ(lines[at++], "Plan1|Linha : Linha Tradicional");

@@ -2,6 +2,7 @@
 // of a product, changed and deleted one row at a time with the origin check, and the purchase-order
 // items with their computed taxes, discounts and additions.
 
+#include <optional>
 #include <QLayout>
 #include <QLineEdit>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "dataaccess/query.h"
 #include "grid/grid_library.h"
 #include "grid/grid_view.h"
+#include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
 #include "support/scripted_dialogs.h"
@@ -82,9 +84,7 @@ class ConsoleSubviewsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         db.exec(kFixture);
-        conn = &Session::defaultSession().openConnection(db.connInfo("COMPRADOR1"));
-        database = std::make_unique<Database>("Data_Base");
-        database->setHandle(conn->handle());
+        adopted.emplace(db.connInfo("COMPRADOR1"));
         // Where DBSync puts the error form: every error that leaves a handler ends here.
         ui::Application::instance().setExceptionHandler(
             [this](QObject*, const std::exception& e) { errors.push_back(QString::fromUtf8(e.what())); });
@@ -93,8 +93,7 @@ class ConsoleSubviewsTest : public ::testing::Test {
         form.reset();
         orders.reset();
         ui::Application::instance().clearExceptionHandler();
-        database.reset();
-        Session::defaultSession().closeConnection(*conn);
+        adopted.reset();
     }
 
     TF_ConsoleSolicitacaoCompraProdutosSolicitacao* openRequisitions(double empresa, double produto) {
@@ -159,8 +158,7 @@ class ConsoleSubviewsTest : public ::testing::Test {
 
     testsupport::TestDatabase db;
     testsupport::ScriptedDialogsScope dialogs;
-    Connection* conn = nullptr;
-    std::unique_ptr<Database> database;
+    std::optional<testsupport::AdoptedConnection> adopted;
     std::vector<QString> errors;
     std::unique_ptr<TF_ConsoleSolicitacaoCompraProdutosSolicitacao> form;
     std::unique_ptr<TF_ConsoleSolicitacaoCompraProdutosOrdensCompra> orders;

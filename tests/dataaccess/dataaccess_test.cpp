@@ -1,10 +1,12 @@
 // The data-access layer against the real server: handles and sessions, queries, parameters,
 // fields, cached updates, transactions and errors.
 
+#include <optional>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
 #include "dataaccess/query.h"
+#include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 
 using namespace dataaccess;
@@ -14,15 +16,12 @@ namespace {
 class DataAccessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        conn = &Session::defaultSession().openConnection(db.connInfo());
-        database = std::make_unique<Database>("Data_Base");
-        database->setHandle(conn->handle());
+        adopted.emplace(db.connInfo());
         db.exec("CREATE TABLE telok.t_item(n numeric PRIMARY KEY, t varchar(20), d date);"
                 "INSERT INTO telok.t_item VALUES (1, 'um', '2024-03-05'), (2, 'dois', NULL), (3, NULL, NULL)");
     }
     void TearDown() override {
-        database.reset();
-        Session::defaultSession().closeConnection(*conn);
+        adopted.reset();
     }
     std::unique_ptr<Query> query(const std::string& sql, const std::string& alias = "Data_Base") {
         auto q = std::make_unique<Query>(alias);
@@ -31,8 +30,7 @@ protected:
     }
 
     testsupport::TestDatabase db;
-    Connection* conn = nullptr;
-    std::unique_ptr<Database> database;
+    std::optional<testsupport::AdoptedConnection> adopted;
 };
 
 // Display formats round half away from zero on the decimal form, as spreadsheets show numbers,
@@ -103,40 +101,40 @@ TEST(ValueComparison, NumbersByValueNullsFirstTextsByText) {
 }
 
 TEST_F(DataAccessTest, AliasesIgnoreCaseAndHandlesStayInTheirSession) {
-    EXPECT_EQ(Session::defaultSession().findDatabase("data_base"), database.get());
+    EXPECT_EQ(Session::defaultSession().findDatabase("data_base"), &adopted->database());
     auto q = query("select count(*) n from telok.t_item", "DATA_BASE");
     q->open();
     EXPECT_EQ(q->fieldByName("N").asInteger(), 3);
 
     // Parameters change only while detached.
-    EXPECT_THROW(database->setParamsText("A=1\n"), DatabaseError);
+    EXPECT_THROW(adopted->database().setParamsText("A=1\n"), DatabaseError);
 
     Session other("Outra");
     Connection& foreign = other.openConnection(db.connInfo());
     try {
-        database->setHandle(foreign.handle());
+        adopted->database().setHandle(foreign.handle());
         FAIL() << "a handle of another session was adopted";
     } catch (const DatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("sessão"), std::string::npos) << e.what();
     }
 
     // Detaching closes the datasets but leaves the adopted connection open.
-    database->setHandle(0);
+    adopted->database().setHandle(0);
     EXPECT_FALSE(q->active());
-    EXPECT_NO_THROW(conn->execPlain("SELECT 1"));
-    database->setParamsText("SERVER NAME=x\r\nLANGUAGE=3\n");
-    EXPECT_EQ(database->paramValue("language"), "3");
-    EXPECT_EQ(database->params().size(), 2u);
-    database->setHandle(conn->handle());
+    EXPECT_NO_THROW(adopted->connection().execPlain("SELECT 1"));
+    adopted->database().setParamsText("SERVER NAME=x\r\nLANGUAGE=3\n");
+    EXPECT_EQ(adopted->database().paramValue("language"), "3");
+    EXPECT_EQ(adopted->database().params().size(), 2u);
+    adopted->database().setHandle(adopted->connection().handle());
     q->open();
     EXPECT_EQ(q->recordCount(), 1);
 }
 
 TEST_F(DataAccessTest, StandAloneLoginFromParametersRunsAfterConnect) {
-    database->setHandle(0);
-    database->setParams({"SERVER NAME=" + db.connInfo(), "USER NAME=COMPRADOR1", "PASSWORD="});
+    adopted->database().setHandle(0);
+    adopted->database().setParams({"SERVER NAME=" + db.connInfo(), "USER NAME=COMPRADOR1", "PASSWORD="});
     int calls = 0;
-    database->afterConnect = [&](Database& d) {
+    adopted->database().afterConnect = [&](Database& d) {
         ++calls;
         Query q(d.databaseName());
         // The buyer's login has no rights of its own until it enables the role.
@@ -160,9 +158,9 @@ TEST_F(DataAccessTest, StandAloneLoginFromParametersRunsAfterConnect) {
     nls.setSqlText("select to_date('05/03/2024 13:45:10', 'DD/MM/YYYY HH24:MI:SS') D from dual");
     nls.open();
     EXPECT_EQ(nls.fieldByName("D").asDateTime(), DateTime::fromYmdHms(2024, 3, 5, 13, 45, 10));
-    EXPECT_NE(database->handle(), conn->handle());
-    database->close();
-    EXPECT_FALSE(database->connected());
+    EXPECT_NE(adopted->database().handle(), adopted->connection().handle());
+    adopted->database().close();
+    EXPECT_FALSE(adopted->database().connected());
 }
 
 TEST_F(DataAccessTest, ParametersBindOncePerNameWithTheirTypes) {
@@ -291,8 +289,8 @@ TEST_F(DataAccessTest, AutocommitOutsideTransactionsAndRollbackInside) {
     EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n = 20"), "1") << "visible to another connection at once";
 
     auto seq = query("SELECT TELOK_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL SEQUENCIAL FROM DUAL");
-    database->startTransaction();
-    EXPECT_TRUE(database->inTransaction());
+    adopted->database().startTransaction();
+    EXPECT_TRUE(adopted->database().inTransaction());
     ins->paramByName("N").setAsFloat(21);
     ins->execSQL();
     ins->paramByName("N").setAsFloat(22);
@@ -301,15 +299,15 @@ TEST_F(DataAccessTest, AutocommitOutsideTransactionsAndRollbackInside) {
     const double drawn = seq->fieldByName("SEQUENCIAL").asFloat();
     seq->close();
     EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n in (21, 22)"), "0");
-    database->rollback();
+    adopted->database().rollback();
     EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n in (21, 22)"), "0");
     seq->open();
     EXPECT_GT(seq->fieldByName("SEQUENCIAL").asFloat(), drawn) << "sequence numbers are never reused";
 
-    database->startTransaction();
+    adopted->database().startTransaction();
     ins->paramByName("N").setAsFloat(23);
     ins->execSQL();
-    database->commit();
+    adopted->database().commit();
     EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n = 23"), "1");
 }
 
@@ -386,10 +384,10 @@ TEST_F(DataAccessTest, ErrorsReachTheCallerWithTheServerText) {
     // A lost connection is a database error too, also for the rollback that follows.
     auto pid = query("select pg_backend_pid() pid from dual");
     pid->open();
-    database->startTransaction();
+    adopted->database().startTransaction();
     db.exec("select pg_terminate_backend(" + pid->fieldByName("PID").asString() + ")");
     EXPECT_THROW(query("select 1 x from dual")->open(), DatabaseError);
-    EXPECT_NO_THROW(database->rollback());
+    EXPECT_NO_THROW(adopted->database().rollback());
 }
 
 TEST_F(DataAccessTest, ViewsAreToldOfChangesUnlessSuspended) {

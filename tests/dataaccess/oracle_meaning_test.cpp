@@ -2,11 +2,13 @@
 // data-access layer, gives what Oracle gives, or is refused with an error that names the construct
 // and changes nothing. Rows are checked with libpq, apart from the code under test.
 
+#include <optional>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include "dataaccess/query.h"
+#include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 
 using namespace dataaccess;
@@ -25,13 +27,10 @@ protected:
                 "INSERT INTO t_grupo VALUES (1, 'um'), (2, 'dois');"
                 "CREATE TABLE t_extra(id numeric, obs varchar(20));"
                 "INSERT INTO t_extra VALUES (1, 'primeiro')");
-        conn = &Session::defaultSession().openConnection(db.connInfo());
-        database = std::make_unique<Database>("Data_Base");
-        database->setHandle(conn->handle());
+        adopted.emplace(db.connInfo());
     }
     void TearDown() override {
-        database.reset();
-        Session::defaultSession().closeConnection(*conn);
+        adopted.reset();
     }
 
     std::unique_ptr<Query> query(const std::string& sql, const Params& params = {}) {
@@ -61,8 +60,7 @@ protected:
     }
 
     testsupport::TestDatabase db{"telok_template"};
-    Connection* conn = nullptr;
-    std::unique_ptr<Database> database;
+    std::optional<testsupport::AdoptedConnection> adopted;
 };
 
 struct RowsCase {
@@ -156,7 +154,9 @@ TEST_F(OracleMeaningTest, ChangesTouchOnlyWhatOracleWould) {
         } catch (const DatabaseError& e) {
             ADD_FAILURE() << e.what();
         }
-        if (c.idsAfter) EXPECT_EQ(ids(), c.idsAfter);
+        if (c.idsAfter) {
+            EXPECT_EQ(ids(), c.idsAfter);
+        }
     }
     EXPECT_EQ(db.scalar("SELECT count(*) FROM t_item WHERE id = 4 AND nome IS NULL"), "1");
 }

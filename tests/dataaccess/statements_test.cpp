@@ -1,11 +1,13 @@
 // Every statement the module sends translates and runs on the demo database, with its parameters,
 // through the data-access layer, as a buyer would run it.
 
+#include <optional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
 #include "dataaccess/query.h"
+#include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 
 using namespace dataaccess;
@@ -30,17 +32,14 @@ struct Statement {
 class StatementsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        conn = &Session::defaultSession().openConnection(db.connInfo("COMPRADOR1"));
-        database = std::make_unique<Database>("Data_Base");
-        database->setHandle(conn->handle());
+        adopted.emplace(db.connInfo("COMPRADOR1"));
         Query q;
         q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:empresa); END;");
         q.paramByName("empresa").setAsFloat(1);
         q.execSQL();
     }
     void TearDown() override {
-        database.reset();
-        Session::defaultSession().closeConnection(*conn);
+        adopted.reset();
     }
     void run(const Statement& s) {
         SCOPED_TRACE(s.name);
@@ -61,8 +60,7 @@ protected:
     double scalar(const std::string& sql) { return std::stod(db.scalar(sql)); }
 
     testsupport::TestDatabase db{"telok_demo_template"};
-    Connection* conn = nullptr;
-    std::unique_ptr<Database> database;
+    std::optional<testsupport::AdoptedConnection> adopted;
 };
 
 TEST_F(StatementsTest, SessionHelperAndLookupStatements) {

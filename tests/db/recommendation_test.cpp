@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "dataaccess/query.h"
+#include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 
 using namespace dataaccess;
@@ -29,9 +30,7 @@ protected:
 
     // Runs the console's statement as the given buyer; rows by product code.
     std::unique_ptr<Query> recommend(const std::string& user, double meses, double estoqueMinimo) {
-        conn = &Session::defaultSession().openConnection(db.connInfo(user));
-        database = std::make_unique<Database>("Data_Base");
-        database->setHandle(conn->handle());
+        adopted.emplace(db.connInfo(user));
         auto q = std::make_unique<Query>();
         q->setSqlText(sourceFile("console/sql/Q_Principal.sql"));
         q->paramByName("MESES").setAsFloat(meses);
@@ -45,14 +44,10 @@ protected:
         for (q.first(); !q.eof(); q.next()) out.push_back(q.fieldByName("CODIGO_PRODUTO").asString());
         return out;
     }
-    void TearDown() override {
-        database.reset();
-        if (conn) Session::defaultSession().closeConnection(*conn);
-    }
+    void TearDown() override { adopted.reset(); }
 
     testsupport::TestDatabase db;
-    Connection* conn = nullptr;
-    std::unique_ptr<Database> database;
+    std::optional<testsupport::AdoptedConnection> adopted;
 };
 
 TEST_F(RecommendationTest, EveryRuleGivesItsNumbers) {
@@ -110,7 +105,6 @@ TEST_F(RecommendationTest, MinimumFilterAndRights) {
     EXPECT_EQ(codes(*q), (std::vector<std::string>{"P01", "P02", "P09", "P10"}))
         << "stock at or below the minimum only; a null minimum never qualifies";
     TearDown();
-    conn = nullptr;
     auto none = recommend("COMPRADOR_SEM_DIREITO", 1, 0);
     EXPECT_EQ(none->recordCount(), 0);
 }
@@ -136,7 +130,6 @@ TEST_F(RecommendationTest, StockByLotOrNothingByTheCompanysStockForm) {
         EXPECT_DOUBLE_EQ(q->fieldByName("ESTOQUE_ATUAL").asFloat(), std::string(c.forma) == "S" ? 12 : 0)
             << "a product without lots";
         TearDown();
-        conn = nullptr;
     }
 }
 
@@ -200,10 +193,8 @@ GRANT EXECUTE ON FUNCTION referencia.ppl_ultimas_vendas(numeric) TO telok_user;
     // The whole recommendation as a buyer sees it, with one function and then the other.
     auto recommendations = [&] {
         std::vector<std::string> rows;
-        Connection& conn = Session::defaultSession().openConnection(db.connInfo("COMPRADOR1"));
         {
-            Database database("Data_Base");
-            database.setHandle(conn.handle());
+            const testsupport::AdoptedConnection buyer(db.connInfo("COMPRADOR1"));
             Query q;
             q.setSqlText(sourceFile("console/sql/Q_Principal.sql"));
             for (double almoxarifado : {1.0, 4.0}) // stock from balances, and from lots
@@ -222,7 +213,6 @@ GRANT EXECUTE ON FUNCTION referencia.ppl_ultimas_vendas(numeric) TO telok_user;
                         }
                     }
         }
-        Session::defaultSession().closeConnection(conn);
         std::sort(rows.begin(), rows.end());
         return rows;
     };

@@ -1,6 +1,7 @@
 // The error form against the real server: the database's translation of an error, the copy of the
 // technical text, the accounting path with its report, and the printed report read back from PDF.
 
+#include <optional>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "grid/grid_view.h"
 #include "dbhelpers/db_helpers.h"
+#include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
 #include "support/scripted_dialogs.h"
@@ -34,15 +36,12 @@ protected:
         db.exec("CREATE FUNCTION telok.falha(msg text) RETURNS numeric LANGUAGE plpgsql AS "
                 "$$ BEGIN RAISE EXCEPTION '%', msg; END $$;"
                 "GRANT EXECUTE ON FUNCTION telok.falha(text) TO telok_user;");
-        conn = &Session::defaultSession().openConnection(db.connInfo("COMPRADOR1"));
-        database = std::make_unique<Database>("Data_Base");
-        database->setHandle(conn->handle());
+        adopted.emplace(db.connInfo("COMPRADOR1"));
         form = new TF_Erro(ui::Application::instance().owner());
     }
     void TearDown() override {
         delete form;
-        database.reset();
-        Session::defaultSession().closeConnection(*conn);
+        adopted.reset();
     }
     // The error the server raises for a statement.
     DatabaseError serverError(const std::string& sql) {
@@ -77,8 +76,7 @@ protected:
     }
 
     testsupport::TestDatabase db{"telok_demo_template"};
-    Connection* conn = nullptr;
-    std::unique_ptr<Database> database;
+    std::optional<testsupport::AdoptedConnection> adopted;
     TF_Erro* form = nullptr;
 };
 

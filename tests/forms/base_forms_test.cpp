@@ -1,6 +1,7 @@
 // The base form's keyboard habits on real widgets: Enter moves on (but not in memos and the
 // framework's data grid), Esc and the context menu run the "Sair" button's handler.
 
+#include <optional>
 #include <QLineEdit>
 #include <QPointer>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "grid/grid_view.h"
 #include "ui/abort.h"
 #include "ui/application.h"
+#include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
 #include "ui/data_grid.h"
@@ -112,22 +114,18 @@ class DataGridEnterTest : public BaseFormTest {
 protected:
     void SetUp() override {
         BaseFormTest::SetUp();
-        conn = &dataaccess::Session::defaultSession().openConnection(db.connInfo());
-        database = std::make_unique<dataaccess::Database>("Data_Base");
-        database->setHandle(conn->handle());
+        adopted.emplace(db.connInfo());
         query.setSqlText("select 1 A, 2 B, 3 C from dual union all select 4, 5, 6 from dual");
         query.open();
         form->grid->setQuery(&query);
     }
     void TearDown() override {
         query.close();
-        database.reset();
-        dataaccess::Session::defaultSession().closeConnection(*conn);
+        adopted.reset();
         BaseFormTest::TearDown();
     }
     testsupport::TestDatabase db;
-    dataaccess::Connection* conn = nullptr;
-    std::unique_ptr<dataaccess::Database> database;
+    std::optional<testsupport::AdoptedConnection> adopted;
     dataaccess::Query query;
 };
 
@@ -187,9 +185,7 @@ protected:
         grid::TableView* view;
     };
     void SetUp() override {
-        conn = &dataaccess::Session::defaultSession().openConnection(db.connInfo());
-        database = std::make_unique<dataaccess::Database>("Data_Base");
-        database->setHandle(conn->handle());
+        adopted.emplace(db.connInfo());
         query.setSqlText("select 1 A from dual");
         query.cachedUpdates = true;
         query.open();
@@ -198,12 +194,10 @@ protected:
     }
     void TearDown() override {
         ui::Application::instance().clearExceptionHandler();
-        database.reset();
-        dataaccess::Session::defaultSession().closeConnection(*conn);
+        adopted.reset();
     }
     testsupport::TestDatabase db;
-    dataaccess::Connection* conn = nullptr;
-    std::unique_ptr<dataaccess::Database> database;
+    std::optional<testsupport::AdoptedConnection> adopted;
     dataaccess::Query query;
     std::vector<std::string> caught;
 };

@@ -2,6 +2,7 @@
 // A small product table on a fresh database, a query over it with cached updates, and a grid
 // control showing it.
 
+#include <optional>
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "dataaccess/query.h"
 #include "grid/grid_view.h"
+#include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 
 namespace gridtest {
@@ -26,9 +28,7 @@ INSERT INTO telok.t_prod VALUES
  (3, 'Iogurte Natural', 'Laticínios', 'Cremes', 'Frios', 7, 3.5, NULL, NULL, NULL, 1, 2),
  (4, 'Linguiça Toscana', 'Embutidos', 'Frescais', 'Carnes', 12, 15, '2024-01-31', NULL, NULL, 0, NULL),
  (5, 'Salame Italiano', 'Embutidos', 'Curados', 'Carnes', 3, 99.99, '2024-02-29', NULL, NULL, 0, 0))");
-        conn = &dataaccess::Session::defaultSession().openConnection(db.connInfo());
-        database = std::make_unique<dataaccess::Database>("Data_Base");
-        database->setHandle(conn->handle());
+        adopted.emplace(db.connInfo());
         query = std::make_unique<dataaccess::Query>();
         query->setSqlText("SELECT CODIGO, DESCRICAO, FAMILIA, GRUPO, LINHA, QTD, VALOR, DATA, PREVISAO, OBS, SEL, STATUS "
                           "FROM TELOK.T_PROD ORDER BY CODIGO");
@@ -75,8 +75,7 @@ INSERT INTO telok.t_prod VALUES
     void TearDown() override {
         control.reset();
         query.reset();
-        database.reset();
-        dataaccess::Session::defaultSession().closeConnection(*conn);
+        adopted.reset();
     }
 
     using GridColumnPtr = grid::GridColumn*;
@@ -94,8 +93,7 @@ INSERT INTO telok.t_prod VALUES
     }
 
     testsupport::TestDatabase db;
-    dataaccess::Connection* conn = nullptr;
-    std::unique_ptr<dataaccess::Database> database;
+    std::optional<testsupport::AdoptedConnection> adopted;
     std::unique_ptr<dataaccess::Query> query;
     std::unique_ptr<grid::GridControl> control;
     grid::TableView* view = nullptr;

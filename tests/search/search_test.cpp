@@ -1,6 +1,7 @@
 // The lookup dialogs on real widgets and a real server: each test opens a dialog modally and
 // drives it from inside its loop, as a user would (typing, keys, title clicks, check boxes).
 
+#include <optional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include "search/C_PesquisaGlobal2.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "search/C_PesquisaGlobal5Report.h"
+#include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
 #include "support/scripted_dialogs.h"
@@ -72,9 +74,7 @@ class PesquisaTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        conn = &dataaccess::Session::defaultSession().openConnection(db->connInfo("COMPRADOR1"));
-        database = std::make_unique<dataaccess::Database>("Data_Base");
-        database->setHandle(conn->handle());
+        adopted.emplace(db->connInfo("COMPRADOR1"));
         dataaccess::Query empresa;
         empresa.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:empresa); END;");
         empresa.paramByName("empresa").setAsFloat(1);
@@ -88,8 +88,7 @@ class PesquisaTest : public ::testing::Test {
         delete f1;
         delete f2;
         delete fr;
-        database.reset();
-        dataaccess::Session::defaultSession().closeConnection(*conn);
+        adopted.reset();
     }
 
     template <typename F> F* make() { return new F(ui::Application::instance().owner()); }
@@ -120,8 +119,7 @@ class PesquisaTest : public ::testing::Test {
     }
 
     static testsupport::TestDatabase* db;
-    dataaccess::Connection* conn = nullptr;
-    std::unique_ptr<dataaccess::Database> database;
+    std::optional<testsupport::AdoptedConnection> adopted;
     testsupport::ScriptedDialogsScope dialogs;
     std::vector<std::string> errors;
     TF_PesquisaGlobal5* f5 = nullptr;
@@ -227,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Busca{"NumeroComparadoAoTexto", "RadioIdentico", 0, ">=", "7", {"7", "8"}},
                       Busca{"DataNaoAceitaOTexto", "RadioIdentico", 2, "=", "nada", {}, true},
                       Busca{"NumeroNaoAceitaOTexto", "RadioIdentico", 0, "<", "abc", {}, true}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    [](const auto& caso) { return std::string(caso.param.nome); });
 
 TEST_F(PesquisaTest, SearchesReplaceTheFilterAndTitleClicksTheOrdering) {
     f5 = make<TF_PesquisaGlobal5>();
@@ -449,7 +447,9 @@ TEST_F(PesquisaTest, ReportDetectsTheActiveFlagAndRefusesBothBoxesUnticked) {
             cell.focused = focused;
             v->onCustomDrawCell(cell);
             EXPECT_EQ(cell.textColor.name().toStdString(), text) << record << focused;
-            if (*background) EXPECT_EQ(cell.background.name().toStdString(), background);
+            if (*background) {
+                EXPECT_EQ(cell.background.name().toStdString(), background);
+            }
         }
         QTest::mouseClick(fr->chkAtivos, Qt::LeftButton);
         inativos = column(fr->Query, 0);

@@ -61,7 +61,7 @@ TEST_P(ConfirmTest, PressingAButtonAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(QtDialogs, ConfirmTest,
                          ::testing::Values(ConfirmCase{"Sim", true}, ConfirmCase{"Não", false}),
-                         [](const auto& info) { return std::string(info.param.expected ? "Sim" : "Nao"); });
+                         [](const auto& caso) { return std::string(caso.param.expected ? "Sim" : "Nao"); });
 
 TEST(QtDialogs, MessageBoxesHaveTheirIconAndOneOkButton) {
     const QString name = QCoreApplication::applicationName();
