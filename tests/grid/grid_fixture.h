@@ -3,6 +3,7 @@
 // control showing it.
 
 #include <optional>
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ INSERT INTO telok.t_prod VALUES
         control->resize(1000, 500);
         view = control->createView<grid::TableView>("grdProdutos");
         view->setQuery(query.get());
+        // Every change the tests make to the grid passes Qt's checks of a model's contract.
+        new QAbstractItemModelTester(view->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal, view);
         sel = view->createColumn("grdProdutosSEL", "SEL", "...");
         sel->editor = grid::EditorKind::CheckBox;
         codigo = view->createColumn("grdProdutosCODIGO", "CODIGO", "Código");

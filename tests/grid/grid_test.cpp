@@ -379,6 +379,7 @@ TEST_F(GridFixture, BandsOrderColumnsFixedLeftAndRight) {
     auto* grid2 = new GridControl(control.get());
     auto* banded = grid2->createView<BandedTableView>("grdPrincipal");
     banded->setQuery(query.get());
+    new QAbstractItemModelTester(banded->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal, banded);
     GridBand* right = banded->createBand("bSolic", "Solicitação", 200);
     right->setFixed(GridBand::Fixed::Right);
     GridBand* info = banded->createBand("bInfo", "Info", 150);
