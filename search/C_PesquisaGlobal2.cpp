@@ -32,16 +32,9 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
     search::acompanhaRegistro(DBGrid1, &Query);
     montaMoldura(QStringLiteral("&Pesquisar"), DBGrid1);
 
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName("PopupMenu2");
-    Localizar1 = PopupMenu2->addAction(QStringLiteral("Localizar"));
-    Localizar1->setObjectName("Localizar1");
-    Localizar1->setShortcut(QKeySequence(Qt::Key_Return));
-    connect(Word_Search, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu2->popup(Word_Search->mapToGlobal(p)); });
+    montaMenuLocalizar();
 
     ui::connect(B_Pesquisa, &QPushButton::clicked, this, &TF_PesquisaGlobal2::B_PesquisaClick);
-    ui::connect(Localizar1, &QAction::triggered, this, &TF_PesquisaGlobal2::Localizar1Click);
     ui::connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TF_PesquisaGlobal2::DBGrid1DblClick);
     QObject::connect(DBGrid1, &ui::DataGrid::titleClicked, this,
                      [this](int c) { ui::guard(DBGrid1, [&] { DBGrid1TitleClick(c); }); });
@@ -83,8 +76,6 @@ dataaccess::Value TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, 
     return resultado;
 }
 
-
-
 void TF_PesquisaGlobal2::DBGrid1DblClick(QObject*) {
     B_OKClick(B_OK);
 }
@@ -94,12 +85,7 @@ void TF_PesquisaGlobal2::DBGrid1KeyDown(QObject*, QKeyEvent* key) {
 }
 
 void TF_PesquisaGlobal2::DBGrid1TitleClick(int column) {
-    ui::WaitCursor ampulheta;
-    if (!Query.active() || column < 0 || column >= Query.fieldCount()) return;
-    const QString campo = QString::fromStdString(Query.field(column).fieldName());
-    Query.close();
-    Query.setSql(search::comOrdem(Query.sql(), campo));
-    Query.open();
+    ordenaPor(Query, column);
 }
 
 void TF_PesquisaGlobal2::B_PesquisaClick(QObject*) {

@@ -44,8 +44,6 @@ class TF_PesquisaGlobal2 : public search::PesquisaDialog {
     QRadioButton* RadioMinuscula;
     QRadioButton* RadioIdentico;
     ui::DataGrid* DBGrid1;
-    QMenu* PopupMenu2;
-    QAction* Localizar1;
 
     virtual void DBGrid1DblClick(QObject* sender);
     virtual void DBGrid1KeyDown(QObject* sender, QKeyEvent* key);

@@ -32,16 +32,9 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
     search::acompanhaRegistro(DBGrid1, &Query);
     montaMoldura(QStringLiteral("&Localizar"), DBGrid1, B_Localiza);
 
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName("PopupMenu2");
-    Localizar1 = PopupMenu2->addAction(QStringLiteral("Localizar"));
-    Localizar1->setObjectName("Localizar1");
-    Localizar1->setShortcut(QKeySequence(Qt::Key_Return)); // taken by the key filter in the search box
-    connect(Word_Search, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu2->popup(Word_Search->mapToGlobal(p)); });
+    montaMenuLocalizar();
 
     ui::connect(B_Localiza, &QToolButton::clicked, this, &TF_PesquisaGlobal5::B_LocalizaClick);
-    ui::connect(Localizar1, &QAction::triggered, this, &TF_PesquisaGlobal5::Localizar1Click);
     ui::connect(Word_Search, &QLineEdit::textChanged, this, &TF_PesquisaGlobal5::Word_SearchChange);
     ui::connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TF_PesquisaGlobal5::DBGrid1DblClick);
     QObject::connect(DBGrid1, &ui::DataGrid::titleClicked, this,
@@ -93,21 +86,12 @@ dataaccess::Value TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, 
     return resultado;
 }
 
-
-
-
-
 void TF_PesquisaGlobal5::DBGrid1DblClick(QObject*) {
     B_OKClick(B_OK);
 }
 
 void TF_PesquisaGlobal5::DBGrid1TitleClick(int column) {
-    ui::WaitCursor ampulheta;
-    if (!Query.active() || column < 0 || column >= Query.fieldCount()) return;
-    const QString campo = QString::fromStdString(Query.field(column).fieldName());
-    Query.close();
-    Query.setSql(search::comOrdem(Query.sql(), campo));
-    Query.open();
+    ordenaPor(Query, column);
 }
 
 void TF_PesquisaGlobal5::B_LocalizaClick(QObject*) {

@@ -54,8 +54,6 @@ class TF_PesquisaGlobal5 : public search::PesquisaDialog {
     QRadioButton* RadioMinuscula;
     QRadioButton* RadioIdentico;
     ui::DataGrid* DBGrid1;
-    QMenu* PopupMenu2;
-    QAction* Localizar1;
 
     virtual void DBGrid1DblClick(QObject* sender);
     virtual void DBGrid1TitleClick(int column);

@@ -90,16 +90,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
     };
     montaMoldura(QStringLiteral("&Localizar"), v, B_Localiza);
 
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName("PopupMenu2");
-    Localizar1 = PopupMenu2->addAction(QStringLiteral("Localizar"));
-    Localizar1->setObjectName("Localizar1");
-    Localizar1->setShortcut(QKeySequence(Qt::Key_Return)); // taken by the key filter in the search box
-    connect(Word_Search, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu2->popup(Word_Search->mapToGlobal(p)); });
+    montaMenuLocalizar();
 
     ui::connect(B_Localiza, &QToolButton::clicked, this, &TF_PesquisaGlobal5Report::B_LocalizaClick);
-    ui::connect(Localizar1, &QAction::triggered, this, &TF_PesquisaGlobal5Report::Localizar1Click);
     ui::connect(Word_Search, &QLineEdit::textChanged, this, &TF_PesquisaGlobal5Report::Word_SearchChange);
     ui::connect(chkAtivos, &QCheckBox::clicked, this, &TF_PesquisaGlobal5Report::chkAtivosClick);
     ui::connect(chkInativos, &QCheckBox::clicked, this, &TF_PesquisaGlobal5Report::chkInativosClick);
@@ -254,10 +247,6 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::escolhidos() {
     }
     return lista;
 }
-
-
-
-
 
 void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
     const bool comAtivo = !pnlAtivo->isHidden();

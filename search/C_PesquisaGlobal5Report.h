@@ -71,8 +71,6 @@ class TF_PesquisaGlobal5Report : public search::PesquisaDialog {
     grid::GridColumn* grdColunSelecionado;
     grid::GridColumn* grdAtivo;
     std::vector<grid::GridColumn*> colunasDeDados; // cxGrid1DBTableView1Column2 .. Column10
-    QMenu* PopupMenu2;
-    QAction* Localizar1;
 
     virtual void B_LocalizaClick(QObject* sender);
     virtual void chkAtivosClick(QObject* sender);

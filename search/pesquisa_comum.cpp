@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -13,6 +14,7 @@
 
 #include "ui/data_grid.h"
 #include "ui/guard.h"
+#include "ui/wait_cursor.h"
 
 namespace search {
 
@@ -236,6 +238,26 @@ void PesquisaDialog::Pesquisar1Click(QObject* sender) {
 }
 
 void PesquisaDialog::FormShow(QObject*) {}
+
+void PesquisaDialog::montaMenuLocalizar() {
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName("PopupMenu2");
+    Localizar1 = PopupMenu2->addAction(QStringLiteral("Localizar"));
+    Localizar1->setObjectName("Localizar1");
+    Localizar1->setShortcut(QKeySequence(Qt::Key_Return)); // taken by the key filter in the search box
+    connect(Word_Search, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu2->popup(Word_Search->mapToGlobal(p)); });
+    ui::connect(Localizar1, &QAction::triggered, this, &PesquisaDialog::Localizar1Click);
+}
+
+void PesquisaDialog::ordenaPor(dataaccess::Query& q, int column) {
+    ui::WaitCursor ampulheta;
+    if (!q.active() || column < 0 || column >= q.fieldCount()) return;
+    const QString campo = QString::fromStdString(q.field(column).fieldName());
+    q.close();
+    q.setSql(comOrdem(q.sql(), campo));
+    q.open();
+}
 
 Comparacao PesquisaDialog::Predicado(const QString& operador, const QString& valor) const {
     return predicado(operador, valor);

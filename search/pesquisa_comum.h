@@ -85,6 +85,8 @@ class PesquisaDialog : public QDialog {
     QLineEdit* Word_Search = nullptr;
 
     QMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;   // the search box's menu, in the filtering variants
+    QAction* Localizar1 = nullptr; // its one entry
     QAction* Pesquisar1 = nullptr; // F3
     QAction* OK1 = nullptr;        // Enter outside the search controls
     QAction* Cancela1 = nullptr;   // Esc
@@ -121,6 +123,10 @@ class PesquisaDialog : public QDialog {
     // Builds the menu and connects the common buttons; call once the frame is published. The grid
     // takes the focus after a search; the search button follows the search text when given.
     void montaMoldura(const QString& textoPesquisar, QWidget* grade, QWidget* botaoPesquisa = nullptr);
+    // The filtering variants' search-box menu ("Localizar", Enter), with Localizar1 connected.
+    void montaMenuLocalizar();
+    // Orders the query by the result column clicked, keeping the filter.
+    void ordenaPor(dataaccess::Query& q, int column);
     // Enter on a focused control: true when the dialog took the key. The default sends it to OK1.
     virtual bool teclaEnter(QWidget* focado);
     // The search command behind F3.
