@@ -38,6 +38,8 @@ struct MethodDecl {
     std::span<const ParamDecl> params;
     Kind resultKind = Kind::None; // None: no result
     std::string_view resultType;
+    // Records: the class the result is read as (an element class where the port type says so).
+    const ClassInfo& (*resultClass)() = nullptr;
 };
 
 struct InterfaceInfo {

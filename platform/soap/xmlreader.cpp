@@ -147,6 +147,10 @@ std::vector<std::uint8_t> unbase64(std::string_view s, xmlNodePtr n) {
     return out;
 }
 
+std::string qualified(std::string_view ns, std::string_view name) {
+    return ns.empty() ? std::string(name) : "{" + std::string(ns) + "}" + std::string(name);
+}
+
 // Records created while reading one array, freed if reading fails half way.
 struct RecordBatch {
     std::vector<TRemotable*> items;
@@ -159,17 +163,7 @@ class Reader {
 public:
     std::unique_ptr<TRemotable> record(xmlNodePtr node, const ClassInfo& declared) {
         const ClassInfo* cls = &declared;
-        if (xmlAttrPtr t = xsiType(node)) {
-            std::string qn(trim(C(t->children ? t->children->content : BAD_CAST "")));
-            std::string prefix, local = qn;
-            if (auto c = qn.find(':'); c != std::string::npos) {
-                prefix = qn.substr(0, c);
-                local = qn.substr(c + 1);
-            }
-            xmlNsPtr ns = xmlSearchNs(node->doc, node, prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
-            const ClassInfo* named = RemTypeRegistry().classOf(ns ? C(ns->href) : "", local);
-            if (named && named != &declared && named->derivesFrom(declared)) cls = named;
-        }
+        if (xmlAttrPtr t = xsiType(node)) cls = &typed(node, t, declared);
         std::unique_ptr<TRemotable> rec(cls->create());
         const detail::ClassPlan& plan = detail::planFor(*cls);
         std::vector<char> seen(plan.props.size(), 0);
@@ -223,6 +217,25 @@ public:
     }
 
 private:
+    // The class an xsi:type names: the declared one, or a registered record derived from it. A
+    // type outside the declared one's hierarchy would fill the wrong fields, so it is refused.
+    static const ClassInfo& typed(xmlNodePtr node, xmlAttrPtr t, const ClassInfo& declared) {
+        std::string qn(trim(C(t->children ? t->children->content : BAD_CAST "")));
+        std::string prefix, local = qn;
+        if (auto c = qn.find(':'); c != std::string::npos) {
+            prefix = qn.substr(0, c);
+            local = qn.substr(c + 1);
+        }
+        xmlNsPtr ns = xmlSearchNs(node->doc, node, prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
+        const std::string_view href = ns ? C(ns->href) : "";
+        const detail::ClassPlan& plan = detail::planFor(declared);
+        if (href == plan.ns && local == plan.xmlName) return declared;
+        const ClassInfo* named = RemTypeRegistry().classOf(href, local);
+        if (named && named->derivesFrom(declared)) return *named;
+        throw ReadError(C(node->name), "xsi:type '" + qn + "' names no record derived from " +
+                                           qualified(plan.ns, plan.xmlName));
+    }
+
     static bool matches(const detail::PropPlan& pp, xmlNodePtr c) {
         const PropInfo& p = *pp.prop;
         std::string_view key = (p.kind == Kind::Array && (p.flags & pfUnbounded)) ? std::string_view(pp.itemName) : p.name;
@@ -589,10 +602,6 @@ bool isSoap(xmlNodePtr n, const char* name) { return std::strcmp(C(n->name), nam
         }
     }
     throw SoapFault(std::move(code), std::move(text), std::move(detail));
-}
-
-std::string qualified(std::string_view ns, std::string_view name) {
-    return ns.empty() ? std::string(name) : "{" + std::string(ns) + "}" + std::string(name);
 }
 
 } // namespace

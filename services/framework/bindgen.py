@@ -6,6 +6,7 @@ quickly) and one source with the port types and the registration tables.
   bindgen.py <description> <output dir>     generates
   bindgen.py --outputs <description>        the names of the files it generates
   bindgen.py --depends <description>        the descriptions it reads (imports included)
+  bindgen.py --registrations <description>  what the binding registers, as text (for tests)
 
 A description is line oriented; '#' starts a comment. Indented lines continue the statement
 above them (a record's field list, a port type's body, an operation's registrations).
@@ -30,6 +31,10 @@ above them (a record's field list, a port type's body, an operation's registrati
   record <XmlName> in <label> [class <C>] [element <E>|none] [tags <letters>]
       <field list>                      name: type marks [item <name> | noitem]; ...
                                         (may begin with "extends <record>")
+                                        A record or array declared again under the same XML name
+                                        and namespace with a class (as) of its own is a twin; the
+                                        XML name finds the twin whose class carries it, a class
+                                        name finds its own.
 
   porttype <Name> <{GUID}>
       namespace <label>
@@ -38,7 +43,9 @@ above them (a record's field list, a port type's body, an operation's registrati
       options document | none
       register wcf                      derive operation registrations the WCF way (the result
                                         element in its type's namespace)
-      op <name>(<param>: <type> [n] [in-out|out]; ...) [: <result type>]
+      operations of <PortType>          the operations of a port type declared above, in its order
+      op <name>(<param>: <type> [n] [in-out|out]; ...) [: [element] <result type>]
+                                        element: answered as the record's element class
           method [return "<name>"] flags <n>
           param <name> [ns <label>] [item <name>] flags <n>
 
@@ -51,6 +58,8 @@ above them (a record's field list, a port type's body, an operation's registrati
 Types: string int long short unsignedByte double boolean dateTime decimal anyType xmldoc,
 an enumeration, a record or array type (optionally followed by "(<label>)"), "array of <T>".
 Marks: o optional, u unbounded, n nillable, q unqualified, r element reference.
+A field may also be written in the services' own table wording: "XML document" for xmldoc, and
+"(no item name registered)" after the marks for noitem.
 """
 
 import os
@@ -196,6 +205,7 @@ class Operation:
     def __init__(self, name, params, result, where):
         self.name, self.params, self.result, self.where = name, params, result, where
         self.result_type = None
+        self.result_element = False  # the result is the record's element class
         self.method = None  # (return name or None, flags)
         self.regs = []  # (param name, ns label, item, flags)
 
@@ -253,6 +263,18 @@ def parse_type(text, where):
     return ref, m.group(5).strip()
 
 
+# Field lists may keep the wording of the services' own tables: the type "XML document" and the
+# remark "(no item name registered)" after the marks, which a label's parentheses would otherwise take.
+WRITTEN_FORMS = ((re.compile(r"^\s*XML document(?=\s|$)"), "xmldoc"),
+                 (re.compile(r"\s*\(no item name registered\)\s*$"), " noitem"))
+
+
+def written_forms(rest):
+    for pattern, token in WRITTEN_FORMS:
+        rest = pattern.sub(token, rest)
+    return rest
+
+
 def parse_field(text, where):
     if ":" not in text:
         raise DescError("%s: field '%s' lacks ': type'" % (where, text))
@@ -260,7 +282,7 @@ def parse_field(text, where):
     name = name.strip()
     if not re.match(r"^\w+$", name):
         raise DescError("%s: bad field name '%s'" % (where, name))
-    ref, rest = parse_type(rest, where)
+    ref, rest = parse_type(written_forms(rest), where)
     words = rest.split()
     flags, item, noitem = 0, None, False
     i = 0
@@ -514,6 +536,11 @@ class Description:
                 pt.options = line.split()[1]
                 if pt.options not in ("document", "none"):
                     raise DescError("%s: options must be 'document' or 'none'" % lwhere)
+            elif word == "operations" and len(line.split()) == 3 and line.split()[1] == "of":
+                same = [p for p in self.porttypes if p.name == line.split()[2]]
+                if not same:
+                    raise DescError("%s: no port type %s above" % (lwhere, line.split()[2]))
+                pt.ops += same[0].ops
             elif word == "register":
                 if line.split() != ["register", "wcf"]:
                     raise DescError("%s: register needs 'register wcf'" % lwhere)
@@ -556,8 +583,14 @@ class Description:
                 else:
                     raise DescError("%s: unexpected '%s' in parameter %s" % (where, w, pname.strip()))
             params.append(Param(pname.strip(), ref, nillable, mode))
-        result = parse_type(rest[1:], where)[0] if rest else None
-        return Operation(m.group(1), params, result, where)
+        result, element = None, False
+        if rest:
+            text = rest[1:].strip()
+            element = text.startswith("element ")
+            result = parse_type(text[len("element "):] if element else text, where)[0]
+        op = Operation(m.group(1), params, result, where)
+        op.result_element = element
+        return op
 
     def op_registration(self, op, line, where):
         words = line.split()
@@ -613,7 +646,7 @@ class Model:
                 if not found:
                     raise DescError("%s: no imported type is tagged %s" % (where, words[2]))
                 for x in found:
-                    if not any(z.key() == x.key() for z in self.decls):
+                    if self.standing_for(x) is None:
                         self.decls.append(self.adopt(x, {}))
                 continue
             m = re.match(r"^use\s+(record|enum|array)\s+(\w+)(?:\s*\(([\w.-]+)\))?(.*)$", text)
@@ -632,16 +665,25 @@ class Model:
             y = self.adopt(x, opts)
             y.use_where = where
             named[x.key()] = y
-            at = [i for i, z in enumerate(self.decls) if z.key() == x.key()]
-            if at:
-                self.decls[at[0]] = y
+            at = self.standing_for(x)
+            if at is not None:
+                self.decls[at] = y
             else:
                 self.decls.append(y)
+
+    def standing_for(self, x):
+        """Index of the declaration that stands for the imported x: its adopted copy, or the
+        binding's own declaration of that type; None when there is none (twins stand apart)."""
+        for i, z in enumerate(self.decls):
+            if getattr(z, "origin", None) is x or (not hasattr(z, "origin") and z.key() == x.key()):
+                return i
+        return None
 
     @staticmethod
     def adopt(x, opts):
         import copy
         y = copy.copy(x)
+        y.origin = x
         if isinstance(y, RecordDecl):
             y.cls = opts.get("class", y.cls)
             y.element = opts.get("element", y.element)
@@ -649,12 +691,22 @@ class Model:
             y.decl = opts["as"]
         return y
 
+    def cpp_name(self, x):
+        """The C++ name a declaration will take (a record's class)."""
+        if isinstance(x, RecordDecl):
+            return x.cls or (x.name + "2" if self.d.class_style == "suffixed" else x.name)
+        return x.decl
+
     def check_duplicates(self):
+        """A type may be declared again under the same XML name and namespace only as a twin: a
+        class of its own (a service that registers two classes for one XML type, each serving
+        other operations)."""
         seen = {}
         for x in self.decls:
-            if x.key() in seen:
-                raise DescError("%s: %s %s (%s) declared twice" % (x.where, x.kind, x.name, x.label))
-            seen[x.key()] = x
+            for y in seen.get(x.key(), []):
+                if self.cpp_name(y) == self.cpp_name(x):
+                    raise DescError("%s: %s %s (%s) declared twice" % (x.where, x.kind, x.name, x.label))
+            seen.setdefault(x.key(), []).append(x)
 
     def assign_class_names(self):
         cpp = {}
@@ -680,11 +732,18 @@ class Model:
     def lookup(self, ref, where, kinds=("record", "enum", "array", "text")):
         cands = [x for x in self.decls if x.kind in kinds and x.name == ref.name
                  and (ref.label is None or x.label == ref.label)]
+        if len(cands) > 1 and len({x.label for x in cands}) == 1:
+            # twins: the one whose class carries the XML name itself, or the class named
+            cands = [x for x in cands if self.cpp_name(x) == ref.name] or cands
         if not cands:
-            # a declared name (ArrayOfPedido2) also finds its type
-            cands = [x for x in self.decls if x.kind in kinds and getattr(x, "decl", None) == ref.name]
+            # a declared name (ArrayOfPedido2, ReturnDataset2) also finds its type
+            cands = [x for x in self.decls if x.kind in kinds and self.cpp_name(x) == ref.name
+                     and (ref.label is None or x.label == ref.label)]
         if not cands:
             raise DescError("%s: unknown type %s" % (where, ref))
+        if len({x.label for x in cands}) == 1 and len(cands) > 1:
+            raise DescError("%s: type %s has twins (%s); write the class name"
+                            % (where, ref, ", ".join(self.cpp_name(c) for c in cands)))
         if len(cands) > 1:
             raise DescError("%s: type %s is ambiguous; add its namespace label (%s)"
                             % (where, ref, ", ".join(c.label for c in cands)))
@@ -749,6 +808,8 @@ class Model:
                     p.type = self.resolve_type(p.typeref, op.where)
                 if op.result:
                     op.result_type = self.resolve_type(op.result, op.where)
+                if op.result_element and (op.result_type[0] != "record" or not op.result_type[1].element):
+                    raise DescError("%s: the result of %s is no record with an element class" % (op.where, op.name))
                 for reg in op.regs:
                     if reg[1] and reg[1] not in self.d.namespaces:
                         raise DescError("%s: unknown namespace label '%s'" % (op.where, reg[1]))
@@ -992,11 +1053,31 @@ class Emitter:
              "class %s : public soap::IInvokable {" % pt.name, "public:",
              "    static const soap::InterfaceInfo& interfaceInfo();"]
         for op in pt.ops:
-            ret = self.qualify(op.result_type) if op.result_type else "void"
+            ret = self.result_cpp(op)
             params = ", ".join("%s %s" % (self.param_cpp(p), ident(p.name)) for p in op.params)
             o.append("    virtual %s %s(%s) = 0;" % (ret, ident(op.name), params))
         o += ["};", ""]
         return o
+
+    def result_class(self, op):
+        """The class an operation's record result is created as: the record class, or its element
+        class where the port type answers with the element (the HTTP forms of an ASMX service)."""
+        if not op.result_type or op.result_type[0] != "record":
+            return None
+        r = op.result_type[1]
+        return r.element if op.result_element else r.cls
+
+    def result_cpp(self, op):
+        """The result's C++ type; an array by its declared name, which tells twins apart."""
+        t = op.result_type
+        if not t:
+            return "void"
+        cls = self.result_class(op)
+        if cls:
+            return "::services::%s::%s*" % (self.b, cls)
+        if t[0] == "array" and t[2]:
+            return "::services::%s::%s" % (self.b, t[2].decl)
+        return self.qualify(t)
 
     # ------------------------------------------------------------ type descriptions of namespaces
 
@@ -1042,7 +1123,7 @@ class Emitter:
             o.append("    static constexpr soap::PropInfo props[] = {")
             o += ["        %s," % self.prop_row(r, f) for f in r.fields]
             o.append("    };")
-        base = "&soap::detail::classOf<%s>" % r.base.cls if r.base else "nullptr"
+        base = "&soap::detail::classOf<%s>" % self.class_ref(r, r.base.cls) if r.base else "nullptr"
         o += ["    static constexpr soap::ClassInfo info{{kClass, %s}, %s, %s, &soap::detail::create<%s>, nullptr};"
               % (cstr(c), base, "props" if r.fields else "{}", c), "    return info;", "}"]
         if r.element:
@@ -1055,6 +1136,16 @@ class Emitter:
         o.append("")
         return o
 
+    def class_ref(self, r, cls):
+        """A class named inside r's own functions: qualified where one of r's accessors (of its
+        chain) has that name and would hide it (a field ReturnDataset of type ReturnDataset)."""
+        b = r
+        while b is not None:
+            if any(self.member(b, f) == cls for f in b.fields):
+                return "::services::%s::%s" % (self.b, cls)
+            b = b.base
+        return cls
+
     def prop_row(self, r, f):
         t = f.type
         k = kind_of(t)
@@ -1063,15 +1154,15 @@ class Emitter:
             it = t[1]
             item_kind = kind_of(it)
             if it[0] == "record":
-                rec = "&%s::classInfo" % it[1].cls
+                rec = "&%s::classInfo" % self.class_ref(r, it[1].cls)
             if it[0] == "enum":
                 en = "&%s" % self.info_name(it[1])
             if t[2]:
                 arr = "&%s" % self.info_name(t[2])
             slot = "&soap::detail::vectorSlot<%s>" % self.qualify(t)
         elif t[0] == "record":
-            rec = "&%s::classInfo" % t[1].cls
-            slot = "&soap::detail::recordSlot<%s>" % t[1].cls
+            rec = "&%s::classInfo" % self.class_ref(r, t[1].cls)
+            slot = "&soap::detail::recordSlot<%s>" % self.class_ref(r, t[1].cls)
         elif t[0] == "enum":
             en = "&%s" % self.info_name(t[1])
         has_value = "offsetof(%s, F%s_Specified)" % (r.cls, f.name) if f.flags & 1 else "-1"
@@ -1104,7 +1195,9 @@ class Emitter:
             params = "%s_%s_params" % (pt.name, op.name) if op.params else "{}"
             rk = kind_of(op.result_type) if op.result_type else "None"
             rt = cstr(type_name(op.result_type)) if op.result_type else '""'
-            o.append("    {%s, %s, soap::Kind::%s, %s}," % (cstr(op.name), params, rk, rt))
+            cls = self.result_class(op)
+            o.append("    {%s, %s, soap::Kind::%s, %s%s}," % (cstr(op.name), params, rk, rt,
+                                                             ", &%s::classInfo" % cls if cls else ""))
         o.append("};")
         o += ["const soap::InterfaceInfo& %s::interfaceInfo() {" % pt.name,
               "    static constexpr soap::InterfaceInfo info{%s, %s, %s_methods};"
@@ -1141,6 +1234,52 @@ class Emitter:
             if op.result_type:
                 regs.append((op.name + "Result", self.type_ns_label(op.result_type), None, 4))
         return method, regs
+
+    # What step 5 registers, in order: array types, enumerations and aliases; record classes, each
+    # before its element class; the item element names of array properties that have one.
+    def type_registrations(self):
+        return [x for x in self.m.decls if isinstance(x, (ArrayDecl, EnumDecl, TextDecl))]
+
+    def class_registrations(self):
+        return [(r, c) for r in self.m.records() for c in filter(None, (r.cls, r.element))]
+
+    def prop_registrations(self):
+        return [(r, f, f.item or (type_name(f.type[1]) if f.type[1][0] == "plain" else f.type[1][1].name))
+                for r in self.m.records() for f in r.fields if kind_of(f.type) == "Array" and not f.noitem]
+
+    def listing(self):
+        """The registrations and port-type signatures as text, one entry a line, in the order the
+        generated code makes them; namespaces by label."""
+        o = []
+        for pt in self.d.porttypes:
+            o.append("interface %s ns=%s encoding=%s" % (pt.name, pt.ns, pt.encoding))
+            if pt.action is not None:
+                o.append("action %s %s" % (pt.name, cstr(pt.action)))
+            if pt.options == "document":
+                o.append("options %s document" % pt.name)
+            for op in pt.ops:
+                method, regs = self.op_registrations(pt, op)
+                if method:
+                    o.append("method %s.%s return=%s flags=%d" % (pt.name, op.name, method[0] or "-", method[1]))
+                for name, label, item, flags in regs:
+                    o.append("param %s.%s.%s ns=%s item=%s flags=%d" % (pt.name, op.name, name, label or "-",
+                                                                     item or "-", flags))
+        for x in self.type_registrations():
+            o.append("type %s ns=%s xml=%s" % (x.decl, x.label, x.name))
+        for r, c in self.class_registrations():
+            o.append("class %s ns=%s xml=%s" % (c, r.label, r.name))
+        for r, f, item in self.prop_registrations():
+            o.append("propname %s.%s item=%s" % (r.cls, f.name, item))
+        for r in self.m.records():
+            for f in r.fields:
+                t = f.type[1] if f.type[0] == "array" else f.type
+                held = t[1].cls if t[0] == "record" else kind_of(t)
+                o.append("field %s.%s %s flags=%d %s" % (r.cls, f.name, kind_of(f.type), f.flags, held))
+        for pt in self.d.porttypes:
+            for op in pt.ops:
+                o.append("signature %s.%s -> %s" % (pt.name, op.name, self.result_cpp(op).replace(
+                    "::services::%s::" % self.b, "")))
+        return "\n".join(o) + "\n"
 
     def registration(self):
         d, m = self.d, self.m
@@ -1182,18 +1321,11 @@ class Emitter:
                 body.append("    framework::registerOperations(%s, %s_ops, ns);" % (i, pt.name))
         types = ["        {&%s, %d, %s, %s}," % (self.info_name(x), ns(x.label), cstr(x.decl),
                                                   cstr(x.name if x.decl != x.name else ""))
-                 for x in m.decls if isinstance(x, (ArrayDecl, EnumDecl, TextDecl))]
-        classes = []
-        for r in m.records():
-            for c in filter(None, (r.cls, r.element)):
-                classes.append("        {&%s::classInfo, %d, %s, %s}," % (c, ns(r.label), cstr(c),
-                                                                        cstr(r.name if c != r.name else "")))
-        props = []
-        for r in m.records():
-            for f in r.fields:
-                if kind_of(f.type) == "Array" and not f.noitem:
-                    item = f.item or (type_name(f.type[1]) if f.type[1][0] == "plain" else f.type[1][1].name)
-                    props.append("        {&%s::classInfo, %s, %s}," % (r.cls, cstr(f.name), cstr(item)))
+                 for x in self.type_registrations()]
+        classes = ["        {&%s::classInfo, %d, %s, %s}," % (c, ns(r.label), cstr(c), cstr(r.name if c != r.name else ""))
+                   for r, c in self.class_registrations()]
+        props = ["        {&%s::classInfo, %s, %s}," % (r.cls, cstr(f.name), cstr(item))
+                 for r, f, item in self.prop_registrations()]
         tables = []
         for name, kind, rows in (("types", "TypeReg", types), ("classes", "ClassReg", classes),
                                  ("props", "PropNameReg", props)):
@@ -1255,6 +1387,8 @@ def main(argv):
     try:
         if len(argv) >= 3 and argv[1] == "--index":
             generate_index(argv[2], argv[3:])
+        elif len(argv) == 3 and argv[1] == "--registrations":
+            sys.stdout.write(load(argv[2])[1].listing())
         elif len(argv) == 3 and argv[1] == "--outputs":
             print(";".join(load(argv[2])[1].outputs()))
         elif len(argv) == 3 and argv[1] == "--depends":
@@ -1265,7 +1399,7 @@ def main(argv):
             generate(argv[1], argv[2])
         else:
             sys.stderr.write("usage: bindgen.py <description> <output dir> | --outputs <description> | "
-                             "--depends <description> | --index <file> <binding>...\n")
+                             "--depends <description> | --registrations <description> | --index <file> <binding>...\n")
             return 2
     except DescError as e:
         sys.stderr.write("binding description error: %s\n" % e)

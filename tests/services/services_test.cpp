@@ -13,6 +13,7 @@
 #include "kvr.h"
 #include "kvr_cep.h"
 #include "pamcard.h"
+#include "partner_settings.h"
 #include "safetrace.h"
 #include "services/bindings.h"
 #include "services/framework/settings.h"
@@ -21,12 +22,12 @@
 
 namespace {
 
-const std::string kCard = "https://card.example.test/ws";
+const std::string kCard = partners::kCard;
 
 class Load : public ::testing::Environment {
 public:
     void SetUp() override {
-        services::framework::setSetting("pamcard.namespace", kCard);
+        partners::configure();
         services::registerBindings();
     }
 };

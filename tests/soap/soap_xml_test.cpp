@@ -343,6 +343,12 @@ TEST(BadInput, ClearErrorNamingTheElementAndNoLeak) {
          "not an item of the array"},
         {"<Veiculo " + fr + "><Reboques><Veiculo/><Placa>X</Placa></Reboques></Veiculo>", "Veiculo/Reboques/Placa",
          "not an item of the array"},
+        // xsi:type only within the declared record's hierarchy.
+        {"<Veiculo " + fr + " " + xsi + " xmlns:t=\"" + kFrota + "\"><Placa>X</Placa><Reboques><Veiculo/>"
+         "<Veiculo xsi:type=\"t:Fronteira\"><Descricao>d</Descricao></Veiculo></Reboques></Veiculo>",
+         "Veiculo/Reboques/Veiculo", "xsi:type 't:Fronteira' names no record derived from {" + kFrota + "}Veiculo"},
+        {"<Veiculo " + fr + " " + xsi + " xsi:type=\"Nada\"/>", "Veiculo", "xsi:type 'Nada' names no record"},
+        {"<Veiculo " + fr + " " + xsi + " xsi:type=\"u:Veiculo\"/>", "Veiculo", "names no record"},
         // Limits, checked before libxml2 parses.
         {"<Veiculo " + fr + std::string(" a1=\"\"") + [] {
              std::string a;

@@ -255,6 +255,21 @@ std::string difference(const TRemotable& a, const TRemotable& b) {
     return diff(&a, &b, std::string(a.soapClass().declaredName));
 }
 
+LiveCounts::LiveCounts()
+    : records(TRemotable::liveCount()), dates(soap::TXSDateTime::liveCount()),
+      decimals(soap::TXSDecimal::liveCount()) {}
+
+std::string LiveCounts::leaks() const {
+    std::string out;
+    auto add = [&](const char* what, long now, long before) {
+        if (now != before) out += std::string(out.empty() ? "" : ", ") + what + " " + std::to_string(now - before);
+    };
+    add("records", TRemotable::liveCount(), records);
+    add("date-times", soap::TXSDateTime::liveCount(), dates);
+    add("decimals", soap::TXSDecimal::liveCount(), decimals);
+    return out;
+}
+
 Census census(const TRemotable& rec) {
     Census c;
     count(&rec, 1, c);

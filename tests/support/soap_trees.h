@@ -25,4 +25,12 @@ std::string difference(const soap::TRemotable& a, const soap::TRemotable& b);
 
 Census census(const soap::TRemotable& rec);
 
+// Records, date-times and decimals alive when it was made; leaks() tells what more is alive now
+// (empty when nothing).
+struct LiveCounts {
+    LiveCounts();
+    std::string leaks() const;
+    long records, dates, decimals;
+};
+
 } // namespace soaptrees
