@@ -11,6 +11,7 @@
 #include "services/bindings.h"
 #include "soap/namespaces.h"
 #include "soap/xml.h"
+#include "support/soap_checks.h"
 #include "support/soap_trees.h"
 #include "support/xpath_view.h"
 
@@ -141,36 +142,26 @@ TEST(Sivira, OperationsOfTheThreePortTypes) {
 }
 
 TEST(Sivira, TwinsAndElementClasses) {
-    struct Row {
-        const soap::TypeInfo& type;
-        const char* declared;
-        const char* xml;
-    } rows[] = {
-        {ReturnDataset::classInfo(), "ReturnDataset", "ReturnDataset"},
-        {ReturnDataset2::classInfo(), "ReturnDataset2", "ReturnDataset"},
-        {ArrayOfAnomalia2_Info, "ArrayOfAnomalia2", "ArrayOfAnomalia"},
-        {ArrayOfAnomalia_Info, "ArrayOfAnomalia", "ArrayOfAnomalia"},
-        {ArrayOfNotaEntregue2_Info, "ArrayOfNotaEntregue2", "ArrayOfNotaEntregue"},
-        {ArrayOfNotaEntregue_Info, "ArrayOfNotaEntregue", "ArrayOfNotaEntregue"},
-        {ArrayOfRetornoDevolucao2_Info, "ArrayOfRetornoDevolucao2", "ArrayOfRetornoDevolucao"},
-        {ArrayOfRetornoDevolucao_Info, "ArrayOfRetornoDevolucao", "ArrayOfRetornoDevolucao"},
-        {ArrayOfTable1_Info, "ArrayOfTable1", "ArrayOfTable1"},
-        {Retorno2::classInfo(), "Retorno2", "Retorno"},
-        {Retorno::classInfo(), "Retorno", "Retorno"},
-        {StatusVeiculo::classInfo(), "StatusVeiculo", "StatusVeiculo"},
-        {sgrCancelaProgramacaoResult::classInfo(), "sgrCancelaProgramacaoResult", "sgrCancelaProgramacaoResult"},
+    const soaptrees::TypeRow rows[] = {
+        {ReturnDataset::classInfo(), "ReturnDataset", "ReturnDataset", kSivira},
+        {ReturnDataset2::classInfo(), "ReturnDataset2", "ReturnDataset", kSivira},
+        {ArrayOfAnomalia2_Info, "ArrayOfAnomalia2", "ArrayOfAnomalia", kSivira},
+        {ArrayOfAnomalia_Info, "ArrayOfAnomalia", "ArrayOfAnomalia", kSivira},
+        {ArrayOfNotaEntregue2_Info, "ArrayOfNotaEntregue2", "ArrayOfNotaEntregue", kSivira},
+        {ArrayOfNotaEntregue_Info, "ArrayOfNotaEntregue", "ArrayOfNotaEntregue", kSivira},
+        {ArrayOfRetornoDevolucao2_Info, "ArrayOfRetornoDevolucao2", "ArrayOfRetornoDevolucao", kSivira},
+        {ArrayOfRetornoDevolucao_Info, "ArrayOfRetornoDevolucao", "ArrayOfRetornoDevolucao", kSivira},
+        {ArrayOfTable1_Info, "ArrayOfTable1", "ArrayOfTable1", kSivira},
+        {Retorno2::classInfo(), "Retorno2", "Retorno", kSivira},
+        {Retorno::classInfo(), "Retorno", "Retorno", kSivira},
+        {StatusVeiculo::classInfo(), "StatusVeiculo", "StatusVeiculo", kSivira},
+        {sgrCancelaProgramacaoResult::classInfo(), "sgrCancelaProgramacaoResult", "sgrCancelaProgramacaoResult", kSivira},
         {sgrRetornaReservasClienteResult2::classInfo(), "sgrRetornaReservasClienteResult2",
-         "sgrRetornaReservasClienteResult"},
-        {Viagem::classInfo(), "Viagem", "Viagem"},
-        {Table1::classInfo(), "Table1", "Table1"},
+         "sgrRetornaReservasClienteResult", kSivira},
+        {Viagem::classInfo(), "Viagem", "Viagem", kSivira},
+        {Table1::classInfo(), "Table1", "Table1", kSivira},
     };
-    for (const Row& r : rows) {
-        auto e = soap::RemTypeRegistry().find(r.type);
-        ASSERT_TRUE(e) << r.declared;
-        EXPECT_EQ(e->declaredName, r.declared);
-        EXPECT_EQ(e->xmlName, r.xml) << r.declared;
-        EXPECT_EQ(e->ns, kSivira) << r.declared;
-    }
+    for (const soaptrees::TypeRow& r : rows) EXPECT_EQ(soaptrees::registeredAs(r), "") << r.declared;
     // Each twin of ReturnDataset serves its own result.
     static_assert(std::is_same_v<decltype(std::declval<sgrAdicionarProgramacaoResult&>().ReturnDataset()), ReturnDataset*>);
     static_assert(std::is_same_v<decltype(std::declval<sgrEditarProgramacaoResult&>().ReturnDataset()), ReturnDataset2*>);
@@ -245,6 +236,18 @@ TEST(Sivira, TripWithDeliveriesInvoicesAndItemsRoundTrips) {
     EXPECT_EQ(counts.leaks(), "");
 }
 
+TEST(Sivira, DestroyingFilledTreesFreesEverythingOnce) {
+    const soaptrees::TreeCase cases[] = {
+        {"Viagem", soaptrees::make<Viagem>, 3},
+        {"ViagemPlanejada", soaptrees::make<ViagemPlanejada>, 1},
+        {"programacao", soaptrees::make<programacao>, 1},
+        {"sgrRetornaReservasClienteResult", soaptrees::make<sgrRetornaReservasClienteResult>, 2},
+        {"Anomalia", soaptrees::make<Anomalia>, 1},
+        {"RetornoDevolucao", soaptrees::make<RetornoDevolucao>, 1},
+    };
+    for (const soaptrees::TreeCase& c : cases) EXPECT_EQ(soaptrees::freedOnce(c), "") << c.name;
+}
+
 TEST(Sivira, DataSetSchemaIsKeptAsAnXmlDocument) {
     soaptrees::LiveCounts counts;
     soap::XmlDocumentRef kept;
@@ -300,17 +303,11 @@ TEST(Sivira, BadAnswersFailCleanly) {
              "</ReturnDataset><ReturnDataset/></sgrAdicionarProgramacaoResult>",
          "sgrAdicionarProgramacaoResult/ReturnDataset", "repeated element"},
     };
-    for (const Case& c : cases) {
-        soaptrees::LiveCounts counts;
-        try {
-            soap::readRecord<sgrAdicionarProgramacaoResult>(c.xml);
-            ADD_FAILURE() << "accepted: " << c.xml;
-        } catch (const soap::ReadError& e) {
-            EXPECT_EQ(e.element(), c.element) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
-        }
-        EXPECT_EQ(counts.leaks(), "") << c.problem;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(soaptrees::readFails([&] { soap::readRecord<sgrAdicionarProgramacaoResult>(c.xml); }, c.element,
+                                       c.problem),
+                  "")
+            << c.xml;
     // An element-class answer of the HTTP forms is read as the element class.
     auto status = soap::readRecord<StatusVeiculo>("<StatusVeiculo xmlns=\"" + kSivira +
                                                   "\"><Placa>ABC1D23</Placa><CodigoStatus>2</CodigoStatus></StatusVeiculo>");

@@ -5,8 +5,8 @@
 #include <type_traits>
 
 #include "WSSMP.h"
-#include "soap/attributes.h"
 #include "soap/xml.h"
+#include "support/soap_checks.h"
 #include "support/soap_trees.h"
 #include "support/xpath_view.h"
 
@@ -26,12 +26,7 @@ const std::string kRetorno = kContracts + "ApisulLog.Modelo.Retorno";
 const std::string kResults = kContracts + "ApisulLog.Integracao.Modelo.Retorno";
 const std::string kPreResults = kContracts + "ApisulLog.Negocio.Integracao.Modelo.Retorno";
 
-std::string attr(const std::string& ns, const std::string& item = {}) {
-    soap::AttributeList a{{"Namespace", ns}};
-    if (!item.empty()) a.emplace_back("ArrayItemName", item);
-    return soap::formatAttributes(a);
-}
-
+using soaptrees::paramAttributes;
 const soap::InterfaceEntry& ismp() {
     static const soap::InterfaceEntry e = *soap::InvRegistry().find(ISMP::interfaceInfo().guid);
     return e;
@@ -65,36 +60,36 @@ TEST(SMP, EveryOperationAndItsRegistrations) {
         std::vector<Reg> regs;
     } rows[] = {
         {"InsereSMP", {"token:int", "smp:SMPModeloIntegracao"}, "RetornoInsereSMP",
-         {{"smp", attr(kModelo), 4}, {"InsereSMPResult", attr(kResults), 4}}},
+         {{"smp", paramAttributes(kModelo), 4}, {"InsereSMPResult", paramAttributes(kResults), 4}}},
         {"BuscaSMP", {"token:int", "buscaSMPModeloIntegracao:BuscaSMPModeloIntegracao"}, "RetornoBuscaSMP",
-         {{"buscaSMPModeloIntegracao", attr(kChamada), 4}, {"BuscaSMPResult", attr(kResults), 4}}},
-        {"BuscaListaSMP", {"token:int"}, "RetornoBuscaListaSMP", {{"BuscaListaSMPResult", attr(kResults), 4}}},
+         {{"buscaSMPModeloIntegracao", paramAttributes(kChamada), 4}, {"BuscaSMPResult", paramAttributes(kResults), 4}}},
+        {"BuscaListaSMP", {"token:int"}, "RetornoBuscaListaSMP", {{"BuscaListaSMPResult", paramAttributes(kResults), 4}}},
         {"CancelaSMP", {"token:int", "cancelaSMPModeloIntegracao:CancelaSMPModeloIntegracao"}, "RetornoCancelaSMP",
-         {{"cancelaSMPModeloIntegracao", attr(kChamada), 4}, {"CancelaSMPResult", attr(kResults), 4}}},
+         {{"cancelaSMPModeloIntegracao", paramAttributes(kChamada), 4}, {"CancelaSMPResult", paramAttributes(kResults), 4}}},
         {"InserePontoSMP", {"token:int", "listPontoSMP:ArrayOfSMPPontoModeloIntegracao", "idSMP:long"},
          "RetornoInserePontoSMP",
-         {{"listPontoSMP", attr(kModelo, "SMPPontoModeloIntegracao"), 4},
-          {"InserePontoSMPResult", attr(kResults), 4}}},
+         {{"listPontoSMP", paramAttributes(kModelo, "SMPPontoModeloIntegracao"), 4},
+          {"InserePontoSMPResult", paramAttributes(kResults), 4}}},
         {"FinalizaSMP", {"token:int", "finalizaSMPModeloIntegracao:FinalizaSMPModeloIntegracao"},
          "RetornoFinalizaSMP",
-         {{"finalizaSMPModeloIntegracao", attr(kChamada), 4}, {"FinalizaSMPResult", attr(kResults), 4}}},
+         {{"finalizaSMPModeloIntegracao", paramAttributes(kChamada), 4}, {"FinalizaSMPResult", paramAttributes(kResults), 4}}},
         {"BuscaTiposCarga", {"token:int", "buscaTiposCargaModeloIntegracao:BuscaTiposCargaModeloIntegracao"},
          "RetornoBuscaTiposCarga",
-         {{"buscaTiposCargaModeloIntegracao", attr(kChamada), 4}, {"BuscaTiposCargaResult", attr(kResults), 4}}},
+         {{"buscaTiposCargaModeloIntegracao", paramAttributes(kChamada), 4}, {"BuscaTiposCargaResult", paramAttributes(kResults), 4}}},
         {"BuscaTipoCarga", {"token:int", "buscaTipoCargaModeloIntegracao:BuscaTipoCargaModeloIntegracao"},
          "RetornoBuscaTipoCarga",
-         {{"buscaTipoCargaModeloIntegracao", attr(kChamada), 4}, {"BuscaTipoCargaResult", attr(kResults), 4}}},
+         {{"buscaTipoCargaModeloIntegracao", paramAttributes(kChamada), 4}, {"BuscaTipoCargaResult", paramAttributes(kResults), 4}}},
         {"BuscaSMPPlanoViagem", {"token:int", "buscaSMPPlanoViagem:BuscaSMPPlanoViagemModeloIntegracao"},
          "RetornoBuscaSMPPlanoViagem",
-         {{"buscaSMPPlanoViagem", attr(kChamada), 4}, {"BuscaSMPPlanoViagemResult", attr(kResults), 4}}},
+         {{"buscaSMPPlanoViagem", paramAttributes(kChamada), 4}, {"BuscaSMPPlanoViagemResult", paramAttributes(kResults), 4}}},
         {"AtualizaPreSMPCarregamento", {"token:int", "preSMPModeloIntegracao:PreSMPCarregamentoModeloIntegracao"},
          "RetornoAtualizaPreSMPCarregamento",
-         {{"preSMPModeloIntegracao", attr(kModelo), 4}, {"AtualizaPreSMPCarregamentoResult", attr(kResults), 4}}},
+         {{"preSMPModeloIntegracao", paramAttributes(kModelo), 4}, {"AtualizaPreSMPCarregamentoResult", paramAttributes(kResults), 4}}},
         {"ReprogramaSMP", {"token:int", "reprogramacaoModeloIntegracao:ReprogramaSMPModeloIntegracao"},
          "RetornoReprogramaSMP",
-         {{"reprogramacaoModeloIntegracao", attr(kModelo), 4}, {"ReprogramaSMPResult", attr(kResults), 4}}},
+         {{"reprogramacaoModeloIntegracao", paramAttributes(kModelo), 4}, {"ReprogramaSMPResult", paramAttributes(kResults), 4}}},
         {"InserePreSMP", {"token:int", "preSMP:PreSMPModeloIntegracao"}, "RetornoInserePreSMP",
-         {{"preSMP", attr(kPreSMP), 4}, {"InserePreSMPResult", attr(kPreResults), 4}}},
+         {{"preSMP", paramAttributes(kPreSMP), 4}, {"InserePreSMPResult", paramAttributes(kPreResults), 4}}},
     };
     const auto& methods = ISMP::interfaceInfo().methods;
     ASSERT_EQ(methods.size(), std::size(rows));
@@ -125,12 +120,7 @@ TEST(SMP, EveryOperationAndItsRegistrations) {
 }
 
 TEST(SMP, TypesOfEveryNamespace) {
-    struct Row {
-        const soap::TypeInfo& type;
-        const char* declared;
-        const char* xml;
-        const std::string& ns;
-    } rows[] = {
+    const soaptrees::TypeRow rows[] = {
         {BaseModeloIntegracao2::classInfo(), "BaseModeloIntegracao2", "BaseModeloIntegracao", kModelo},
         {BaseModeloIntegracao::classInfo(), "BaseModeloIntegracao", "BaseModeloIntegracao", kModelo},
         {SMPPontoReprogramacaoModeloIntegracao2::classInfo(), "SMPPontoReprogramacaoModeloIntegracao2",
@@ -151,13 +141,7 @@ TEST(SMP, TypesOfEveryNamespace) {
          kFiltro},
         {ArrayOfRetornoMensagem_Info, "ArrayOfRetornoMensagem", "ArrayOfRetornoMensagem", kRetorno},
     };
-    for (const Row& r : rows) {
-        auto e = soap::RemTypeRegistry().find(r.type);
-        ASSERT_TRUE(e) << r.declared;
-        EXPECT_EQ(e->declaredName, r.declared);
-        EXPECT_EQ(e->xmlName, r.xml) << r.declared;
-        EXPECT_EQ(e->ns, r.ns) << r.declared;
-    }
+    for (const soaptrees::TypeRow& r : rows) EXPECT_EQ(soaptrees::registeredAs(r), "") << r.declared;
     struct Prop {
         const soap::ClassInfo& cls;
         const char* property;
@@ -238,31 +222,14 @@ TEST(SMP, MonitoringRequestRoundTripsWithDerivedPoints) {
 }
 
 TEST(SMP, DestroyingFilledTreesFreesEverythingOnce) {
-    struct Case {
-        const char* name;
-        std::unique_ptr<soap::TRemotable> (*make)();
-        int levels;
-    } cases[] = {
-        {"SMPModeloIntegracao", [] { return std::unique_ptr<soap::TRemotable>(new SMPModeloIntegracao2); }, 3},
-        {"PreSMPModeloIntegracao", [] { return std::unique_ptr<soap::TRemotable>(new PreSMPModeloIntegracao2); }, 2},
-        {"documents in documents", [] { return std::unique_ptr<soap::TRemotable>(new SMPPontoDocumentoSMPModeloIntegracao2); },
-         6},
-        {"RetornoBuscaSMPPlanoViagem", [] { return std::unique_ptr<soap::TRemotable>(new RetornoBuscaSMPPlanoViagem2); },
-         3},
-        {"RetornoBuscaSMP", [] { return std::unique_ptr<soap::TRemotable>(new RetornoBuscaSMP2); }, 4},
+    const soaptrees::TreeCase cases[] = {
+        {"SMPModeloIntegracao", soaptrees::make<SMPModeloIntegracao2>, 3},
+        {"PreSMPModeloIntegracao", soaptrees::make<PreSMPModeloIntegracao2>, 2},
+        {"documents in documents", soaptrees::make<SMPPontoDocumentoSMPModeloIntegracao2>, 6},
+        {"RetornoBuscaSMPPlanoViagem", soaptrees::make<RetornoBuscaSMPPlanoViagem2>, 3},
+        {"RetornoBuscaSMP", soaptrees::make<RetornoBuscaSMP2>, 4},
     };
-    for (const Case& c : cases) {
-        soaptrees::LiveCounts counts;
-        std::unique_ptr<soap::TRemotable> tree = c.make();
-        soaptrees::fill(*tree, c.levels);
-        soaptrees::Census census = soaptrees::census(*tree);
-        EXPECT_GT(census.depth, c.levels) << c.name;
-        EXPECT_EQ(soap::TRemotable::liveCount(), counts.records + census.records) << c.name;
-        EXPECT_EQ(soap::TXSDateTime::liveCount(), counts.dates + census.dates) << c.name;
-        EXPECT_EQ(soap::TXSDecimal::liveCount(), counts.decimals + census.decimals) << c.name;
-        tree.reset(); // through the base
-        EXPECT_EQ(counts.leaks(), "") << c.name;
-    }
+    for (const soaptrees::TreeCase& c : cases) EXPECT_EQ(soaptrees::freedOnce(c), "") << c.name;
 }
 
 TEST(SMP, BadAnswersNameTheElementAndLeakNothing) {
@@ -294,15 +261,7 @@ TEST(SMP, BadAnswersNameTheElementAndLeakNothing) {
          "</RetornoBuscaSMP>",
          "RetornoBuscaSMP/SMP/Rastreadores/RastreadorModeloIntegracao/IdTipoComunicacao", "malformed unsignedByte"},
     };
-    for (const Case& c : cases) {
-        soaptrees::LiveCounts counts;
-        try {
-            soap::readRecord<RetornoBuscaSMP2>(c.xml);
-            ADD_FAILURE() << "accepted: " << c.xml;
-        } catch (const soap::ReadError& e) {
-            EXPECT_EQ(e.element(), c.element) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
-        }
-        EXPECT_EQ(counts.leaks(), "") << c.element;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(soaptrees::readFails([&] { soap::readRecord<RetornoBuscaSMP2>(c.xml); }, c.element, c.problem), "")
+            << c.xml;
 }
