@@ -272,6 +272,15 @@ TEST(Sivira, DataSetSchemaIsKeptAsAnXmlDocument) {
         ASSERT_NE(edited->ReturnDataset(), nullptr);
         EXPECT_EQ(typeid(*edited->ReturnDataset()), typeid(ReturnDataset2));
         EXPECT_NE(edited->ReturnDataset()->schema()->doc(), kept->doc()); // a document of its own
+
+        // The schema's prefix declared further up the answer: the kept document declares it itself.
+        std::string answer = dataset("sgrAdicionarProgramacaoResult", kSchema);
+        answer.replace(answer.find(" xmlns:xs=\"" + kXs + "\""), 12 + kXs.size(), "");
+        answer.insert(answer.find('>'), " xmlns:xs=\"" + kXs + "\"");
+        auto outer = soap::readRecord<sgrAdicionarProgramacaoResult>(answer);
+        XPathView own(soap::writeRecord(*outer->ReturnDataset(), "ReturnDataset"));
+        EXPECT_EQ(own.text("namespace-uri(/*/*)"), kXs);
+        EXPECT_EQ(own.number("count(/*/*//*[namespace-uri()='" + kXs + "'])"), 4);
     }
     EXPECT_EQ(kept.use_count(), 1); // the records released theirs; this one holds the last
     kept.reset();
