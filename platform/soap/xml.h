@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
@@ -49,6 +50,13 @@ std::string writeRecord(const TRemotable& rec, std::string_view elementName, con
 // Writes rec as one element into an open writer (for a transport that builds an envelope).
 void writeRecordElement(xmlTextWriterPtr writer, const TRemotable& rec, std::string_view elementName,
                         std::string_view elementNs);
+
+// A byte stream (StreamBody: a whole file) as one element, base64 on the wire, in elementNs; never
+// nil. A transport writes the parameter element with the second form inside its request.
+std::string writeBytes(const std::vector<std::uint8_t>& bytes, std::string_view elementName,
+                       std::string_view elementNs, const WriteOptions& options = {});
+void writeBytesElement(xmlTextWriterPtr writer, const std::vector<std::uint8_t>& bytes, std::string_view elementName,
+                       std::string_view elementNs);
 
 struct DocDeleter {
     void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
@@ -92,6 +100,11 @@ std::unique_ptr<TRemotable> readRecordElement(xmlNodePtr element, const ClassInf
 std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls, const ReadLimits& limits = {});
 std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls, std::string_view elementName,
                                        std::string_view elementNs, const ReadLimits& limits = {});
+
+// Reads a byte stream written by writeBytes (or a SOAP envelope whose body holds it). Malformed
+// base64 or nil is a ReadError naming the element.
+std::vector<std::uint8_t> readBytes(std::string_view xml, std::string_view elementName, std::string_view elementNs,
+                                    const ReadLimits& limits = {});
 
 template <class T> std::unique_ptr<T> readRecord(std::string_view xml, const ReadLimits& limits = {}) {
     auto r = readRecord(xml, T::classInfo(), limits);

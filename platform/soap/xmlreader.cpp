@@ -122,10 +122,15 @@ bool isXsdDouble(std::string_view s) {
     return i == s.size();
 }
 
+// XML Schema's base64Binary: groups of four characters from the alphabet, whitespace between
+// them allowed, '=' only as the padding of the last group (whose unused bits are zero).
 std::vector<std::uint8_t> unbase64(std::string_view s, xmlNodePtr n) {
     std::vector<std::uint8_t> out;
+    out.reserve(s.size() / 4 * 3);
     unsigned acc = 0;
     int bits = 0, pad = 0;
+    std::size_t chars = 0;
+    auto bad = [&] { return ReadError(C(n->name), "malformed base64 content"); };
     for (char ch : s) {
         int d;
         if (ch >= 'A' && ch <= 'Z') d = ch - 'A';
@@ -133,10 +138,15 @@ std::vector<std::uint8_t> unbase64(std::string_view s, xmlNodePtr n) {
         else if (ch >= '0' && ch <= '9') d = ch - '0' + 52;
         else if (ch == '+') d = 62;
         else if (ch == '/') d = 63;
-        else if (ch == '=') { ++pad; continue; }
-        else if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') continue;
-        else throw ReadError(C(n->name), "malformed base64 content");
-        if (pad) throw ReadError(C(n->name), "malformed base64 content");
+        else if (ch == '=') {
+            // padding: after two or three characters of the last group, at most two
+            if (++pad > 2 || chars % 4 < 2) throw bad();
+            ++chars;
+            continue;
+        } else if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') continue;
+        else throw bad();
+        if (pad) throw bad();
+        ++chars;
         acc = (acc << 6) | unsigned(d);
         bits += 6;
         if (bits >= 8) {
@@ -144,6 +154,7 @@ std::vector<std::uint8_t> unbase64(std::string_view s, xmlNodePtr n) {
             out.push_back(std::uint8_t(acc >> bits));
         }
     }
+    if (chars % 4 != 0 || (acc & ((1u << bits) - 1)) != 0) throw bad();
     return out;
 }
 
@@ -543,8 +554,10 @@ DocPtr parseDocument(std::string_view xml, const ReadLimits& limits) {
     ctxt->sax->warning = quietError;
     ctxt->vctxt.error = quietError;
     ctxt->vctxt.warning = quietError;
-    // libxml2 stops at 256 levels unless told otherwise; a higher limit of ours is the one that holds.
-    const int huge = limits.maxDepth > 256 ? XML_PARSE_HUGE : 0;
+    // libxml2 stops at 256 levels and at text nodes of 10 MB unless told otherwise; a higher depth
+    // limit of ours, or a document that may hold such a text (a byte stream carrying a whole file),
+    // is bounded by the limits checked above instead.
+    const int huge = limits.maxDepth > 256 || xml.size() > 10'000'000 ? XML_PARSE_HUGE : 0;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, xml.data(), int(xml.size()), nullptr, nullptr,
                                       XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | huge);
     std::string problem;
@@ -611,10 +624,12 @@ std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cl
     return readRecord(xml, cls, plan.xmlName, plan.ns, limits);
 }
 
-std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls, std::string_view elementName,
-                                       std::string_view elementNs, const ReadLimits& limits) {
-    DocPtr doc = parseDocument(xml, limits);
-    xmlNodePtr root = xmlDocGetRootElement(doc.get());
+namespace {
+
+// The element a document answers with: its root, or the first element of a SOAP envelope's Body
+// (a Fault there raises SoapFault); it must be elementName in elementNs.
+xmlNodePtr answerElement(xmlDocPtr doc, std::string_view elementName, std::string_view elementNs) {
+    xmlNodePtr root = xmlDocGetRootElement(doc);
     if (!root) throw ReadError("(document)", "no root element");
     xmlNodePtr element = root;
     if (isSoap(root, "Envelope")) {
@@ -629,7 +644,24 @@ std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cl
     if (elementName != C(element->name) || elementNs != nsOf(element))
         throw ReadError(qualified(nsOf(element), C(element->name)),
                         "unexpected element; expected " + qualified(elementNs, elementName));
-    return readRecordElement(element, cls);
+    return element;
+}
+
+} // namespace
+
+std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls, std::string_view elementName,
+                                       std::string_view elementNs, const ReadLimits& limits) {
+    DocPtr doc = parseDocument(xml, limits);
+    return readRecordElement(answerElement(doc.get(), elementName, elementNs), cls);
+}
+
+std::vector<std::uint8_t> readBytes(std::string_view xml, std::string_view elementName, std::string_view elementNs,
+                                    const ReadLimits& limits) {
+    DocPtr doc = parseDocument(xml, limits);
+    xmlNodePtr element = answerElement(doc.get(), elementName, elementNs);
+    if (isNil(element)) throw ReadError(C(element->name), "xsi:nil on a byte stream, which is never nil");
+    std::string scratch;
+    return unbase64(textOf(element, scratch), element);
 }
 
 } // namespace soap

@@ -219,8 +219,16 @@ void writeRecordElement(xmlTextWriterPtr writer, const TRemotable& rec, std::str
     w.record(&rec, rec.soapClass(), elementName, std::string(elementNs), false);
 }
 
-std::string writeRecord(const TRemotable& rec, std::string_view elementName, const WriteOptions& options,
-                        const std::string* elementNs) {
+void writeBytesElement(xmlTextWriterPtr writer, const std::vector<std::uint8_t>& bytes, std::string_view elementName,
+                       std::string_view elementNs) {
+    Writer w(writer);
+    w.simple(elementName, std::string(elementNs), base64(bytes));
+}
+
+namespace {
+
+// A document of one root element that write() puts into the writer.
+template <class Fn> std::string writeDocument(const WriteOptions& options, Fn&& write) {
     xmlBufferPtr buf = xmlBufferCreate();
     if (!buf) throw std::bad_alloc();
     xmlTextWriterPtr tw = xmlNewTextWriterMemory(buf, 0);
@@ -233,8 +241,7 @@ std::string writeRecord(const TRemotable& rec, std::string_view elementName, con
         if (options.indent) xmlTextWriterSetIndent(tw, 1);
         Writer w(tw);
         w.check(xmlTextWriterStartDocument(tw, "1.0", options.encoding.c_str(), nullptr));
-        std::string ns = elementNs ? *elementNs : detail::planFor(rec.soapClass()).ns;
-        w.record(&rec, rec.soapClass(), elementName, ns, false);
+        write(w);
         w.check(xmlTextWriterEndDocument(tw));
         xmlFreeTextWriter(tw);
         tw = nullptr;
@@ -246,6 +253,21 @@ std::string writeRecord(const TRemotable& rec, std::string_view elementName, con
     }
     xmlBufferFree(buf);
     return out;
+}
+
+} // namespace
+
+std::string writeRecord(const TRemotable& rec, std::string_view elementName, const WriteOptions& options,
+                        const std::string* elementNs) {
+    return writeDocument(options, [&](Writer& w) {
+        std::string ns = elementNs ? *elementNs : detail::planFor(rec.soapClass()).ns;
+        w.record(&rec, rec.soapClass(), elementName, ns, false);
+    });
+}
+
+std::string writeBytes(const std::vector<std::uint8_t>& bytes, std::string_view elementName,
+                       std::string_view elementNs, const WriteOptions& options) {
+    return writeDocument(options, [&](Writer& w) { w.simple(elementName, std::string(elementNs), base64(bytes)); });
 }
 
 } // namespace soap

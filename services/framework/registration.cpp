@@ -1,5 +1,7 @@
 #include "services/framework/registration.h"
 
+#include <mutex>
+
 #include "soap/attributes.h"
 #include "soap/namespaces.h"
 
@@ -10,6 +12,9 @@ std::string dataContractNamespace(std::string_view clrNamespace) {
 }
 
 namespace {
+
+std::mutex tablesMutex;
+std::vector<RegisteredTables> tablesRegistered;
 
 std::string attributes(std::string_view key, std::string_view value) {
     if (value.empty()) return {};
@@ -43,6 +48,13 @@ void registerTypes(std::span<const TypeReg> types, std::span<const ClassReg> cla
         reg.RegisterXSClass(c.cls(), namespaces[std::size_t(c.ns)], c.declaredName, c.xmlName, false, false);
     for (const PropNameReg& p : props)
         reg.RegisterExternalPropName(p.cls(), p.property, attributes("ArrayItemName", p.itemName));
+    std::lock_guard lock(tablesMutex);
+    tablesRegistered.push_back({types, classes, props});
+}
+
+std::vector<RegisteredTables> registeredTables() {
+    std::lock_guard lock(tablesMutex);
+    return tablesRegistered;
 }
 
 } // namespace services::framework

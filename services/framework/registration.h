@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "soap/registry.h"
 
@@ -56,5 +57,14 @@ void registerOperations(const soap::InterfaceInfo& info, std::span<const Operati
 // element class, as the table lists them), then the array properties' item names.
 void registerTypes(std::span<const TypeReg> types, std::span<const ClassReg> classes,
                    std::span<const PropNameReg> props, std::span<const std::string> namespaces);
+
+// The tables each registerTypes call registered, in load order: which registry entries a binding
+// made, for checks over the registry.
+struct RegisteredTables {
+    std::span<const TypeReg> types;
+    std::span<const ClassReg> classes;
+    std::span<const PropNameReg> props;
+};
+std::vector<RegisteredTables> registeredTables();
 
 } // namespace services::framework
