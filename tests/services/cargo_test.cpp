@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "WSCargas.h"
+#include "binding_checks.h"
 #include "soap/attributes.h"
 #include "soap/xml.h"
 #include "support/soap_trees.h"
@@ -18,39 +19,12 @@ using soaptrees::XPathView;
 
 namespace {
 
-const std::string kTarget = "http://tempuri.org/";
-const std::string kContracts = "http://schemas.datacontract.org/2004/07/";
-const std::string kArrays = "http://schemas.microsoft.com/2003/10/Serialization/Arrays";
-const std::string kResults = kContracts + "VIV.WebService";
+using namespace bindingchecks;
 const std::string kCarga = kContracts + "Dominio.ObjetosDeValor.WebService.Carga";
-
-std::string attr(const std::string& ns, const std::string& item = {}) {
-    soap::AttributeList a{{"Namespace", ns}};
-    if (!item.empty()) a.emplace_back("ArrayItemName", item);
-    return soap::formatAttributes(a);
-}
 
 const soap::InterfaceEntry& cargas() {
     static const soap::InterfaceEntry e = *soap::InvRegistry().find(ICargas::interfaceInfo().guid);
     return e;
-}
-
-struct LiveCounts {
-    long records = soap::TRemotable::liveCount();
-    long dates = soap::TXSDateTime::liveCount();
-    long decimals = soap::TXSDecimal::liveCount();
-    void expectUnchanged() const {
-        EXPECT_EQ(soap::TRemotable::liveCount(), records);
-        EXPECT_EQ(soap::TXSDateTime::liveCount(), dates);
-        EXPECT_EQ(soap::TXSDecimal::liveCount(), decimals);
-    }
-};
-
-std::string xmlNameOf(const soap::TypeInfo& t, std::string* ns = nullptr) {
-    std::string n, x;
-    EXPECT_TRUE(soap::RemTypeRegistry().typeToXml(t, n, x)) << t.declaredName;
-    if (ns) *ns = n;
-    return x;
 }
 
 } // namespace
@@ -69,12 +43,7 @@ TEST(Cargas, PortTypeAsRegistered) {
 }
 
 TEST(Cargas, FirstMiddleAndLastOperations) {
-    struct Row {
-        std::size_t index;
-        const char* name;
-        std::vector<std::string> params; // name:type
-        const char* result;
-    } rows[] = {
+    const OperationRow rows[] = {
         {0,
          "GerarEncaixeRetira",
          {"carregamentoIntegracao:Carregamento"},
@@ -89,33 +58,12 @@ TEST(Cargas, FirstMiddleAndLastOperations) {
          {"chaveCTe:string", "dataPrevisaoEntrega:string"},
          "RetornoOfboolean"},
     };
-    for (const Row& r : rows) {
-        const soap::MethodDecl& m = ICargas::interfaceInfo().methods[r.index];
-        EXPECT_EQ(m.name, r.name);
-        std::vector<std::string> params;
-        for (const soap::ParamDecl& p : m.params)
-            params.push_back(std::string(p.name) + ":" + std::string(p.typeName));
-        EXPECT_EQ(params, r.params) << r.name;
-        EXPECT_EQ(m.resultKind, soap::Kind::Record);
-        EXPECT_EQ(m.resultType, r.result);
-        EXPECT_EQ(soap::InvRegistry().soapActionFor(cargas().guid, r.name), kTarget + "ICargas/" + r.name);
-        const soap::MethodEntry& reg = cargas().methods[r.index];
-        EXPECT_EQ(reg.name, r.name);
-        EXPECT_EQ(reg.externalName, "");
-        EXPECT_EQ(reg.attributes, "[ReturnName=\"" + std::string(r.name) + "Result\"]");
-        EXPECT_EQ(reg.resultFlags, 5u);
-    }
+    expectOperations(ICargas::interfaceInfo(), rows);
 }
 
 TEST(Cargas, ParameterRegistrationsOfEveryKind) {
     const std::string enums = kContracts + "Dominio.Enumeradores";
-    struct Row {
-        const char* op;
-        const char* param;
-        bool registered;
-        std::string attributes;
-        std::uint32_t flags;
-    } rows[] = {
+    const ParamRow rows[] = {
         // records, nillable, in their type's namespace
         {"AdicionarCargaCompleta", "cargaIntegracaoCompleta", true, attr(kCarga), 4},
         {"GerarEncaixeRetira", "carregamentoIntegracao", true,
@@ -154,16 +102,7 @@ TEST(Cargas, ParameterRegistrationsOfEveryKind) {
         {"AverbarCarga", "AverbarCargaResult", true, attr(kResults), 4},
         {"BuscarCargasPorTransportador", "BuscarCargasPorTransportadorResult", true, attr(kResults), 4},
     };
-    for (const Row& r : rows) {
-        const soap::MethodEntry* m = cargas().method(r.op);
-        ASSERT_NE(m, nullptr) << r.op;
-        const soap::ParamEntry* p = m->param(r.param);
-        EXPECT_EQ(p != nullptr, r.registered) << r.op << " " << r.param;
-        if (!p) continue;
-        EXPECT_EQ(p->externalName, "");
-        EXPECT_EQ(p->attributes, r.attributes) << r.op << " " << r.param;
-        EXPECT_EQ(p->flags, r.flags) << r.op << " " << r.param;
-    }
+    expectParams(cargas(), rows);
     // In order: the parameters that need one, then the result element.
     std::vector<std::string> order;
     for (const soap::ParamEntry& p : cargas().method("AverbarCarga")->params)

@@ -12,6 +12,7 @@
 #include "WSCargas.h"
 #include "WSMDFe.h"
 #include "WSNFe.h"
+#include "binding_checks.h"
 #include "services/bindings.h"
 #include "services/framework/registration.h"
 #include "soap/attributes.h"
@@ -24,34 +25,16 @@ using soaptrees::XPathView;
 
 namespace {
 
-const std::string kTarget = "http://tempuri.org/";
-const std::string kContracts = "http://schemas.datacontract.org/2004/07/";
-const std::string kArrays = "http://schemas.microsoft.com/2003/10/Serialization/Arrays";
+using namespace bindingchecks;
+
 const std::string kMessage = "http://schemas.microsoft.com/Message";
-const std::string kResults = kContracts + "VIV.WebService";
 const std::string kEnums = kContracts + "Dominio.Enumeradores";
 const std::string kEmbarcadorEnums = kContracts + "Dominio.ObjetosDeValor.Embarcador.Enumeradores";
 
 std::string clr(const std::string& label) {
-    return kContracts + (label == "ObjetosDeValor" ? "Dominio.ObjetosDeValor" : "Dominio.ObjetosDeValor." + label);
+    return kContracts +
+           (label == "ObjetosDeValor" ? "Dominio.ObjetosDeValor" : "Dominio.ObjetosDeValor." + label);
 }
-
-std::string attr(const std::string& ns, const std::string& item = {}) {
-    soap::AttributeList a{{"Namespace", ns}};
-    if (!item.empty()) a.emplace_back("ArrayItemName", item);
-    return soap::formatAttributes(a);
-}
-
-struct LiveCounts {
-    long records = soap::TRemotable::liveCount();
-    long dates = soap::TXSDateTime::liveCount();
-    long decimals = soap::TXSDecimal::liveCount();
-    void expectUnchanged() const {
-        EXPECT_EQ(soap::TRemotable::liveCount(), records);
-        EXPECT_EQ(soap::TXSDateTime::liveCount(), dates);
-        EXPECT_EQ(soap::TXSDecimal::liveCount(), decimals);
-    }
-};
 
 soap::InterfaceEntry entry(const soap::InterfaceInfo& info) {
     auto e = soap::InvRegistry().find(info.guid);
@@ -100,148 +83,108 @@ TEST(TransportBindings, PortTypesAsRegistered) {
 }
 
 TEST(TransportBindings, FirstMiddleAndLastOperations) {
-    struct Row {
-        const soap::InterfaceInfo& info;
-        std::size_t index;
-        const char* name;
-        std::vector<std::string> params; // name:type
-        const char* result;
-    } rows[] = {
-        {services::WSCTe::ICTe::interfaceInfo(), 0, "BuscarAverbacaoCTes",
+    const OperationRow cte[] = {
+        {0,
+         "BuscarAverbacaoCTes",
          {"protocolo:Protocolos", "tipoDocumentoRetorno:TipoDocumentoRetorno", "inicio:int", "limite:int"},
          "RetornoOfPaginacaoOfCTeAverbacaopIzbOyUQ51p1vPsU"},
-        {services::WSCTe::ICTe::interfaceInfo(), 28, "EnviarArquivoXMLCTe", {"arquivo:StreamBody"}, "RetornoOfstring"},
-        {services::WSCTe::ICTe::interfaceInfo(), 41, "EnviarCTe", {"cte:CTe", "protocoloCarga:int"}, "RetornoOfboolean"},
-        {services::WSNFe::INFe::interfaceInfo(), 0, "BuscarNotasFiscaisVinculadas",
+        {28, "EnviarArquivoXMLCTe", {"arquivo:StreamBody"}, "RetornoOfstring"},
+        {41, "EnviarCTe", {"cte:CTe", "protocoloCarga:int"}, "RetornoOfboolean"},
+    };
+    const OperationRow nfe[] = {
+        {0,
+         "BuscarNotasFiscaisVinculadas",
          {"protocoloCarga:int", "protocoloPedido:int", "chaveCTe:string", "inicio:int", "limite:int"},
          "RetornoOfPaginacaoOfNotaFiscal6G1AQy_Sx51p1vPsU"},
-        {services::WSNFe::INFe::interfaceInfo(), 17, "ExcluirNotaFiscal", {"protocolo:Protocolos", "protocoloNotaFiscal:int"},
+        {17, "ExcluirNotaFiscal", {"protocolo:Protocolos", "protocoloNotaFiscal:int"}, "RetornoOfboolean"},
+        {33,
+         "VincularNotaFiscal",
+         {"protocolo:Protocolos", "listaNotasFiscaisChaves:ArrayOfNotaFiscalChave"},
          "RetornoOfboolean"},
-        {services::WSNFe::INFe::interfaceInfo(), 33, "VincularNotaFiscal",
-         {"protocolo:Protocolos", "listaNotasFiscaisChaves:ArrayOfNotaFiscalChave"}, "RetornoOfboolean"},
-        {services::WSMDFe::IMDFe::interfaceInfo(), 0, "BuscarMDFes",
-         {"protocoloIntegracaoCarga:int", "tipoDocumentoRetorno:TipoDocumentoRetorno", "inicio:int", "limite:int"},
+    };
+    const OperationRow mdfe[] = {
+        {0,
+         "BuscarMDFes",
+         {"protocoloIntegracaoCarga:int", "tipoDocumentoRetorno:TipoDocumentoRetorno", "inicio:int",
+          "limite:int"},
          "RetornoOfPaginacaoOfMDFeUBGeyIFJ51p1vPsU"},
-        {services::WSMDFe::IMDFe::interfaceInfo(), 5, "EnviarArquivoXMLMDFe", {"arquivo:StreamBody"}, "RetornoOfstring"},
-        {services::WSMDFe::IMDFe::interfaceInfo(), 10, "AtualizarSituacaoMDFeAquaviario",
+        {5, "EnviarArquivoXMLMDFe", {"arquivo:StreamBody"}, "RetornoOfstring"},
+        {10,
+         "AtualizarSituacaoMDFeAquaviario",
          {"chaveMDFe:string", "statusMDFe:StatusMDFe", "protocolo:string", "dataEvento:dateTime",
           "mensagemRetornoSefaz:string", "motivo:string"},
          "RetornoOfboolean"},
     };
-    for (const Row& r : rows) {
-        const soap::MethodDecl& m = r.info.methods[r.index];
-        EXPECT_EQ(m.name, r.name);
-        std::vector<std::string> params;
-        for (const soap::ParamDecl& p : m.params) params.push_back(std::string(p.name) + ":" + std::string(p.typeName));
-        EXPECT_EQ(params, r.params) << r.name;
-        EXPECT_EQ(m.resultKind, soap::Kind::Record);
-        EXPECT_EQ(m.resultType, r.result);
-        EXPECT_EQ(soap::InvRegistry().soapActionFor(r.info.guid, r.name),
-                  kTarget + std::string(r.info.name) + "/" + r.name);
-        const soap::InterfaceEntry e = entry(r.info);
-        EXPECT_EQ(e.methods[r.index].name, r.name);
-        EXPECT_EQ(e.methods[r.index].externalName, "");
-    }
+    expectOperations(services::WSCTe::ICTe::interfaceInfo(), cte);
+    expectOperations(services::WSNFe::INFe::interfaceInfo(), nfe);
+    expectOperations(services::WSMDFe::IMDFe::interfaceInfo(), mdfe);
 }
 
 TEST(TransportBindings, ParameterRegistrationsOfEveryKind) {
     const std::string cargaNs = clr("WebService.Carga");
-    struct Row {
-        const soap::InterfaceInfo& info;
-        const char* op;
-        const char* param;
-        bool registered;
-        std::string attributes;
-        std::uint32_t flags;
-    } rows[] = {
-        // CT-e
-        {services::WSCTe::ICTe::interfaceInfo(), "BuscarCTes", "protocolo", true, attr(cargaNs), 4},
-        {services::WSCTe::ICTe::interfaceInfo(), "BuscarCTes", "tipoDocumentoRetorno", true, attr(kEmbarcadorEnums), 0},
-        {services::WSCTe::ICTe::interfaceInfo(), "BuscarCTes", "inicio", false, "", 0},
-        {services::WSCTe::ICTe::interfaceInfo(), "EnviarArquivoXMLCTe", "arquivo", true, attr(kMessage), 0},
-        {services::WSCTe::ICTe::interfaceInfo(), "VerificarSituacaoCTe", "chavesCTe", true, attr(kArrays, "string"), 4},
-        {services::WSCTe::ICTe::interfaceInfo(), "IntegrarDadosCTesAnteriores", "Ctes", true,
-         attr(clr("Embarcador.CTe"), "CTe"), 4},
-        {services::WSCTe::ICTe::interfaceInfo(), "IntegrarCTesAnteriores", "TokensXMLCtes", true,
-         attr(clr("Embarcador.CTe"), "TokenCte"), 4},
-        {services::WSCTe::ICTe::interfaceInfo(), "GerarCCe", "camposCCe", true, attr(clr("WebService.CTe")), 4},
-        {services::WSCTe::ICTe::interfaceInfo(), "RetornarIntegracaoPagamento", "retornoIntegracaoPagamento", true,
+    const ParamRow cte[] = {
+        {"BuscarCTes", "protocolo", true, attr(cargaNs), 4},
+        {"BuscarCTes", "tipoDocumentoRetorno", true, attr(kEmbarcadorEnums), 0},
+        {"BuscarCTes", "inicio", false, "", 0},
+        {"EnviarArquivoXMLCTe", "arquivo", true, attr(kMessage), 0},
+        {"VerificarSituacaoCTe", "chavesCTe", true, attr(kArrays, "string"), 4},
+        {"IntegrarDadosCTesAnteriores", "Ctes", true, attr(clr("Embarcador.CTe"), "CTe"), 4},
+        {"IntegrarCTesAnteriores", "TokensXMLCtes", true, attr(clr("Embarcador.CTe"), "TokenCte"), 4},
+        {"GerarCCe", "camposCCe", true, attr(clr("WebService.CTe")), 4},
+        {"RetornarIntegracaoPagamento", "retornoIntegracaoPagamento", true,
          attr(clr("Embarcador.Escrituracao")), 4},
-        {services::WSCTe::ICTe::interfaceInfo(), "AnularCTe", "valorCTeSustituicao", false, "", 0},
-        {services::WSCTe::ICTe::interfaceInfo(), "AnularCTe", "observacaoCTeSustituicao", true, "", 4},
-        {services::WSCTe::ICTe::interfaceInfo(), "QuitarTituloCTe", "valorAcrescimo", false, "", 0},
-        {services::WSCTe::ICTe::interfaceInfo(), "QuitarTituloCTe", "valorDesconto", false, "", 0},
-        {services::WSCTe::ICTe::interfaceInfo(), "QuitarTituloCTe", "dataPagamento", true, "", 4},
-        {services::WSCTe::ICTe::interfaceInfo(), "BuscarCTesComplementaresAguardandoIntegracao", "codificarUTF8", true,
-         "", 4},
-        // NF-e
-        {services::WSNFe::INFe::interfaceInfo(), "RemoverNotaFiscal", "notaFiscal", true, attr(cargaNs), 4},
-        {services::WSNFe::INFe::interfaceInfo(), "IntegrarNotaFiscalPorPedido", "Pedido", true, attr(cargaNs), 4},
-        {services::WSNFe::INFe::interfaceInfo(), "IntegrarDadosNotasFiscais", "notasFiscais", true,
-         attr(clr("Embarcador.NFe"), "NotaFiscal"), 4},
-        {services::WSNFe::INFe::interfaceInfo(), "IntegrarNotasFiscais", "TokensXMLNotasFiscais", true,
-         attr(clr("Embarcador.NFe"), "TokenNF"), 4},
-        {services::WSNFe::INFe::interfaceInfo(), "VincularNotaFiscal", "listaNotasFiscaisChaves", true,
-         attr(clr("Embarcador.NFe"), "NotaFiscalChave"), 4},
-        {services::WSNFe::INFe::interfaceInfo(), "IntegrarNotaFiscal", "tokenXML", true, attr(clr("Embarcador.NFe")), 4},
-        {services::WSNFe::INFe::interfaceInfo(), "EnviarDigitalizacaoCanhoto", "canhotoIntegracao", true,
-         attr(clr("Embarcador.NFe")), 4},
-        {services::WSNFe::INFe::interfaceInfo(), "IntegrarNotasFiscaisComAverbacaoeValePedagio", "Averbacao", true,
-         attr(clr("Embarcador.Carga")), 4},
-        {services::WSNFe::INFe::interfaceInfo(), "IntegrarNotasFiscaisComAverbacaoeValePedagio", "ValePedagio", true,
-         attr(clr("MDFe")), 4},
-        {services::WSNFe::INFe::interfaceInfo(), "EnvioNFeColeta", "listaLacres", true, attr(kArrays, "string"), 4},
-        {services::WSNFe::INFe::interfaceInfo(), "EnvioNFeColeta", "listaChaves", true, attr(kArrays, "string"), 4},
-        {services::WSNFe::INFe::interfaceInfo(), "BuscarNotasPorNumeroCarga", "numerosCarga", true,
-         attr(kArrays, "string"), 4},
-        {services::WSNFe::INFe::interfaceInfo(), "EnvioNFeColeta", "taraContainer", false, "", 0},
-        {services::WSNFe::INFe::interfaceInfo(), "EnvioNFeColeta", "numeroOS", true, "", 4},
-        {services::WSNFe::INFe::interfaceInfo(), "EnviarStreamImagemCanhoto", "imagem", true, attr(kMessage), 0},
-        {services::WSNFe::INFe::interfaceInfo(), "EnviarXMLNotaFiscal", "arquivo", true, attr(kMessage), 0},
-        {services::WSNFe::INFe::interfaceInfo(), "EnviarImagemCanhoto", "dataEntregaNotaCliente", true, "", 4},
-        {services::WSNFe::INFe::interfaceInfo(), "EnviarImagemCanhoto", "canhoto", false, "", 0},
-        {services::WSNFe::INFe::interfaceInfo(), "EnviarImagemCanhoto", "serieNota", false, "", 0},
-        // MDF-e
-        {services::WSMDFe::IMDFe::interfaceInfo(), "SolicitarEmissaoMDFe", "mdfeManual", true,
-         attr(clr("WebService.MDFe")), 4},
-        {services::WSMDFe::IMDFe::interfaceInfo(), "EnviarMDFeAquaviario", "mdfeAquaviario", true,
-         attr(clr("WebService.MDFe")), 4},
-        {services::WSMDFe::IMDFe::interfaceInfo(), "BuscarMDFePorProtocolo", "tipoDocumentoRetorno", true,
-         attr(kEmbarcadorEnums), 0},
-        {services::WSMDFe::IMDFe::interfaceInfo(), "AtualizarSituacaoMDFeAquaviario", "statusMDFe", true, attr(kEnums), 0},
-        {services::WSMDFe::IMDFe::interfaceInfo(), "AtualizarSituacaoMDFeAquaviario", "dataEvento", false, "", 0},
-        {services::WSMDFe::IMDFe::interfaceInfo(), "AtualizarSituacaoMDFeAquaviario", "motivo", true, "", 4},
-        {services::WSMDFe::IMDFe::interfaceInfo(), "EnviarArquivoXMLMDFe", "arquivo", true, attr(kMessage), 0},
-        {services::WSMDFe::IMDFe::interfaceInfo(), "BuscarMDFePorProtocolo", "protocoloMDFe", false, "", 0},
+        {"AnularCTe", "valorCTeSustituicao", false, "", 0},
+        {"AnularCTe", "observacaoCTeSustituicao", true, "", 4},
+        {"QuitarTituloCTe", "valorAcrescimo", false, "", 0},
+        {"QuitarTituloCTe", "valorDesconto", false, "", 0},
+        {"QuitarTituloCTe", "dataPagamento", true, "", 4},
+        {"BuscarCTesComplementaresAguardandoIntegracao", "codificarUTF8", true, "", 4},
     };
-    for (const Row& r : rows) {
-        const soap::InterfaceEntry e = entry(r.info);
-        const soap::MethodEntry* m = e.method(r.op);
-        ASSERT_NE(m, nullptr) << r.op;
-        const soap::ParamEntry* p = m->param(r.param);
-        EXPECT_EQ(p != nullptr, r.registered) << r.op << " " << r.param;
-        if (!p) continue;
-        EXPECT_EQ(p->externalName, "");
-        EXPECT_EQ(p->attributes, r.attributes) << r.op << " " << r.param;
-        EXPECT_EQ(p->flags, r.flags) << r.op << " " << r.param;
-    }
+    const ParamRow nfe[] = {
+        {"RemoverNotaFiscal", "notaFiscal", true, attr(cargaNs), 4},
+        {"IntegrarNotaFiscalPorPedido", "Pedido", true, attr(cargaNs), 4},
+        {"IntegrarDadosNotasFiscais", "notasFiscais", true, attr(clr("Embarcador.NFe"), "NotaFiscal"), 4},
+        {"IntegrarNotasFiscais", "TokensXMLNotasFiscais", true, attr(clr("Embarcador.NFe"), "TokenNF"), 4},
+        {"VincularNotaFiscal", "listaNotasFiscaisChaves", true,
+         attr(clr("Embarcador.NFe"), "NotaFiscalChave"), 4},
+        {"IntegrarNotaFiscal", "tokenXML", true, attr(clr("Embarcador.NFe")), 4},
+        {"EnviarDigitalizacaoCanhoto", "canhotoIntegracao", true, attr(clr("Embarcador.NFe")), 4},
+        {"IntegrarNotasFiscaisComAverbacaoeValePedagio", "Averbacao", true, attr(clr("Embarcador.Carga")), 4},
+        {"IntegrarNotasFiscaisComAverbacaoeValePedagio", "ValePedagio", true, attr(clr("MDFe")), 4},
+        {"EnvioNFeColeta", "listaLacres", true, attr(kArrays, "string"), 4},
+        {"EnvioNFeColeta", "listaChaves", true, attr(kArrays, "string"), 4},
+        {"BuscarNotasPorNumeroCarga", "numerosCarga", true, attr(kArrays, "string"), 4},
+        {"EnvioNFeColeta", "taraContainer", false, "", 0},
+        {"EnvioNFeColeta", "numeroOS", true, "", 4},
+        {"EnviarStreamImagemCanhoto", "imagem", true, attr(kMessage), 0},
+        {"EnviarXMLNotaFiscal", "arquivo", true, attr(kMessage), 0},
+        {"EnviarImagemCanhoto", "dataEntregaNotaCliente", true, "", 4},
+        {"EnviarImagemCanhoto", "canhoto", false, "", 0},
+        {"EnviarImagemCanhoto", "serieNota", false, "", 0},
+    };
+    const ParamRow mdfe[] = {
+        {"SolicitarEmissaoMDFe", "mdfeManual", true, attr(clr("WebService.MDFe")), 4},
+        {"EnviarMDFeAquaviario", "mdfeAquaviario", true, attr(clr("WebService.MDFe")), 4},
+        {"BuscarMDFePorProtocolo", "tipoDocumentoRetorno", true, attr(kEmbarcadorEnums), 0},
+        {"AtualizarSituacaoMDFeAquaviario", "statusMDFe", true, attr(kEnums), 0},
+        {"AtualizarSituacaoMDFeAquaviario", "dataEvento", false, "", 0},
+        {"AtualizarSituacaoMDFeAquaviario", "motivo", true, "", 4},
+        {"EnviarArquivoXMLMDFe", "arquivo", true, attr(kMessage), 0},
+        {"BuscarMDFePorProtocolo", "protocoloMDFe", false, "", 0},
+    };
+    expectParams(entry(services::WSCTe::ICTe::interfaceInfo()), cte);
+    expectParams(entry(services::WSNFe::INFe::interfaceInfo()), nfe);
+    expectParams(entry(services::WSMDFe::IMDFe::interfaceInfo()), mdfe);
     // In order: the parameters that need one, then the result element.
     std::vector<std::string> order;
-    const soap::InterfaceEntry cte = entry(services::WSCTe::ICTe::interfaceInfo());
-    for (const soap::ParamEntry& p : cte.method("AnularCTe")->params)
+    const soap::InterfaceEntry port = entry(services::WSCTe::ICTe::interfaceInfo());
+    for (const soap::ParamEntry& p : port.method("AnularCTe")->params)
         order.push_back(p.name);
     EXPECT_EQ(order, (std::vector<std::string>{"dataEventoDesacordo", "cnpjTomador", "observacaoCTeAnulacao",
                                                "observacaoCTeSustituicao", "AnularCTeResult"}));
 }
 
 namespace {
-
-std::string xmlNameOf(const soap::TypeInfo& t, std::string* ns = nullptr) {
-    std::string n, x;
-    EXPECT_TRUE(soap::RemTypeRegistry().typeToXml(t, n, x)) << t.declaredName;
-    if (ns) *ns = n;
-    return x;
-}
 
 struct ClassRow {
     const soap::ClassInfo& record;
@@ -305,15 +248,16 @@ TEST(TransportBindings, SharedRecordsUnderEachBindingsOwnClassNames) {
         {T::CTe4::classInfo(), T::CTe::classInfo(), "CTe4", "CTe", "CTe", clr("WebService.CTe")},
         {T::Empresa2::classInfo(), T::Empresa::classInfo(), "Empresa2", "Empresa", "Empresa",
          clr("Embarcador.Pessoas")},
-        {T::Veiculo2::classInfo(), T::Veiculo::classInfo(), "Veiculo2", "Veiculo", "Veiculo", clr("Embarcador.Frota")},
+        {T::Veiculo2::classInfo(), T::Veiculo::classInfo(), "Veiculo2", "Veiculo", "Veiculo",
+         clr("Embarcador.Frota")},
         {T::Motorista3::classInfo(), T::Motorista::classInfo(), "Motorista3", "Motorista", "Motorista",
          clr("Embarcador.Carga")},
         {T::Motorista4::classInfo(), T::Motorista2::classInfo(), "Motorista4", "Motorista2", "Motorista",
          clr("ObjetosDeValor")},
-        {T::CTeComplementar4::classInfo(), T::CTeComplementar2::classInfo(), "CTeComplementar4", "CTeComplementar2",
-         "CTeComplementar", clr("Embarcador.CTe")},
-        {T::CTeComplementar3::classInfo(), T::CTeComplementar::classInfo(), "CTeComplementar3", "CTeComplementar",
-         "CTeComplementar", clr("WebService.CTe")},
+        {T::CTeComplementar4::classInfo(), T::CTeComplementar2::classInfo(), "CTeComplementar4",
+         "CTeComplementar2", "CTeComplementar", clr("Embarcador.CTe")},
+        {T::CTeComplementar3::classInfo(), T::CTeComplementar::classInfo(), "CTeComplementar3",
+         "CTeComplementar", "CTeComplementar", clr("WebService.CTe")},
         {T::RetornoOfPaginacaoOfCTepIzbOyUQ51p1vPsU2::classInfo(),
          T::RetornoOfPaginacaoOfCTepIzbOyUQ51p1vPsU::classInfo(), "RetornoOfPaginacaoOfCTepIzbOyUQ51p1vPsU2",
          "RetornoOfPaginacaoOfCTepIzbOyUQ51p1vPsU", "RetornoOfPaginacaoOfCTepIzbOyUQ51p1vPsU", kResults},
@@ -324,32 +268,40 @@ TEST(TransportBindings, SharedRecordsUnderEachBindingsOwnClassNames) {
          clr("WebService.Carga")},
         {N::NotaFiscal4::classInfo(), N::NotaFiscal2::classInfo(), "NotaFiscal4", "NotaFiscal2", "NotaFiscal",
          clr("Embarcador.NFe")},
-        {N::CentroResultado2::classInfo(), N::CentroResultado::classInfo(), "CentroResultado2", "CentroResultado",
-         "CentroResultado", clr("Embarcador.Financeiro")},
-        {N::Filial2::classInfo(), N::Filial::classInfo(), "Filial2", "Filial", "Filial", clr("Embarcador.Filial")},
-        {N::Produto2::classInfo(), N::Produto::classInfo(), "Produto2", "Produto", "Produto", clr("Embarcador.Pedido")},
-        {N::Veiculo2::classInfo(), N::Veiculo::classInfo(), "Veiculo2", "Veiculo", "Veiculo", clr("Embarcador.Frota")},
+        {N::CentroResultado2::classInfo(), N::CentroResultado::classInfo(), "CentroResultado2",
+         "CentroResultado", "CentroResultado", clr("Embarcador.Financeiro")},
+        {N::Filial2::classInfo(), N::Filial::classInfo(), "Filial2", "Filial", "Filial",
+         clr("Embarcador.Filial")},
+        {N::Produto2::classInfo(), N::Produto::classInfo(), "Produto2", "Produto", "Produto",
+         clr("Embarcador.Pedido")},
+        {N::Veiculo2::classInfo(), N::Veiculo::classInfo(), "Veiculo2", "Veiculo", "Veiculo",
+         clr("Embarcador.Frota")},
         {N::Motorista2::classInfo(), N::Motorista::classInfo(), "Motorista2", "Motorista", "Motorista",
          clr("Embarcador.Carga")},
-        {N::Pedido2::classInfo(), N::Pedido::classInfo(), "Pedido2", "Pedido", "Pedido", clr("WebService.Carga")},
-        {N::Empresa4::classInfo(), N::Empresa2::classInfo(), "Empresa4", "Empresa2", "Empresa", clr("ObjetosDeValor")},
-        {N::ValePedagio2::classInfo(), N::ValePedagio::classInfo(), "ValePedagio2", "ValePedagio", "ValePedagio",
-         clr("MDFe")},
+        {N::Pedido2::classInfo(), N::Pedido::classInfo(), "Pedido2", "Pedido", "Pedido",
+         clr("WebService.Carga")},
+        {N::Empresa4::classInfo(), N::Empresa2::classInfo(), "Empresa4", "Empresa2", "Empresa",
+         clr("ObjetosDeValor")},
+        {N::ValePedagio2::classInfo(), N::ValePedagio::classInfo(), "ValePedagio2", "ValePedagio",
+         "ValePedagio", clr("MDFe")},
         // MDF-e: its five renames and its own records
-        {M::Empresa3::classInfo(), M::Empresa::classInfo(), "Empresa3", "Empresa", "Empresa", clr("ObjetosDeValor")},
+        {M::Empresa3::classInfo(), M::Empresa::classInfo(), "Empresa3", "Empresa", "Empresa",
+         clr("ObjetosDeValor")},
         {M::Empresa4::classInfo(), M::Empresa2::classInfo(), "Empresa4", "Empresa2", "Empresa",
          clr("Embarcador.Pessoas")},
-        {M::CentroResultado2::classInfo(), M::CentroResultado::classInfo(), "CentroResultado2", "CentroResultado",
-         "CentroResultado", clr("Embarcador.Financeiro")},
+        {M::CentroResultado2::classInfo(), M::CentroResultado::classInfo(), "CentroResultado2",
+         "CentroResultado", "CentroResultado", clr("Embarcador.Financeiro")},
         {M::Motorista2::classInfo(), M::Motorista::classInfo(), "Motorista2", "Motorista", "Motorista",
          clr("Embarcador.Carga")},
-        {M::Veiculo2::classInfo(), M::Veiculo::classInfo(), "Veiculo2", "Veiculo", "Veiculo", clr("Embarcador.Frota")},
-        {M::ValePedagio2::classInfo(), M::ValePedagio::classInfo(), "ValePedagio2", "ValePedagio", "ValePedagio",
-         clr("MDFe")},
+        {M::Veiculo2::classInfo(), M::Veiculo::classInfo(), "Veiculo2", "Veiculo", "Veiculo",
+         clr("Embarcador.Frota")},
+        {M::ValePedagio2::classInfo(), M::ValePedagio::classInfo(), "ValePedagio2", "ValePedagio",
+         "ValePedagio", clr("MDFe")},
         {M::MDFe2::classInfo(), M::MDFe::classInfo(), "MDFe2", "MDFe", "MDFe", clr("WebService.MDFe")},
         {M::CIOT2::classInfo(), M::CIOT::classInfo(), "CIOT2", "CIOT", "CIOT", clr("MDFe")},
     };
-    for (const ClassRow& r : rows) expectClasses(r);
+    for (const ClassRow& r : rows)
+        expectClasses(r);
 
     // A lookup by XML name and namespace finds one binding's class; each binding holds its own.
     expectSameRecord(T::Localidade2::classInfo(), C::Localidade2::classInfo());
@@ -366,7 +318,8 @@ TEST(TransportBindings, SharedRecordsUnderEachBindingsOwnClassNames) {
             if (p.name == name) return p;
         throw std::runtime_error("no field " + std::string(name));
     };
-    EXPECT_EQ(&field(M::MDFe2::classInfo(), "TransportadoraEmitente").recordClass(), &M::Empresa4::classInfo());
+    EXPECT_EQ(&field(M::MDFe2::classInfo(), "TransportadoraEmitente").recordClass(),
+              &M::Empresa4::classInfo());
     EXPECT_EQ(&field(M::MDFeAquaviario2::classInfo(), "TransportadoraEmitente").recordClass(),
               &M::Empresa3::classInfo());
     // The NF-e's two NotaFiscal: the parameter of RemoverNotaFiscal and the items of the invoice lists.
@@ -398,11 +351,13 @@ TEST(TransportBindings, EnumerationsAndArrayTypesOfEachBinding) {
         {N::UnidadeMedida_Info, "UnidadeMedida", "UnidadeMedida", kEnums},
         {N::ArrayOfNotaFiscal_Info, "ArrayOfNotaFiscal", "ArrayOfNotaFiscal", clr("Embarcador.NFe")},
         {N::ArrayOfNotaFiscal2_Info, "ArrayOfNotaFiscal2", "ArrayOfNotaFiscal", clr("WebService.Carga")},
-        {N::ArrayOfDadosNotaFiscal_Info, "ArrayOfDadosNotaFiscal", "ArrayOfDadosNotaFiscal", clr("WebService.NFe")},
+        {N::ArrayOfDadosNotaFiscal_Info, "ArrayOfDadosNotaFiscal", "ArrayOfDadosNotaFiscal",
+         clr("WebService.NFe")},
         {N::StreamBody_Info, "StreamBody", "StreamBody", kMessage},
         {M::TipoModalMDFe_Info, "TipoModalMDFe", "TipoModalMDFe", kEmbarcadorEnums},
         {M::StatusMDFe_Info, "StatusMDFe", "StatusMDFe", kEnums},
-        {M::ArrayOfTerminalPorto_Info, "ArrayOfTerminalPorto", "ArrayOfTerminalPorto", clr("Embarcador.Carga")},
+        {M::ArrayOfTerminalPorto_Info, "ArrayOfTerminalPorto", "ArrayOfTerminalPorto",
+         clr("Embarcador.Carga")},
         {M::ArrayOfValePedagio_Info, "ArrayOfValePedagio", "ArrayOfValePedagio", clr("MDFe")},
         {M::ArrayOfint_Info, "ArrayOfint", "ArrayOfint", kArrays},
     };
@@ -430,16 +385,21 @@ TEST(TransportBindings, TheServicesCountsHoldInTheRegistry) {
         const soap::ClassInfo& (*member)(); // a class of the binding, to find its tables
         std::size_t records, enums, arrays, arrayprops, operations;
     } rows[] = {
-        {services::WSCargas::ICargas::interfaceInfo(), &services::WSCargas::Localidade2::classInfo, 234, 91, 89, 117, 101},
-        {services::WSCTe::ICTe::interfaceInfo(), &services::WSCTe::Localidade2::classInfo, 119, 62, 49, 53, 42},
-        {services::WSNFe::INFe::interfaceInfo(), &services::WSNFe::Localidade2::classInfo, 87, 50, 30, 32, 34},
-        {services::WSMDFe::IMDFe::interfaceInfo(), &services::WSMDFe::Localidade2::classInfo, 47, 32, 17, 21, 11},
+        {services::WSCargas::ICargas::interfaceInfo(), &services::WSCargas::Localidade2::classInfo, 234, 91,
+         89, 117, 101},
+        {services::WSCTe::ICTe::interfaceInfo(), &services::WSCTe::Localidade2::classInfo, 119, 62, 49, 53,
+         42},
+        {services::WSNFe::INFe::interfaceInfo(), &services::WSNFe::Localidade2::classInfo, 87, 50, 30, 32,
+         34},
+        {services::WSMDFe::IMDFe::interfaceInfo(), &services::WSMDFe::Localidade2::classInfo, 47, 32, 17, 21,
+         11},
     };
     const auto tables = services::framework::registeredTables();
     std::vector<std::size_t> order;
     for (const Row& r : rows) {
         auto it = std::find_if(tables.begin(), tables.end(), [&](const auto& t) {
-            return std::any_of(t.classes.begin(), t.classes.end(), [&](const auto& c) { return c.cls == r.member; });
+            return std::any_of(t.classes.begin(), t.classes.end(),
+                               [&](const auto& c) { return c.cls == r.member; });
         });
         ASSERT_NE(it, tables.end()) << r.port.name;
         order.push_back(std::size_t(it - tables.begin()));
@@ -525,7 +485,7 @@ TEST(TransportBindings, PagedResultsRoundTripWithTheirItems) {
     using namespace services;
     roundTrip<WSCTe::RetornoOfPaginacaoOfCTepIzbOyUQ51p1vPsU2>("BuscarCTesResult", kResults, 3, 4);
     roundTrip<WSNFe::RetornoOfPaginacaoOfNotaFiscal6G1AQy_Sx51p1vPsU2>("BuscarNotasFiscaisVinculadasResult",
-                                                                        kResults, 3, 4);
+                                                                       kResults, 3, 4);
     roundTrip<WSMDFe::RetornoOfPaginacaoOfMDFeUBGeyIFJ51p1vPsU2>("BuscarMDFesResult", kResults, 3, 4);
 
     // A page as the service answers it: Itens of the page's own item records, then the total.
@@ -548,7 +508,8 @@ TEST(TransportBindings, PagedResultsRoundTripWithTheirItems) {
     EXPECT_EQ(x.text("namespace-uri(" + itens + "/*[1]/" + el("ProtocolosDeCTe") + "/*[1])"), kArrays);
     EXPECT_EQ(x.text("local-name(" + itens + "/*[1]/" + el("ProtocolosDeCTe") + "/*[1])"), "int");
     EXPECT_EQ(x.text("/*/" + el("Objeto") + "/" + el("NumeroTotalDeRegistro")), "2");
-    auto back = soap::readRecord<WSMDFe::RetornoOfPaginacaoOfMDFeUBGeyIFJ51p1vPsU2>(xml, "BuscarMDFesResult", kResults);
+    auto back = soap::readRecord<WSMDFe::RetornoOfPaginacaoOfMDFeUBGeyIFJ51p1vPsU2>(xml, "BuscarMDFesResult",
+                                                                                    kResults);
     ASSERT_EQ(back->Objeto()->Itens().size(), 2u);
     EXPECT_EQ(back->Objeto()->Itens()[0]->StatusMDFe(), WSMDFe::StatusMDFe::Autorizado);
     EXPECT_FALSE(back->Objeto()->Itens()[1]->Chave_Specified());
@@ -559,7 +520,8 @@ namespace {
 std::vector<std::uint8_t> fileOf(std::size_t size, unsigned seed) {
     std::vector<std::uint8_t> bytes(size);
     std::mt19937 gen(seed);
-    for (auto& b : bytes) b = std::uint8_t(gen());
+    for (auto& b : bytes)
+        b = std::uint8_t(gen());
     return bytes;
 }
 
@@ -567,8 +529,8 @@ std::vector<std::uint8_t> fileOf(std::size_t size, unsigned seed) {
 
 TEST(TransportBindings, StreamBodyCarriesAWholeFile) {
     // 5 MB, and a file whose base64 text is past libxml2's default cap on one text node (10 MB).
-    for (std::size_t size : {std::size_t(5) << 20, std::size_t(9) << 20, std::size_t(0), std::size_t(1),
-                             std::size_t(2)}) {
+    for (std::size_t size :
+         {std::size_t(5) << 20, std::size_t(9) << 20, std::size_t(0), std::size_t(1), std::size_t(2)}) {
         const std::vector<std::uint8_t> file = fileOf(size, unsigned(size));
         const std::string xml = soap::writeBytes(file, "arquivo", kMessage);
         EXPECT_EQ(xml.size() > (size + 2) / 3 * 4, true);
@@ -578,9 +540,10 @@ TEST(TransportBindings, StreamBodyCarriesAWholeFile) {
         EXPECT_EQ(soap::readBytes(xml, "arquivo", kMessage) == file, true) << size;
     }
     // Inside a SOAP envelope, line-wrapped as some encoders write it.
-    const std::string envelope =
-        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-        "<arquivo xmlns=\"" + kMessage + "\">PD94bWwg\n dmVyc2lvbj0iMS4wIj8+</arquivo></s:Body></s:Envelope>";
+    const std::string envelope = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                                 "<arquivo xmlns=\"" +
+                                 kMessage +
+                                 "\">PD94bWwg\n dmVyc2lvbj0iMS4wIj8+</arquivo></s:Body></s:Envelope>";
     const std::vector<std::uint8_t> text = soap::readBytes(envelope, "arquivo", kMessage);
     EXPECT_EQ(std::string(text.begin(), text.end()), "<?xml version=\"1.0\"?>");
 }
@@ -596,10 +559,12 @@ TEST(TransportBindings, MalformedStreamBodyNamesTheElement) {
             EXPECT_EQ(e.problem(), "malformed base64 content") << content;
         }
     }
-    EXPECT_THROW(soap::readBytes("<arquivo xmlns=\"" + kMessage +
-                                     "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:nil=\"true\"/>",
-                                 "arquivo", kMessage),
-                 soap::ReadError);
+    EXPECT_THROW(
+        soap::readBytes("<arquivo xmlns=\"" + kMessage +
+                            "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:nil=\"true\"/>",
+                        "arquivo", kMessage),
+        soap::ReadError);
     EXPECT_THROW(soap::readBytes(open + "QUJD</arquivo>", "imagem", kMessage), soap::ReadError);
-    EXPECT_EQ(soap::readBytes(open + "QUJD</arquivo>", "arquivo", kMessage), (std::vector<std::uint8_t>{'A', 'B', 'C'}));
+    EXPECT_EQ(soap::readBytes(open + "QUJD</arquivo>", "arquivo", kMessage),
+              (std::vector<std::uint8_t>{'A', 'B', 'C'}));
 }
