@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "soap/attributes.h"
 #include "soap/registry.h"
-#include "soap/xsdatetime.h"
-#include "soap/xsdecimal.h"
+#include "support/soap_checks.h"
+#include "support/soap_trees.h"
 
 namespace bindingchecks {
 
@@ -21,21 +20,10 @@ inline const std::string kResults = kContracts + "VIV.WebService";
 
 // A parameter's attribute text: its namespace and, for an array, the item element's name.
 inline std::string attr(const std::string& ns, const std::string& item = {}) {
-    soap::AttributeList a{{"Namespace", ns}};
-    if (!item.empty()) a.emplace_back("ArrayItemName", item);
-    return soap::formatAttributes(a);
+    return soaptrees::paramAttributes(ns, item);
 }
 
-struct LiveCounts {
-    long records = soap::TRemotable::liveCount();
-    long dates = soap::TXSDateTime::liveCount();
-    long decimals = soap::TXSDecimal::liveCount();
-    void expectUnchanged() const {
-        EXPECT_EQ(soap::TRemotable::liveCount(), records);
-        EXPECT_EQ(soap::TXSDateTime::liveCount(), dates);
-        EXPECT_EQ(soap::TXSDecimal::liveCount(), decimals);
-    }
-};
+using soaptrees::LiveCounts;
 
 inline std::string xmlNameOf(const soap::TypeInfo& t, std::string* ns = nullptr) {
     std::string n, x;

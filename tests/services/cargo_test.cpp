@@ -367,7 +367,7 @@ TEST(Cargas, ProprietarioHoldsSevenValuesAndFreesFourObjects) {
         EXPECT_EQ(soap::TXSDecimal::liveCount(), counts.decimals + 1);
         EXPECT_FALSE(p.NumeroCompraValePedagio_Specified());
     }
-    counts.expectUnchanged();
+    EXPECT_EQ(counts.leaks(), "");
 }
 
 TEST(Cargas, GrupoPessoaFreesEveryItemOfBothArrays) {
@@ -379,7 +379,7 @@ TEST(Cargas, GrupoPessoaFreesEveryItemOfBothArrays) {
         EXPECT_EQ(soap::TRemotable::liveCount(), counts.records + 4);
         std::unique_ptr<soap::TRemotable> base(g.release()); // freed through the base
     }
-    counts.expectUnchanged();
+    EXPECT_EQ(counts.leaks(), "");
 }
 
 TEST(Cargas, BookingRecordsAreWrittenWhole) {
@@ -437,7 +437,7 @@ TEST(Cargas, DeepRequestRoundTripsIntoAnEqualTree) {
         EXPECT_TRUE(back->Pedidos()[1]->Destinatario_Specified());
         EXPECT_EQ(soap::writeRecord(*back, "cargaIntegracaoCompleta"), xml);
     }
-    counts.expectUnchanged();
+    EXPECT_EQ(counts.leaks(), "");
 }
 
 TEST(Cargas, DestroyingAFilledTreeFreesEverythingOnce) {
@@ -462,7 +462,7 @@ TEST(Cargas, DestroyingAFilledTreeFreesEverythingOnce) {
         EXPECT_EQ(soap::TXSDateTime::liveCount(), counts.dates + census.dates) << c.name;
         EXPECT_EQ(soap::TXSDecimal::liveCount(), counts.decimals + census.decimals) << c.name;
         tree.reset();
-        counts.expectUnchanged();
+        EXPECT_EQ(counts.leaks(), "");
     }
     Fronteira2 f;
     soaptrees::fill(f, 3);
@@ -510,7 +510,7 @@ TEST(Cargas, BadAnswersNameTheElementAndLeakNothing) {
             EXPECT_EQ(e.element(), c.element) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
         }
-        counts.expectUnchanged();
+        EXPECT_EQ(counts.leaks(), "");
     }
     // A booking date in a form the reader does not take.
     LiveCounts counts;
@@ -527,5 +527,5 @@ TEST(Cargas, BadAnswersNameTheElementAndLeakNothing) {
             }
         },
         soap::ReadError);
-    counts.expectUnchanged();
+    EXPECT_EQ(counts.leaks(), "");
 }

@@ -331,12 +331,7 @@ TEST(TransportBindings, EnumerationsAndArrayTypesOfEachBinding) {
     namespace T = services::WSCTe;
     namespace N = services::WSNFe;
     namespace M = services::WSMDFe;
-    struct Row {
-        const soap::TypeInfo& type;
-        const char* declared;
-        const char* xml;
-        std::string ns;
-    } rows[] = {
+    const soaptrees::TypeRow rows[] = {
         {T::TipoDocumentoRetorno_Info, "TipoDocumentoRetorno", "TipoDocumentoRetorno", kEmbarcadorEnums},
         {T::UnidadeMedida2_Info, "UnidadeMedida2", "UnidadeMedida", kEnums},
         {T::StreamBody_Info, "StreamBody", "StreamBody", kMessage},
@@ -361,13 +356,8 @@ TEST(TransportBindings, EnumerationsAndArrayTypesOfEachBinding) {
         {M::ArrayOfValePedagio_Info, "ArrayOfValePedagio", "ArrayOfValePedagio", clr("MDFe")},
         {M::ArrayOfint_Info, "ArrayOfint", "ArrayOfint", kArrays},
     };
-    for (const Row& r : rows) {
-        auto e = soap::RemTypeRegistry().find(r.type);
-        ASSERT_TRUE(e) << r.declared;
-        EXPECT_EQ(e->declaredName, r.declared);
-        EXPECT_EQ(e->xmlName, r.xml) << r.declared;
-        EXPECT_EQ(e->ns, r.ns) << r.declared;
-    }
+    for (const soaptrees::TypeRow& r : rows)
+        EXPECT_EQ(soaptrees::registeredAs(r), "") << r.declared;
     EXPECT_NE(&T::TipoPessoa_Info, &services::WSCargas::TipoPessoa_Info);
     EXPECT_EQ(T::TipoDocumentoRetorno_Info.values.size(), 4u);
     EXPECT_EQ(T::TipoDocumentoRetorno_Info.values[3], "Todos");
@@ -468,7 +458,7 @@ template <class T> void roundTrip(const char* element, const std::string& ns, in
         EXPECT_EQ(soap::writeRecord(*back, element, {}, &ns), xml);
         EXPECT_EQ(soap::TRemotable::liveCount(), counts.records + 2 * c.records);
     }
-    counts.expectUnchanged();
+    EXPECT_EQ(counts.leaks(), "");
 }
 
 } // namespace
