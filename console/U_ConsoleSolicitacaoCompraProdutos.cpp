@@ -19,9 +19,9 @@
 #include <map>
 
 #include "console/console_query.h"
+#include "dbhelpers/db_helpers.h"
 #include "forms/NumEdit.h"
 #include "grid/grid_view.h"
-#include "dbhelpers/db_helpers.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -36,10 +36,10 @@ namespace {
 // The four 16 by 16 pictures of the console, by their index in its image list (the status column
 // stores the index).
 enum Imagem : int {
-    EstoqueNoMinimo = 0,     // stock at or below the minimum
-    CoberturaCurta = 1,      // coverage below the lead time
-    CoberturaNoLimite = 2,   // coverage equal to the lead time
-    Lupa = 3,                // the glyph of the search and list buttons
+    EstoqueNoMinimo = 0,   // stock at or below the minimum
+    CoberturaCurta = 1,    // coverage below the lead time
+    CoberturaNoLimite = 2, // coverage equal to the lead time
+    Lupa = 3,              // the glyph of the search and list buttons
 };
 
 QIcon icone(Imagem qual) {
@@ -153,8 +153,7 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     }
 
     cxImageList1 = new grid::ImageList("cxImageList1", this);
-    for (Imagem i : {EstoqueNoMinimo, CoberturaCurta, CoberturaNoLimite, Lupa})
-        cxImageList1->add(icone(i));
+    for (Imagem i : {EstoqueNoMinimo, CoberturaCurta, CoberturaNoLimite, Lupa}) cxImageList1->add(icone(i));
 
     Q_Principal = criaQ_Principal(*this);
     updPrincipal = std::make_unique<dataaccess::UpdateSQL>();
@@ -197,8 +196,7 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     edtAlmoxarifado->installEventFilter(this);
 }
 
-TF_ConsoleSolicitacaoCompraProdutos::~TF_ConsoleSolicitacaoCompraProdutos() {
-}
+TF_ConsoleSolicitacaoCompraProdutos::~TF_ConsoleSolicitacaoCompraProdutos() {}
 
 // The user's settings of the module, in the user's configuration folder.
 QSettings& TF_ConsoleSolicitacaoCompraProdutos::configuracoes() {
@@ -268,7 +266,8 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaColunas(grid::BandedTableView* v)
 
     v->createColumns(
         {
-            {"grdPrincipalColumnSELECIONADO", "SELECIONADO", "...", 39, &grdPrincipalColumnSELECIONADO, 0, 0, "#FEE789"},
+            {"grdPrincipalColumnSELECIONADO", "SELECIONADO", "...", 39, &grdPrincipalColumnSELECIONADO, 0, 0,
+             "#FEE789"},
             {"grdPrincipalColumn2", "CODIGO_PRODUTO", "Código", 61, nullptr, 0, 1, nullptr},
             {"grdPrincipalColumn3", "DESCRICAO", "Descrição", 207, nullptr, 0, 2, nullptr},
             {"grdPrincipalColumn4", "CODIGO_UNIDADE_MEDIDA", "Unid", 51, nullptr, 0, 3, nullptr},
@@ -281,16 +280,20 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaColunas(grid::BandedTableView* v)
             {"grdPrincipalColumn8", "ESTOQUE_ATUAL", "Atual", 0, nullptr, 2, 0, "#9FCFFF"},
             {"grdPrincipalColumn9", "ESTOQUE_ATUAL_VOLUME", "Volumes", 0, nullptr, 2, 1, "#9FCFFF"},
             {"grdPrincipalColumn10", "CUSTO_MEDIO", "CMP", 0, nullptr, 2, 2, "#0078F0"},
-            {"grdPrincipalColumn11", "QUANTIDADE_SOLICITADA", "Solicitado", 0, &grdPrincipalColumn11, 3, 0, "#FFBB77"},
-            {"grdPrincipalColumn12", "QUANTIDADE_COMPRADA", "Comprado", 0, &grdPrincipalColumn12, 3, 1, "#FFBB77"},
+            {"grdPrincipalColumn11", "QUANTIDADE_SOLICITADA", "Solicitado", 0, &grdPrincipalColumn11, 3, 0,
+             "#FFBB77"},
+            {"grdPrincipalColumn12", "QUANTIDADE_COMPRADA", "Comprado", 0, &grdPrincipalColumn12, 3, 1,
+             "#FFBB77"},
             {"grdPrincipalColumn13", "MEDIA_VENDAS_MES", "p/ Mês", 0, nullptr, 4, 0, "#B9FFB9"},
             {"grdPrincipalColumn14", "MEDIA_VENDA_POR_SEMANA", "p/ Sem.", 0, nullptr, 4, 1, "#008000"},
             {"grdPrincipalColumn15", "TOTAL_VENDAS_TERC_SEMANA", "Sem -3", 0, nullptr, 4, 2, "#B9FFB9"},
             {"grdPrincipalColumn16", "TOTAL_VENDAS_SEG_SEMANA", "Sem -2", 0, nullptr, 4, 3, "#B9FFB9"},
             {"grdPrincipalColumn17", "TOTAL_VENDAS_PRIM_SEMANA", "Sem -1", 0, nullptr, 4, 4, "#B9FFB9"},
             {"grdPrincipalColumn18", "DATA_DURACAO_ESTOQUE", "Cobertura", 0, nullptr, 5, 0, nullptr},
-            {"grdPrincipalColumnQUANTIDADE", "QUANTIDADE_RECOMENDADA", "Quantidade", 0, &grdPrincipalColumnQUANTIDADE, 5, 1, "#FEE789"},
-            {"grdPrincipalColumnPREVISAOENTREGA", "PREVISAO_ENTREGA", "Previsão Entrega", 0, &grdPrincipalColumnPREVISAOENTREGA, 5, 2, "#FEE789"},
+            {"grdPrincipalColumnQUANTIDADE", "QUANTIDADE_RECOMENDADA", "Quantidade", 0,
+             &grdPrincipalColumnQUANTIDADE, 5, 1, "#FEE789"},
+            {"grdPrincipalColumnPREVISAOENTREGA", "PREVISAO_ENTREGA", "Previsão Entrega", 0,
+             &grdPrincipalColumnPREVISAOENTREGA, 5, 2, "#FEE789"},
             {"grdPrincipalColumnOBS", "OBSERVACAO", "Obs", 35, &grdPrincipalColumnOBS, 5, 3, "#FEE789"},
             {"grdPrincipalColumn22", "STATUS_ESTOQUE", "ST", 0, &grdPrincipalColumn22, 5, 4, nullptr},
         },
@@ -334,11 +337,10 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaEditores() {
     }
     grdPrincipalColumn22->editor = grid::EditorKind::ImageList;
     grdPrincipalColumn22->imageList.images = cxImageList1;
-    grdPrincipalColumn22->imageList.items = {
-        {Value(0.0), EstoqueNoMinimo, {}},
-        {Value(1.0), CoberturaCurta, {}},
-        {Value(2.0), CoberturaNoLimite, {}},
-        {Value(), -1, {}}};
+    grdPrincipalColumn22->imageList.items = {{Value(0.0), EstoqueNoMinimo, {}},
+                                             {Value(1.0), CoberturaCurta, {}},
+                                             {Value(2.0), CoberturaNoLimite, {}},
+                                             {Value(), -1, {}}};
 }
 
 // Sums in the footers of the grouping by product line, each under its own column.
@@ -561,14 +563,15 @@ grid::xl::Sheet TF_ConsoleSolicitacaoCompraProdutos::parametrosDoExporte() {
     };
     grid::xl::Row cabecalho;
     cabecalho.kind = grid::xl::RowKind::Header;
-    cabecalho.cells = {texto(QString::fromUtf8("Parâmetro")), texto("Valor"), texto(QString::fromUtf8("Descrição"))};
+    cabecalho.cells = {texto(QString::fromUtf8("Parâmetro")), texto("Valor"),
+                       texto(QString::fromUtf8("Descrição"))};
     folha.rows.push_back(std::move(cabecalho));
 
     const bool pesquisado = Q_Principal->active();
     const double empresa = telok::EmpresaAtual().asFloat();
     linha("Empresa", numero(empresa), QString::fromStdString(telok::NomeDaEmpresa(empresa)));
-    const double almoxarifado =
-        pesquisado ? Q_Principal->paramByName("CODIGO_ALMOXARIFADO").value().asFloat() : edtAlmoxarifado->Value();
+    const double almoxarifado = pesquisado ? Q_Principal->paramByName("CODIGO_ALMOXARIFADO").value().asFloat()
+                                           : edtAlmoxarifado->Value();
     QString nomeAlmoxarifado;
     {
         Query q("Data_Base");
@@ -580,17 +583,18 @@ grid::xl::Sheet TF_ConsoleSolicitacaoCompraProdutos::parametrosDoExporte() {
     linha("Almoxarifado", numero(almoxarifado), nomeAlmoxarifado);
     linha("Média dos Últimos (Meses)",
           numero(pesquisado ? Q_Principal->paramByName("MESES").value().asFloat() : edtMeses->Value()));
-    const bool minimo =
-        pesquisado ? Q_Principal->paramByName("ESTOQUE_MINIMO").value().asFloat() == 1 : chkEstoqueMinimo->isChecked();
+    const bool minimo = pesquisado ? Q_Principal->paramByName("ESTOQUE_MINIMO").value().asFloat() == 1
+                                   : chkEstoqueMinimo->isChecked();
     linha("Produtos que Atingiram Estoque Mínimo", texto(minimo ? "Sim" : QString::fromUtf8("Não")));
     linha("Agrupamento", texto(cmbAgrupamento->currentText()));
     linha("Usuário", texto(QString::fromStdString(telok::UsuarioBanco())));
     const QDateTime agora = QDateTime::currentDateTime();
     Cell quando;
     quando.kind = CellKind::Date;
-    quando.number = dataaccess::DateTime::fromYmdHms(agora.date().year(), agora.date().month(), agora.date().day(),
-                                                     agora.time().hour(), agora.time().minute(), agora.time().second())
-                        .toDays();
+    quando.number =
+        dataaccess::DateTime::fromYmdHms(agora.date().year(), agora.date().month(), agora.date().day(),
+                                         agora.time().hour(), agora.time().minute(), agora.time().second())
+            .toDays();
     quando.format = folha.formatIndex(grid::xl::kDateTimeFormat);
     linha("Data e hora da exportação", quando);
     return folha;

@@ -46,7 +46,8 @@ TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::TF_ConsoleSolicitacaoCompraProd
             {"CODIGO_EMPRESA", "CODIGO_EMPRESA", "Empresa", 0, &cxGridPrincipalDBTVCODIGO_EMPRESA},
             {"DATA_EMISSAO", "DATA_EMISSAO", "Data", 0, &cxGridPrincipalDBTVDATA_EMISSAO},
             {"ANO_ORDEM_COMPRA", "ANO_ORDEM_COMPRA", "Ano", 0, &cxGridPrincipalDBTVANO_ORDEM_COMPRA},
-            {"NUMERO_ORDEM_COMPRA", "NUMERO_ORDEM_COMPRA", "Ordem Compra", 0, &cxGridPrincipalDBTVNUMERO_ORDEM_COMPRA},
+            {"NUMERO_ORDEM_COMPRA", "NUMERO_ORDEM_COMPRA", "Ordem Compra", 0,
+             &cxGridPrincipalDBTVNUMERO_ORDEM_COMPRA},
             {"CODIGO_PRODUTO", "CODIGO_PRODUTO", "Código", 0, &cxGridPrincipalDBTVCODIGO_PRODUTO},
             {"DESCRICAO_PRODUTO", "DESCRICAO_PRODUTO", "Produto", 0, &cxGridPrincipalDBTVDESCRICAO_PRODUTO},
             {"UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA", "Unidade", 0, &cxGridPrincipalDBTVUNIDADE_MEDIDA},
@@ -60,8 +61,8 @@ TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::TF_ConsoleSolicitacaoCompraProd
         },
         QStringLiteral("cxGridPrincipalDBTV"));
     // These three headings are left-aligned on this screen.
-    for (grid::GridColumn* col :
-         {cxGridPrincipalDBTVVALOR_IMPOSTOS, cxGridPrincipalDBTVVALOR_ACRESCIMO, cxGridPrincipalDBTVVALOR_DESCONTO})
+    for (grid::GridColumn* col : {cxGridPrincipalDBTVVALOR_IMPOSTOS, cxGridPrincipalDBTVVALOR_ACRESCIMO,
+                                  cxGridPrincipalDBTVVALOR_DESCONTO})
         col->headerAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
     v->options.editing = false;
@@ -74,8 +75,7 @@ TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::TF_ConsoleSolicitacaoCompraProd
     v->setQuery(MainTable.get());
 }
 
-TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::~TF_ConsoleSolicitacaoCompraProdutosOrdensCompra() {
-}
+TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::~TF_ConsoleSolicitacaoCompraProdutosOrdensCompra() {}
 
 void TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::openFor(double codigoEmpresa,
                                                               double sequencialProduto) {
@@ -86,6 +86,5 @@ void TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::openFor(double codigoEmpre
 }
 
 void TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::MainTableAfterOpen(dataaccess::Query& dataSet) {
-    for (const Formato& f : kFormatos)
-        dataSet.fieldByName(f.campo).displayFormat = f.formato;
+    for (const Formato& f : kFormatos) dataSet.fieldByName(f.campo).displayFormat = f.formato;
 }

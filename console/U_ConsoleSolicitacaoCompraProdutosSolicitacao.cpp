@@ -68,15 +68,18 @@ TF_ConsoleSolicitacaoCompraProdutosSolicitacao::TF_ConsoleSolicitacaoCompraProdu
             {"CODIGO_EMPRESA", "CODIGO_EMPRESA", "Empresa", 0, &cxGridPrincipalDBTVCODIGO_EMPRESA},
             {"DESCRICAO_ORIGIEM", "DESCRICAO_ORIGEM", "Origem", 0, &cxGridPrincipalDBTVDESCRICAO_ORIGIEM},
             {"DATA", "DATA", "Data", 0, &cxGridPrincipalDBTVDATA},
-            {"ID_SOLICITACAO_COMPRA", "ID_SOLICITACAO_COMPRA", "Chave", 0, &cxGridPrincipalDBTVID_SOLICITACAO_COMPRA},
+            {"ID_SOLICITACAO_COMPRA", "ID_SOLICITACAO_COMPRA", "Chave", 0,
+             &cxGridPrincipalDBTVID_SOLICITACAO_COMPRA},
             {"ANO_SOLICITACAO", "ANO_SOLICITACAO", "Ano", 0, &cxGridPrincipalDBTVANO_SOLICITACAO},
-            {"NUMERO_SOLICITACAO", "NUMERO_SOLICITACAO", "Nº Solicitação", 0, &cxGridPrincipalDBTVNUMERO_SOLICITACAO},
+            {"NUMERO_SOLICITACAO", "NUMERO_SOLICITACAO", "Nº Solicitação", 0,
+             &cxGridPrincipalDBTVNUMERO_SOLICITACAO},
             {"NOME_SOLICITANTE", "NOME_SOLICITANTE", "Solicitante", 0, &cxGridPrincipalDBTVNOME_SOLICITANTE},
             {"CODIGO_PRODUTO", "CODIGO_PRODUTO", "Código", 0, &cxGridPrincipalDBTVCODIGO_PRODUTO},
             {"DESCRICAO_PRODUTO", "DESCRICAO_PRODUTO", "Produto", 0, &cxGridPrincipalDBTVDESCRICAO_PRODUTO},
             {"UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA", "Unidade", 0, &cxGridPrincipalDBTVUNIDADE_MEDIDA},
             {"QUANTIDADE", "QUANTIDADE", "Quantidade", 0, &cxGridPrincipalDBTVQUANTIDADE},
-            {"PREVISAO_ENTREGA", "PREVISAO_ENTREGA", "Previsão Entrega", 0, &cxGridPrincipalDBTVPREVISAO_ENTREGA},
+            {"PREVISAO_ENTREGA", "PREVISAO_ENTREGA", "Previsão Entrega", 0,
+             &cxGridPrincipalDBTVPREVISAO_ENTREGA},
             {"OBSERVACAO", "OBSERVACAO", "Observação", 0, &cxGridPrincipalDBTVOBSERVACAO},
         },
         QStringLiteral("cxGridPrincipalDBTV"));
@@ -104,7 +107,8 @@ TF_ConsoleSolicitacaoCompraProdutosSolicitacao::TF_ConsoleSolicitacaoCompraProdu
 }
 
 // A row that could not be left keeps the focus once the grid's own move has ended.
-void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::gridError(grid::TableView* view, std::exception_ptr error) {
+void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::gridError(grid::TableView* view,
+                                                               std::exception_ptr error) {
     TF_Single_Form5::gridError(view, error);
     QTimer::singleShot(0, this, [this] {
         if (MainTable->active() && MainTable->recNo() >= 0 &&
@@ -113,8 +117,7 @@ void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::gridError(grid::TableView* 
     });
 }
 
-TF_ConsoleSolicitacaoCompraProdutosSolicitacao::~TF_ConsoleSolicitacaoCompraProdutosSolicitacao() {
-}
+TF_ConsoleSolicitacaoCompraProdutosSolicitacao::~TF_ConsoleSolicitacaoCompraProdutosSolicitacao() {}
 
 void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::openFor(double codigoEmpresa, double sequencialProduto) {
     MainTable->close();

@@ -35,8 +35,7 @@ void aplicaFormatosQ_Principal(dataaccess::Query& q) {
         {"MEDIA_VENDA_POR_SEMANA", ",0.00"},
         {"QUANTIDADE_RECOMENDADA", ",0"},
     };
-    for (const auto& [campo, formato] : formatos)
-        q.fieldByName(campo).displayFormat = formato;
+    for (const auto& [campo, formato] : formatos) q.fieldByName(campo).displayFormat = formato;
 }
 
 std::unique_ptr<dataaccess::Query> criaQ_Solicitacao() {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
-#include "grid/grid_view.h"
 #include "dbhelpers/db_helpers.h"
+#include "grid/grid_view.h"
 #include "ui/abort.h"
 #include "ui/dialogs.h"
 
@@ -57,7 +57,8 @@ void preencheSolicitacao(dataaccess::Query& s, const dataaccess::Query& principa
     s.fieldByName("PRIORIDADE").setAsFloat(0);
     s.fieldByName("CODIGO_EMPRESA").setValue(principal.fieldByName("CODIGO_EMPRESA").value());
     s.fieldByName("TIPO").setAsFloat(1);
-    s.fieldByName("NUMERO_SOLICITACAO").setAsFloat(telok::ProximoSequencial("TELOK_MAT.SQ_SOLICITACAO_COMPRA"));
+    s.fieldByName("NUMERO_SOLICITACAO")
+        .setAsFloat(telok::ProximoSequencial("TELOK_MAT.SQ_SOLICITACAO_COMPRA"));
     s.fieldByName("ANO_SOLICITACAO").setAsFloat(lote.ano);
     s.fieldByName("FORMA").setAsFloat(1);
     s.fieldByName("DATA").setAsDateTime(lote.data);

@@ -84,14 +84,17 @@ dataaccess::DateTime DataServidor() {
 
 std::string EscolheArquivoExcel() {
     ui::Dialogs& d = ui::dialogs();
-    const QString nome = d.saveFileName(QString::fromUtf8("Exportar dados do grid"),
-                                        QString::fromUtf8("Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"), "Null");
+    const QString nome =
+        d.saveFileName(QString::fromUtf8("Exportar dados do grid"),
+                       QString::fromUtf8("Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"), "Null");
     if (nome.isEmpty()) return {};
-    if (d.fileExists(nome) && !d.confirm(QString::fromUtf8("Arquivo já existe. Deseja substituí-lo?"))) return {};
+    if (d.fileExists(nome) && !d.confirm(QString::fromUtf8("Arquivo já existe. Deseja substituí-lo?")))
+        return {};
     return nome.toStdString();
 }
 
-void ExportaGridPara(grid::GridControl& grade, const QString& nome, const std::vector<grid::xl::Sheet>& extras) {
+void ExportaGridPara(grid::GridControl& grade, const QString& nome,
+                     const std::vector<grid::xl::Sheet>& extras) {
     const int ponto = nome.lastIndexOf('.');
     const QString extensao = ponto < 0 ? QString() : nome.mid(ponto).toUpper();
     grid::ExportOptions opcoes;

@@ -22,8 +22,9 @@ std::string UsuarioBanco();
 // The field of the first row whose key field equals the key value, or null. Table, field, key
 // field and extra condition are written into the statement: callers pass names fixed in the
 // program only; the key value is always bound.
-dataaccess::Value BuscaValor(const std::string& tabela, const std::string& campo, const std::string& campoChave,
-                             const dataaccess::Value& valor, const std::string& condicaoExtra);
+dataaccess::Value BuscaValor(const std::string& tabela, const std::string& campo,
+                             const std::string& campoChave, const dataaccess::Value& valor,
+                             const std::string& condicaoExtra);
 // The current company of the database session (an integer; 0 when none).
 dataaccess::Value EmpresaAtual();
 // Next value of a sequence; every failure becomes "Sequence <name> não existe!".
@@ -39,6 +40,7 @@ std::string EscolheArquivoExcel();
 void ExportaGridExcel(grid::GridControl& grade, const std::vector<grid::xl::Sheet>& extras = {});
 // The same export to a named file, without asking: ".xlsx" or ".xls" (any case), anything else
 // is refused with "Extensão de arquivo não suportada!".
-void ExportaGridPara(grid::GridControl& grade, const QString& nome, const std::vector<grid::xl::Sheet>& extras = {});
+void ExportaGridPara(grid::GridControl& grade, const QString& nome,
+                     const std::vector<grid::xl::Sheet>& extras = {});
 
 } // namespace telok

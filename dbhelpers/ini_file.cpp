@@ -37,10 +37,12 @@ std::map<std::string, std::string> readIniFile(const std::string& path) {
             // The raw value: get_string would turn "\s", "\n" or "\\" into other characters.
             std::unique_ptr<gchar, GFreeDeleter> value(g_key_file_get_value(file.get(), *g, *k, nullptr));
             if (!g_utf8_validate(value.get(), -1, nullptr))
-                throw SettingsError("Arquivo de configuração " + path + ": o valor de " + name + " não está em UTF-8");
+                throw SettingsError("Arquivo de configuração " + path + ": o valor de " + name +
+                                    " não está em UTF-8");
             // GLib keeps the last of repeated keys; which one was meant is not ours to guess.
             if (!values.emplace(name, value.get()).second)
-                throw SettingsError("Arquivo de configuração " + path + ": a chave " + name + " aparece mais de uma vez");
+                throw SettingsError("Arquivo de configuração " + path + ": a chave " + name +
+                                    " aparece mais de uma vez");
         }
     }
     return values;

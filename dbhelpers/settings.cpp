@@ -26,7 +26,8 @@ DeploymentSettings loadDeploymentSettings() {
     s.password = value("database/password");
     s.rolePassword = value("database/role_password");
     s.pastaRelatorios = value("reports/pdf_folder");
-    if (s.pastaRelatorios.isEmpty()) s.pastaRelatorios = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (s.pastaRelatorios.isEmpty())
+        s.pastaRelatorios = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (s.pastaRelatorios.isEmpty()) s.pastaRelatorios = QDir::tempPath();
     return s;
 }

@@ -1,8 +1,8 @@
 #include "errors/U_Erro.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
@@ -87,7 +87,9 @@ TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui::TF_
 
 TF_Erro::~TF_Erro() = default;
 
-QString TF_Erro::messageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString TF_Erro::messageOf(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 
 void TF_Erro::Translate(QObject*, const std::exception& e) {
     const QString mensagem = messageOf(e);
@@ -105,7 +107,8 @@ void TF_Erro::Translate(QObject*, const std::exception& e) {
         m_pendentes.pop_front();
         sMensagemTecnica = m.tecnica;
         Memo1->setPlainText(m.exibida);
-        if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            move(s->availableGeometry().center() - rect().center());
         exec();
     }
 }
@@ -140,7 +143,9 @@ void TF_Erro::caminhoContabil() {
     if (!relatorio->Q_Inconsistencia->isEmpty()) relatorio->exec();
 }
 
-void TF_Erro::SpeedButton1Click(QObject*) { done(QDialog::Accepted); }
+void TF_Erro::SpeedButton1Click(QObject*) {
+    done(QDialog::Accepted);
+}
 
 // Enter closes the window wherever the focus is, as the "Fechar" entry's shortcut says; keys the
 // read-only message box does not use come here.

@@ -3,11 +3,11 @@
 // shown in a small borderless window with the raw text kept for the copy command. An error of
 // online accounting shows the accounting-inconsistency report instead.
 
-#include <memory>
 #include <QDialog>
 #include <QString>
 #include <deque>
 #include <exception>
+#include <memory>
 
 class QAction;
 class QKeyEvent;
@@ -21,7 +21,7 @@ class TF_Erro;
 
 class TF_Erro : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TF_Erro(QWidget* owner = nullptr);
     ~TF_Erro() override;
 
@@ -46,10 +46,10 @@ public:
     // The message text of an exception, as the handler reads it.
     static QString messageOf(const std::exception& e);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     struct Mensagem {
         QString tecnica, exibida;
     };

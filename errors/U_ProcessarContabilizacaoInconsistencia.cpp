@@ -6,9 +6,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "grid/grid_view.h"
 #include "dbhelpers/db_helpers.h"
 #include "dbhelpers/settings.h"
+#include "grid/grid_view.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 
@@ -26,9 +26,11 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     divisor->setFixedWidth(8);
     auto* bar = static_cast<QHBoxLayout*>(ToolBar1->layout());
     bar->insertWidget(bar->count() - 1, divisor);
-    B_Imprime = addToolButton("B_Imprime", QString::fromUtf8("&Imprime"), QString::fromUtf8("Imprimir o relatório"),
-                              style()->standardIcon(QStyle::SP_FileIcon));
-    ui::connect(B_Imprime, &QToolButton::clicked, this, &TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick);
+    B_Imprime =
+        addToolButton("B_Imprime", QString::fromUtf8("&Imprime"), QString::fromUtf8("Imprimir o relatório"),
+                      style()->standardIcon(QStyle::SP_FileIcon));
+    ui::connect(B_Imprime, &QToolButton::clicked, this,
+                &TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick);
 
     Q_Inconsistencia->objectName = "Q_Inconsistencia";
     Q_Inconsistencia->setSql({"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
@@ -70,7 +72,9 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* sender) {
     sPeriodoContabil = inicio + " a " + QString::fromStdString(telok::DataServidor().formatShort());
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::FormShow(QObject* sender) { TF_Single_Form5::FormShow(sender); }
+void TF_ProcessarContabilizacaoInconsistencia::FormShow(QObject* sender) {
+    TF_Single_Form5::FormShow(sender);
+}
 
 // A4 portrait; positions in millimetres from the left margin.
 void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio() {
@@ -80,8 +84,8 @@ void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio() {
     r.defaultFontFamily = "Arial";
     const report::FontStyle f8(8);
     r.header.height = 38.1;
-    r.header.addText(QString::fromUtf8("Relação Inconsistências Contabilização"), 99.7, 2, report::FontStyle(14, true),
-                     report::Align::Right, 196.9 - 99.7);
+    r.header.addText(QString::fromUtf8("Relação Inconsistências Contabilização"), 99.7, 2,
+                     report::FontStyle(14, true), report::Align::Right, 196.9 - 99.7);
     r.header.addRule(10);
     r.header.addText("Empresa:", 0, 13, report::FontStyle(9, false, true));
     r.header.addText("", 15.6, 13, report::FontStyle(9)).name = "pplbEmpresa";
@@ -123,14 +127,16 @@ void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint(report::Repo
     sender.setData(q->active() ? q->recordCount() : 0, [q](int row, const QString& field) {
         dataaccess::Field* f = q->findField(field.toStdString());
         if (!f) return QString();
-        return QString::fromStdString(
-            dataaccess::formatValue(q->valueAt(row, f->index()), f->displayFormat, dataaccess::DateDefault::ShortDate));
+        return QString::fromStdString(dataaccess::formatValue(q->valueAt(row, f->index()), f->displayFormat,
+                                                              dataaccess::DateDefault::ShortDate));
     });
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*) {
-    const report::PrintOutcome saida = Relatorio.printToPrinter(telok::loadDeploymentSettings().pastaRelatorios);
+    const report::PrintOutcome saida =
+        Relatorio.printToPrinter(telok::loadDeploymentSettings().pastaRelatorios);
     if (!saida.toPrinter)
-        ui::dialogs().information(QString::fromUtf8("Nenhuma impressora disponível. O relatório foi gravado em:\n") +
-                                  saida.pdfPath);
+        ui::dialogs().information(
+            QString::fromUtf8("Nenhuma impressora disponível. O relatório foi gravado em:\n") +
+            saida.pdfPath);
 }

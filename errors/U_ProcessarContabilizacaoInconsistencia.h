@@ -17,7 +17,7 @@ class GridColumn;
 
 class TF_ProcessarContabilizacaoInconsistencia : public TF_Single_Form5 {
     Q_OBJECT
-public:
+  public:
     explicit TF_ProcessarContabilizacaoInconsistencia(QWidget* owner = nullptr);
     ~TF_ProcessarContabilizacaoInconsistencia() override;
 
@@ -35,7 +35,7 @@ public:
     virtual void RelatorioBeforePrint(report::Report& sender);
     virtual void B_ImprimeClick(QObject* sender);
 
-private:
+  private:
     void montaRelatorio();
 };
 

@@ -16,8 +16,8 @@
 #include "ui/guard.h"
 
 TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Qt::black);
@@ -39,7 +39,9 @@ TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
     qApp->installEventFilter(this);
 }
 
-TF_Single_Form5::~TF_Single_Form5() { qApp->removeEventFilter(this); }
+TF_Single_Form5::~TF_Single_Form5() {
+    qApp->removeEventFilter(this);
+}
 
 void TF_Single_Form5::initialize() {
     if (m_created) return;
@@ -68,12 +70,18 @@ void TF_Single_Form5::gridError(grid::TableView*, std::exception_ptr error) {
     ui::Application::instance().handleException(this, error);
 }
 
-void TF_Single_Form5::B_SairClick(QObject*) { close(); }
+void TF_Single_Form5::B_SairClick(QObject*) {
+    close();
+}
 
 // Esc and the menu entry run exactly what the button runs, a descendant's extension included.
-void TF_Single_Form5::Sair1Click(QObject*) { B_Sair->click(); }
+void TF_Single_Form5::Sair1Click(QObject*) {
+    B_Sair->click();
+}
 
-void TF_Single_Form5::FormCreate(QObject*) { QCoreApplication::processEvents(); }
+void TF_Single_Form5::FormCreate(QObject*) {
+    QCoreApplication::processEvents();
+}
 
 void TF_Single_Form5::FormDestroy(QObject*) {}
 
@@ -83,7 +91,8 @@ bool TF_Single_Form5::FormKeyPress(QObject*, QKeyEvent* key) {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     QWidget* focused = focusWidget();
     if (auto* grid = qobject_cast<ui::DataGrid*>(focused)) {
-        grid->setSelectedIndex(grid->selectedIndex() < grid->fieldCount() - 1 ? grid->selectedIndex() + 1 : 0);
+        grid->setSelectedIndex(grid->selectedIndex() < grid->fieldCount() - 1 ? grid->selectedIndex() + 1
+                                                                              : 0);
         return false; // the grid still gets its Enter
     }
     if (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused)) return false;
@@ -124,4 +133,6 @@ void TF_Single_Form5::keyPressEvent(QKeyEvent* event) {
     TF_Global_Form5::keyPressEvent(event);
 }
 
-void TF_Single_Form5::contextMenuEvent(QContextMenuEvent* event) { PopupMenu3->popup(event->globalPos()); }
+void TF_Single_Form5::contextMenuEvent(QContextMenuEvent* event) {
+    PopupMenu3->popup(event->globalPos());
+}

@@ -22,7 +22,7 @@ class TableView;
 
 class TF_Single_Form5 : public TF_Global_Form5 {
     Q_OBJECT
-public:
+  public:
     explicit TF_Single_Form5(QWidget* owner = nullptr);
     ~TF_Single_Form5() override;
 
@@ -47,13 +47,13 @@ public:
     // application object, as thrown. A screen that must also restore its grid extends it.
     virtual void gridError(grid::TableView* view, std::exception_ptr error);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void routeGridErrors();
     bool m_created = false;
     bool m_destroyed = false;
@@ -69,7 +69,7 @@ namespace detail {
 // The most derived class of a form made by create(): its destructor runs first, while every
 // override of the form is still in place.
 template <typename Form> class Created final : public Form {
-public:
+  public:
     using Form::Form;
     ~Created() override { this->finalize(); }
 };

@@ -5,7 +5,8 @@
 
 #include "ui_C_Global_Form5.h"
 
-TF_Global_Form5::TF_Global_Form5(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui::TF_Global_Form5>()) {
+TF_Global_Form5::TF_Global_Form5(QWidget* owner)
+    : QDialog(owner), m_ui(std::make_unique<Ui::TF_Global_Form5>()) {
     m_ui->setupUi(this);
     Panel_ToolBar = m_ui->Panel_ToolBar;
     Bevel_Panel = m_ui->Bevel_Panel;
@@ -20,8 +21,8 @@ TF_Global_Form5::TF_Global_Form5(QWidget* owner) : QDialog(owner), m_ui(std::mak
 
 TF_Global_Form5::~TF_Global_Form5() = default;
 
-QToolButton* TF_Global_Form5::addToolButton(const QString& objectName, const QString& caption, const QString& hint,
-                                            const QIcon& glyph, int width) {
+QToolButton* TF_Global_Form5::addToolButton(const QString& objectName, const QString& caption,
+                                            const QString& hint, const QIcon& glyph, int width) {
     auto* b = new QToolButton(ToolBar1);
     b->setObjectName(objectName);
     b->setText(caption);

@@ -2,9 +2,9 @@
 // The common window frame of the ERP's screens: the white toolbar strip with its bottom line. A
 // screen's own controls go into Panel_Body; its toolbar buttons into ToolBar1.
 
-#include <memory>
 #include <QDialog>
 #include <QIcon>
+#include <memory>
 
 class QFrame;
 class QToolButton;
@@ -14,7 +14,7 @@ class TF_Global_Form5;
 
 class TF_Global_Form5 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TF_Global_Form5(QWidget* owner = nullptr);
     ~TF_Global_Form5() override;
 
@@ -30,6 +30,6 @@ public:
     QToolButton* addToolButton(const QString& objectName, const QString& caption, const QString& hint,
                                const QIcon& glyph, int width = 65);
 
-private:
+  private:
     std::unique_ptr<Ui::TF_Global_Form5> m_ui;
 };

@@ -93,8 +93,7 @@ QString TNumEdit::valueToText(long double x, int decimals, bool grouping) {
     if (x != 0 && exp >= 20) {
         // More integer digits than the precision holds: scientific, like the old formatting.
         std::string m = d;
-        while (m.size() > 1 && m.back() == '0')
-            m.pop_back();
+        while (m.size() > 1 && m.back() == '0') m.pop_back();
         QString out = negative ? QStringLiteral("-") : QString();
         out += QChar(m[0]);
         if (m.size() > 1) out += sep + QString::fromLatin1(m.c_str() + 1);
@@ -114,8 +113,7 @@ QString TNumEdit::valueToText(long double x, int decimals, bool grouping) {
         d.resize(keep);
         if (up) {
             int i = keep - 1;
-            while (i >= 0 && d[i] == '9')
-                d[i--] = '0';
+            while (i >= 0 && d[i] == '9') d[i--] = '0';
             if (i >= 0) {
                 ++d[i];
             } else {
@@ -136,8 +134,7 @@ QString TNumEdit::valueToText(long double x, int decimals, bool grouping) {
         fracPart = d.substr(point);
     }
     fracPart.resize(decimals, '0');
-    while (intPart.size() > 1 && intPart[0] == '0')
-        intPart.erase(0, 1);
+    while (intPart.size() > 1 && intPart[0] == '0') intPart.erase(0, 1);
 
     const bool zero = intPart.find_first_not_of('0') == std::string::npos &&
                       fracPart.find_first_not_of('0') == std::string::npos;

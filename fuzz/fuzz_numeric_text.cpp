@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const int decimals = data[0];
     const bool grouping = data[1] & 1;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
     const long double value = TNumEdit::textToValue(text);
     TNumEdit::textToValue(TNumEdit::valueToText(value, decimals, grouping));
     return 0;

@@ -12,11 +12,11 @@ class Connection;
 namespace host {
 
 struct HeadlessExport {
-    std::string file;       // .xlsx or .xls
+    std::string file; // .xlsx or .xls
     double warehouse = 0;
     double months = 3;
-    bool minimum = false;   // only products that reached their minimum stock
-    bool byLine = false;    // grouped by product line instead of family and group
+    bool minimum = false; // only products that reached their minimum stock
+    bool byLine = false;  // grouped by product line instead of family and group
 };
 
 // Runs the export on an open connection whose company is set. Returns 0 when the file was

@@ -26,12 +26,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <optional>
-#include <utility>
 #include <dlfcn.h>
 #include <libpq-fe.h>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dataaccess/query.h"
@@ -54,14 +54,15 @@ struct Options {
     std::optional<host::HeadlessExport> exportRequest;
 };
 
-
 // A step that failed: main reports it and leaves by the ordinary way, so that LibExit runs while
 // the QApplication still exists and the library unloads before it goes.
 struct HostFailure {
     std::string step, why;
 };
 
-[[noreturn]] void fail(const std::string& step, const std::string& why) { throw HostFailure{step, why}; }
+[[noreturn]] void fail(const std::string& step, const std::string& why) {
+    throw HostFailure{step, why};
+}
 
 host::HeadlessExport& exportRequest(Options& opt) {
     if (!opt.exportRequest) opt.exportRequest.emplace();
@@ -89,12 +90,15 @@ struct Module {
                 std::fprintf(stderr, "telok-host: LibExit: %s\n", e.what());
             }
         }
-        if (lib && dlclose(std::exchange(lib, nullptr)) != 0) std::fprintf(stderr, "telok-host: unloading: %s\n", dlerror());
+        if (lib && dlclose(std::exchange(lib, nullptr)) != 0)
+            std::fprintf(stderr, "telok-host: unloading: %s\n", dlerror());
     }
 };
 
 // Keywords of a connection string whose values are secrets.
-bool isSecretKeyword(const std::string& keyword) { return keyword.find("password") != std::string::npos; }
+bool isSecretKeyword(const std::string& keyword) {
+    return keyword.find("password") != std::string::npos;
+}
 
 // A parameter name that reads like a password (any case, either language).
 bool isSecretName(std::string name) {
@@ -145,7 +149,8 @@ std::string withoutSecrets(const std::string& conninfo) {
 void checkSessionRow(const std::string& name, const std::string& value) {
     const auto lineBreak = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
     if (lineBreak(name) || lineBreak(value)) fail("session rows", "line break in the parameter " + name);
-    if (isSecretName(name)) fail("session rows", "the parameter " + name + " is a secret; the session table holds none");
+    if (isSecretName(name))
+        fail("session rows", "the parameter " + name + " is a secret; the session table holds none");
     if (holdsSecret(value)) fail("session rows", "the value of " + name + " carries a password");
 }
 
@@ -163,8 +168,10 @@ class Photographer : public QObject {
         QTimer::singleShot(60000, this, [] {
             std::fprintf(stderr, "telok-host: screenshot: windows still open after 60 s, closing them\n");
             for (QWidget* t : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<QDialog*>(t); d && d->isVisible()) d->reject();
-                else if (t->isVisible()) t->close();
+                if (auto* d = qobject_cast<QDialog*>(t); d && d->isVisible())
+                    d->reject();
+                else if (t->isVisible())
+                    t->close();
             }
             QTimer::singleShot(10000, [] {
                 std::fprintf(stderr, "telok-host: screenshot: the host did not end, stopping\n");
@@ -184,10 +191,13 @@ class Photographer : public QObject {
         }
         if (!w) return;
         QString name = QString::fromStdString(m_file);
-        if (++m_count > 1) name = (name.endsWith(".png", Qt::CaseInsensitive) ? name.chopped(4) : name) +
-                                  QString("-%1.png").arg(m_count);
-        if (!w->grab().save(name, "PNG")) std::fprintf(stderr, "telok-host: cannot write %s\n", qPrintable(name));
-        else std::fprintf(stderr, "telok-host: captured %s\n", qPrintable(name));
+        if (++m_count > 1)
+            name = (name.endsWith(".png", Qt::CaseInsensitive) ? name.chopped(4) : name) +
+                   QString("-%1.png").arg(m_count);
+        if (!w->grab().save(name, "PNG"))
+            std::fprintf(stderr, "telok-host: cannot write %s\n", qPrintable(name));
+        else
+            std::fprintf(stderr, "telok-host: captured %s\n", qPrintable(name));
         w->close();
     }
 
@@ -207,22 +217,31 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             if (i + 1 >= argc) fail("options", a + " needs a value");
             return argv[++i];
         };
-        if (a == "--conn") opt.conninfo = value();
-        else if (a == "--company") opt.company = value();
-        else if (a == "--language") opt.language = value();
-        else if (a == "--modal") opt.modal = value() == "0" ? 0 : 1;
-        else if (a == "--module") opt.module = value();
-        else if (a == "--screenshot") opt.screenshot = value();
-        else if (a == "--export") exportRequest(opt).file = value();
-        else if (a == "--warehouse") exportRequest(opt).warehouse = number(a, value());
-        else if (a == "--months") exportRequest(opt).months = number(a, value());
-        else if (a == "--minimum") exportRequest(opt).minimum = true;
+        if (a == "--conn")
+            opt.conninfo = value();
+        else if (a == "--company")
+            opt.company = value();
+        else if (a == "--language")
+            opt.language = value();
+        else if (a == "--modal")
+            opt.modal = value() == "0" ? 0 : 1;
+        else if (a == "--module")
+            opt.module = value();
+        else if (a == "--screenshot")
+            opt.screenshot = value();
+        else if (a == "--export")
+            exportRequest(opt).file = value();
+        else if (a == "--warehouse")
+            exportRequest(opt).warehouse = number(a, value());
+        else if (a == "--months")
+            exportRequest(opt).months = number(a, value());
+        else if (a == "--minimum")
+            exportRequest(opt).minimum = true;
         else if (a == "--grouping") {
             const std::string g = value();
             if (g != "familia" && g != "linha") fail("options", "--grouping is familia or linha");
             exportRequest(opt).byLine = g == "linha";
-        }
-        else if (a == "--param") {
+        } else if (a == "--param") {
             std::string nv = value();
             auto eq = nv.find('=');
             if (eq == std::string::npos) fail("options", "--param needs NAME=VALUE");
@@ -231,12 +250,14 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: telok-host [--conn CONNINFO] [--company N] [--language N] [--modal 0|1]\n"
                          "                  [--module PATH] [--screenshot FILE] [--param NAME=VALUE ...]\n"
-                         "       telok-host [--conn CONNINFO] [--company N] --export FILE.xlsx|FILE.xls --warehouse N\n"
+                         "       telok-host [--conn CONNINFO] [--company N] --export FILE.xlsx|FILE.xls "
+                         "--warehouse N\n"
                          "                  [--months M] [--minimum] [--grouping familia|linha]\n");
             return std::nullopt;
         }
     }
-    if (opt.exportRequest && opt.exportRequest->file.empty()) fail("options", "--warehouse, --months, --minimum and --grouping go with --export");
+    if (opt.exportRequest && opt.exportRequest->file.empty())
+        fail("options", "--warehouse, --months, --minimum and --grouping go with --export");
     return opt;
 }
 
@@ -297,7 +318,8 @@ void writeSessionRows(const Options& opt, dataaccess::Connection& conn) {
         rows.insert(rows.end(), opt.extra.begin(), opt.extra.end());
         for (const auto& [name, val] : rows) checkSessionRow(name, val);
         dataaccess::Query ins("telok_host_login");
-        ins.setSqlText("insert into telok.telok_session (name, c_value, n_value) values (:NAME, :VALOR, :POSICAO)");
+        ins.setSqlText(
+            "insert into telok.telok_session (name, c_value, n_value) values (:NAME, :VALOR, :POSICAO)");
         int pos = 1;
         for (const auto& [name, val] : rows) {
             ins.paramByName("NAME").setAsString("*BDE*" + name);
@@ -308,7 +330,6 @@ void writeSessionRows(const Options& opt, dataaccess::Connection& conn) {
     } catch (const std::exception& e) {
         fail("database", e.what());
     }
-
 }
 
 // Everything the host does with the QApplication running.
@@ -316,7 +337,9 @@ int session(QApplication& app, Options& opt, Module& module) {
     QApplication::setApplicationName("telok-host");
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     if (opt.module.empty())
-        opt.module = QDir(QCoreApplication::applicationDirPath()).filePath("../module/libtelok_compras.so").toStdString();
+        opt.module = QDir(QCoreApplication::applicationDirPath())
+                         .filePath("../module/libtelok_compras.so")
+                         .toStdString();
 
     dataaccess::Connection* conn = openLogin(opt);
     dataaccess::Database login("telok_host_login");

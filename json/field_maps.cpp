@@ -97,26 +97,43 @@ struct Property {
 };
 
 const Property kCedente[] = {
-    {"CedenteRazaoSocial", tpString}, {"CedenteNomeFantasia", tpString}, {"CedenteCPFCNPJ", tpString},
-    {"CedenteEnderecoLogradouro", tpString}, {"CedenteEnderecoNumero", tpString},
-    {"CedenteEnderecoComplemento", tpString}, {"CedenteEnderecoBairro", tpString},
-    {"CedenteEnderecoCEP", tpString}, {"CedenteEnderecoCidadeIBGE", tpString}, {"CedenteTelefone", tpString},
+    {"CedenteRazaoSocial", tpString},
+    {"CedenteNomeFantasia", tpString},
+    {"CedenteCPFCNPJ", tpString},
+    {"CedenteEnderecoLogradouro", tpString},
+    {"CedenteEnderecoNumero", tpString},
+    {"CedenteEnderecoComplemento", tpString},
+    {"CedenteEnderecoBairro", tpString},
+    {"CedenteEnderecoCEP", tpString},
+    {"CedenteEnderecoCidadeIBGE", tpString},
+    {"CedenteTelefone", tpString},
     {"CedenteEmail", tpString},
 };
 
 const Property kConta[] = {
-    {"ContaCodigoBanco", tpString}, {"ContaAgencia", tpString}, {"ContaAgenciaDV", tpString},
-    {"ContaNumero", tpString}, {"ContaNumeroDV", tpString}, {"ContaTipo", tpString},
-    {"ContaCodigoBeneficiario", tpString}, {"ContaCodigoEmpresa", tpString}, {"ContaValidacaoAtiva", tpBoolean},
-    {"ContaImpressaoAtualizada", tpBoolean},
+    {"ContaCodigoBanco", tpString},        {"ContaAgencia", tpString},
+    {"ContaAgenciaDV", tpString},          {"ContaNumero", tpString},
+    {"ContaNumeroDV", tpString},           {"ContaTipo", tpString},
+    {"ContaCodigoBeneficiario", tpString}, {"ContaCodigoEmpresa", tpString},
+    {"ContaValidacaoAtiva", tpBoolean},    {"ContaImpressaoAtualizada", tpBoolean},
 };
 
 const Property kConvenio[] = {
-    {"ConvenioNumero", tpString}, {"ConvenioDescricao", tpString}, {"ConvenioCarteira", tpString},
-    {"ConvenioEspecie", tpString}, {"ConvenioPadraoCNAB", tpString}, {"ConvenioReiniciarDiariamente", tpBoolean},
-    {"ConvenioNumeroRemessa", tpString}, {"ConvenioUtilizaVan", tpBoolean}, {"Conta", tpInteger},
-    {"ConvenioDensidaDeRemessa", tpInteger}, {"ConvenioApiId", tpString}, {"ConvenioApiKey", tpString},
-    {"ConvenioApiSecret", tpString}, {"ConvenioEstacao", tpString}, {"ConvenioNossoNumeroBanco", tpBoolean},
+    {"ConvenioNumero", tpString},
+    {"ConvenioDescricao", tpString},
+    {"ConvenioCarteira", tpString},
+    {"ConvenioEspecie", tpString},
+    {"ConvenioPadraoCNAB", tpString},
+    {"ConvenioReiniciarDiariamente", tpBoolean},
+    {"ConvenioNumeroRemessa", tpString},
+    {"ConvenioUtilizaVan", tpBoolean},
+    {"Conta", tpInteger},
+    {"ConvenioDensidaDeRemessa", tpInteger},
+    {"ConvenioApiId", tpString},
+    {"ConvenioApiKey", tpString},
+    {"ConvenioApiSecret", tpString},
+    {"ConvenioEstacao", tpString},
+    {"ConvenioNossoNumeroBanco", tpBoolean},
 };
 
 template <std::size_t N> void fillColumns(FieldMap& m, const Column (&cols)[N]) {
@@ -152,8 +169,9 @@ void buildFieldMaps() {
     }
     if (!ListaCamposImpressao) {
         ListaCamposImpressao = new FieldMap;
-        ListaCamposImpressao->Add("TIPO_IMPRESSAO_PLUGBOLETO",
-                                  new TDeDadosParaJSON("TIPO_IMPRESSAO_PLUGBOLETO", "TipoImpressao", tpInteger));
+        ListaCamposImpressao->Add(
+            "TIPO_IMPRESSAO_PLUGBOLETO",
+            new TDeDadosParaJSON("TIPO_IMPRESSAO_PLUGBOLETO", "TipoImpressao", tpInteger));
     }
     if (!ListaCamposCedente) {
         ListaCamposCedente = new FieldMap;

@@ -14,8 +14,9 @@ enum TJSONTipoCampo { tpString, tpNumeric, tpInteger, tpBoolean, tpDate, tpDateT
 
 // One map entry: dataset column, JSON property and kind of JSON value.
 class TDeDadosParaJSON {
-public:
-    TDeDadosParaJSON(std::string ANomeColunaDataSet, std::string ANomeColunaAPI, TJSONTipoCampo ATipoDoCampoJSon)
+  public:
+    TDeDadosParaJSON(std::string ANomeColunaDataSet, std::string ANomeColunaAPI,
+                     TJSONTipoCampo ATipoDoCampoJSon)
         : FNomeColunaDataSet(std::move(ANomeColunaDataSet)), FNomeColunaAPI(std::move(ANomeColunaAPI)),
           FTipoDoCampoJSON(ATipoDoCampoJSon) {
         s_live.fetch_add(1, std::memory_order_relaxed);
@@ -33,7 +34,7 @@ public:
 
     static long liveCount() { return s_live.load(std::memory_order_relaxed); }
 
-private:
+  private:
     std::string FNomeColunaDataSet;
     std::string FNomeColunaAPI;
     TJSONTipoCampo FTipoDoCampoJSON;
@@ -43,7 +44,7 @@ private:
 // Ordered, unsorted list of key texts with an entry attached; keys may repeat. The list owns
 // its entries, but they are freed one by one by freeFieldMaps().
 class FieldMap {
-public:
+  public:
     FieldMap() = default;
     FieldMap(const FieldMap&) = delete;
     FieldMap& operator=(const FieldMap&) = delete;
@@ -57,7 +58,7 @@ public:
     TDeDadosParaJSON* TakeObject(int i) { return std::exchange(m_items.at(std::size_t(i)).second, nullptr); }
     int IndexOf(const std::string& key) const;
 
-private:
+  private:
     std::vector<std::pair<std::string, TDeDadosParaJSON*>> m_items;
 };
 

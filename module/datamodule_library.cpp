@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 
 #include "dataaccess/query.h"
+#include "dbhelpers/settings.h"
 #include "grid/grid_library.h"
 #include "i18n/language_dispatcher.h"
 #include "i18n/localizer.h"
-#include "dbhelpers/settings.h"
 
 TDataModule_Library* DataModule_Library = nullptr;
 
@@ -44,7 +44,8 @@ std::vector<std::string> storedParams() {
 
 TDataModule_Library::TDataModule_Library(QObject* owner)
     : QObject(owner), m_dispatcher(std::make_unique<i18n::LanguageDispatcher>()),
-      m_database(std::make_unique<dataaccess::Database>("Data_Base")), m_localizer(std::make_unique<i18n::Localizer>()) {
+      m_database(std::make_unique<dataaccess::Database>("Data_Base")),
+      m_localizer(std::make_unique<i18n::Localizer>()) {
     setObjectName("DataModule_Library");
     siLangDispatcher_Main = m_dispatcher.get();
     Database1 = m_database.get();
@@ -71,7 +72,9 @@ void TDataModule_Library::SetEmpresa(double codigo_empresa) {
 void TDataModule_Library::DataModuleCreate(QObject*) {
     i18n::Localizer* localizer = cxLocalizer;
     if (i18n::loadGridLocalizer(*localizer, QCoreApplication::applicationDirPath()))
-        grid::setTextProvider([localizer](const QString& key, const QString& builtin) { return localizer->text(key, builtin); });
+        grid::setTextProvider([localizer](const QString& key, const QString& builtin) {
+            return localizer->text(key, builtin);
+        });
 }
 
 void TDataModule_Library::Database1AfterConnect(QObject*) {

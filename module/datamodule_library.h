@@ -13,7 +13,7 @@ class Localizer;
 } // namespace i18n
 
 class TDataModule_Library : public QObject {
-public:
+  public:
     explicit TDataModule_Library(QObject* owner);
     ~TDataModule_Library() override;
 
@@ -27,7 +27,7 @@ public:
     virtual void DataModuleCreate(QObject* sender);
     virtual void Database1AfterConnect(QObject* sender);
 
-private:
+  private:
     std::unique_ptr<i18n::LanguageDispatcher> m_dispatcher;
     std::unique_ptr<dataaccess::Database> m_database;
     std::unique_ptr<i18n::Localizer> m_localizer;

@@ -10,15 +10,15 @@
 
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "dataaccess/query.h"
+#include "dbhelpers/db_helpers.h"
 #include "errors/U_Erro.h"
 #include "grid/grid_library.h"
+#include "i18n/language_dispatcher.h"
+#include "module/datamodule_library.h"
 #include "search/C_PesquisaGlobal.h"
 #include "search/C_PesquisaGlobal2.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "search/C_PesquisaGlobal5Report.h"
-#include "i18n/language_dispatcher.h"
-#include "module/datamodule_library.h"
-#include "dbhelpers/db_helpers.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 
@@ -38,7 +38,9 @@ dataaccess::DateTime agora() {
                                             t.second() + t.msec() / 1000.0);
 }
 
-QWidget* novoConsole(QWidget* owner) { return forms::create<TF_ConsoleSolicitacaoCompraProdutos>(owner); }
+QWidget* novoConsole(QWidget* owner) {
+    return forms::create<TF_ConsoleSolicitacaoCompraProdutos>(owner);
+}
 
 // Shows a form modally and returns when it closes.
 void mostraModal(QWidget* form) {
@@ -152,7 +154,8 @@ void DBSync(std::intptr_t handle) {
     db.setHandle(0);
     db.setParamsText(params);
     db.setHandle(handle);
-    DataModule_Library->siLangDispatcher_Main->setActiveLanguage(inteiro(db.paramValue("LANGUAGE")).value_or(1));
+    DataModule_Library->siLangDispatcher_Main->setActiveLanguage(
+        inteiro(db.paramValue("LANGUAGE")).value_or(1));
 }
 
 bool relogiosCompativeis(const dataaccess::DateTime& servidor, const dataaccess::DateTime& local) {
@@ -171,7 +174,8 @@ void ExibeConsole(QWidget* form, bool modal) {
         return;
     }
     if (!relogiosCompativeis(servidor, local)) {
-        ui::dialogs().warning(QString::fromUtf8("Data/hora do servidor é muito diferente do computador local."));
+        ui::dialogs().warning(
+            QString::fromUtf8("Data/hora do servidor é muito diferente do computador local."));
         return;
     }
     mostraModal(form);

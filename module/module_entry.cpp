@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "json/field_maps.h"
 #include "module/module_core.h"
 #include "services/bindings.h"
+#include "json/field_maps.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ __attribute__((constructor)) void onLoad() {
     services::registerBindings();
     json::buildFieldMaps();
     if (!QCoreApplication::instance()) {
-        g_loadError = "libtelok_compras: o programa hospedeiro deve criar a QApplication antes de carregar o módulo.";
+        g_loadError =
+            "libtelok_compras: o programa hospedeiro deve criar a QApplication antes de carregar o módulo.";
         qCCritical(lcModule, "%s", g_loadError.c_str());
         return;
     }

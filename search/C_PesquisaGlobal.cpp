@@ -36,8 +36,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
                      [this](int c) { ui::guard(DBGrid1, [&] { DBGrid1TitleClick(c); }); });
 }
 
-TF_PesquisaGlobal::~TF_PesquisaGlobal() {
-}
+TF_PesquisaGlobal::~TF_PesquisaGlobal() {}
 
 dataaccess::Value TF_PesquisaGlobal::Open() {
     if (QScreen* tela = QGuiApplication::primaryScreen())
@@ -46,8 +45,7 @@ dataaccess::Value TF_PesquisaGlobal::Open() {
     if (exec() == QDialog::Accepted && Query.active() && !Query.isEmpty()) {
         resultado = Query.field(ResultField - 1).value();
         m_resultados.assign(Query.fieldCount(), dataaccess::Value());
-        for (int i = 0; i < Query.fieldCount(); ++i)
-            m_resultados[i] = Query.field(i).value();
+        for (int i = 0; i < Query.fieldCount(); ++i) m_resultados[i] = Query.field(i).value();
     }
     Query.close();
     return resultado;

@@ -5,8 +5,8 @@
 // re-sorts by rewriting the statement, ascending and descending in turn. GetResults reads the
 // columns of the row confirmed last.
 
-#include <memory>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "dataaccess/query.h"

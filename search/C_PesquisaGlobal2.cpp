@@ -40,15 +40,13 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
                      [this](int c) { ui::guard(DBGrid1, [&] { DBGrid1TitleClick(c); }); });
 }
 
-TF_PesquisaGlobal2::~TF_PesquisaGlobal2() {
-}
+TF_PesquisaGlobal2::~TF_PesquisaGlobal2() {}
 
 dataaccess::Value TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField,
                                            int DefaultOperator, pgStyle Style) {
     Query.close();
     std::vector<std::string> linhas{"SELECT * FROM ("};
-    for (std::string& l : search::linhasDe(SQL))
-        linhas.push_back(std::move(l));
+    for (std::string& l : search::linhasDe(SQL)) linhas.push_back(std::move(l));
     linhas.insert(linhas.end(), {")", search::MarcaWhere, search::MarcaOrderBy});
     Query.setSql(std::move(linhas));
     Query.open();

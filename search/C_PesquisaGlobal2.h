@@ -3,8 +3,8 @@
 // panel, "Contendo" first in the operator list, the ROWID column shown and offered, no automatic
 // confirmation after a search, and Enter on the grid confirming.
 
-#include <memory>
 #include <QString>
+#include <memory>
 
 #include "dataaccess/query.h"
 #include "search/pesquisa_comum.h"
@@ -33,7 +33,6 @@ class TF_PesquisaGlobal2 : public search::PesquisaDialog {
     // As TF_PesquisaGlobal5::Open, without an initial ordering.
     dataaccess::Value Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                            pgStyle Style);
-
 
     dataaccess::Query Query;
 

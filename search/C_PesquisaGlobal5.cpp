@@ -50,8 +50,7 @@ dataaccess::Value TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, 
                                            int DefaultOperator, pgStyle Style, const QString& OrderField) {
     Query.close();
     std::vector<std::string> linhas{"SELECT * FROM ("};
-    for (std::string& l : search::linhasDe(SQL))
-        linhas.push_back(std::move(l));
+    for (std::string& l : search::linhasDe(SQL)) linhas.push_back(std::move(l));
     linhas.insert(linhas.end(), {")", search::MarcaWhere, search::MarcaOrderBy});
     if (!OrderField.trimmed().isEmpty())
         linhas.push_back(("ORDER BY \"" + OrderField.trimmed() + "\"").toStdString());
@@ -136,4 +135,3 @@ bool TF_PesquisaGlobal5::teclaEnter(QWidget* focado) {
 void TF_PesquisaGlobal5::pesquisa(QObject*) {
     B_LocalizaClick(B_Localiza);
 }
-

@@ -11,8 +11,8 @@
 //     /* Clausula ORDER BY */
 //     ORDER BY "..."            (when ordered)
 
-#include <memory>
 #include <QString>
+#include <memory>
 
 #include "dataaccess/query.h"
 #include "search/pesquisa_comum.h"

@@ -106,13 +106,11 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
                 &TF_PesquisaGlobal5Report::b_InverterSelecaoClick);
 }
 
-TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() {
-}
+TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() {}
 
 std::vector<std::string> TF_PesquisaGlobal5Report::comando() const {
     std::vector<std::string> linhas{"SELECT T.*  FROM ("};
-    for (std::string& l : search::linhasDe(parametrosPesquisa.Sql))
-        linhas.push_back(std::move(l));
+    for (std::string& l : search::linhasDe(parametrosPesquisa.Sql)) linhas.push_back(std::move(l));
     linhas.insert(linhas.end(), {") T ", search::MarcaWhere, search::MarcaOrderBy});
     return linhas;
 }
@@ -203,8 +201,7 @@ void TF_PesquisaGlobal5Report::mostraColunas() {
     if (!m_campoAtivo.isEmpty() && ativo >= 0) ComboBox1->removeItem(ativo);
     const int n = ComboBox1->count();
     const int ultimaVisivel = m_multipla ? n - 1 : n;
-    for (int pos = 1; pos <= 9; ++pos)
-        colunasDeDados[pos - 1]->setVisible(pos <= ultimaVisivel);
+    for (int pos = 1; pos <= 9; ++pos) colunasDeDados[pos - 1]->setVisible(pos <= ultimaVisivel);
     if (m_multipla) grdColunSelecionado->caption.clear();
 }
 
@@ -221,7 +218,8 @@ void TF_PesquisaGlobal5Report::ajustaLarguras() {
         cxGrid1DBTableView1->applyWidths();
     }
     const int primeira = cxGrid1DBTableView1->gridModel()->columnOf(colunasDeDados.front());
-    if (primeira >= 0 && cxGrid1DBTableView1->columnWidth(primeira) < 50) cxGrid1DBTableView1->setColumnWidth(primeira, 50);
+    if (primeira >= 0 && cxGrid1DBTableView1->columnWidth(primeira) < 50)
+        cxGrid1DBTableView1->setColumnWidth(primeira, 50);
 }
 
 // What the user chose: the ticked rows' result column, or the current row's.
@@ -353,4 +351,3 @@ bool TF_PesquisaGlobal5Report::teclaEnter(QWidget* focado) {
 void TF_PesquisaGlobal5Report::pesquisa(QObject*) {
     B_LocalizaClick(B_Localiza);
 }
-

@@ -49,7 +49,6 @@ class TF_PesquisaGlobal5Report : public search::PesquisaDialog {
     // The chosen value(s) as text, in the statement's row order; null when cancelled or failed.
     std::unique_ptr<QStringList> Open();
 
-
     dataaccess::Query Query;
     dataaccess::UpdateSQL UpdateSQL1; // no statements: ticks stay in memory
 

@@ -88,8 +88,7 @@ std::vector<std::string> linhasDe(const QString& sql) {
         if (s.endsWith(QLatin1Char('\r'))) s.chop(1);
         out.push_back(s.toStdString());
     }
-    while (out.size() > 1 && out.back().empty())
-        out.pop_back();
+    while (out.size() > 1 && out.back().empty()) out.pop_back();
     return out;
 }
 
@@ -118,8 +117,7 @@ class SeguidorDeRegistro : public QObject, private dataaccess::DatasetObserver {
     void currentChanged(dataaccess::Query& q, int row) override {
         if (!q.active() || row < 0 || row >= m_grade->model()->rowCount()) return;
         int col = m_grade->currentIndex().isValid() ? m_grade->currentIndex().column() : 0;
-        while (col < m_grade->model()->columnCount() - 1 && m_grade->isColumnHidden(col))
-            ++col;
+        while (col < m_grade->model()->columnCount() - 1 && m_grade->isColumnHidden(col)) ++col;
         const QModelIndex i = m_grade->model()->index(row, col);
         if (i != m_grade->currentIndex()) m_grade->setCurrentIndex(i);
     }
@@ -151,8 +149,7 @@ void aplicaFiltro(dataaccess::Query& q, const CamposPesquisa& c, const std::vect
 
 QStringList nomesDosCampos(const dataaccess::Query& q) {
     QStringList nomes;
-    for (int i = 0; i < q.fieldCount(); ++i)
-        nomes << QString::fromStdString(q.field(i).fieldName());
+    for (int i = 0; i < q.fieldCount(); ++i) nomes << QString::fromStdString(q.field(i).fieldName());
     return nomes;
 }
 
@@ -285,7 +282,8 @@ bool PesquisaDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
-        if (watched == Word_Search && m_botaoPesquisa) ui::guard(Word_Search, [&] { Word_SearchKeyDown(Word_Search, key); });
+        if (watched == Word_Search && m_botaoPesquisa)
+            ui::guard(Word_Search, [&] { Word_SearchKeyDown(Word_Search, key); });
         return false;
     }
     auto* w = qobject_cast<QWidget*>(watched);

@@ -29,7 +29,8 @@ double companyOf(double warehouse) {
     const std::string sql = "SELECT codigo_empresa FROM telok_mat.almoxarifado WHERE codigo_almoxarifado = " +
                             std::to_string(static_cast<long long>(warehouse));
     PGresult* r = PQexec(c, sql.c_str());
-    const double company = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? std::stod(PQgetvalue(r, 0, 0)) : 1;
+    const double company =
+        PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? std::stod(PQgetvalue(r, 0, 0)) : 1;
     PQclear(r);
     PQfinish(c);
     return company;
@@ -76,8 +77,16 @@ void BM_ExportWithoutScreen(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_QueryAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ExportWithoutScreen)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_QueryAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExportWithoutScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

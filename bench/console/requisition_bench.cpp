@@ -28,11 +28,12 @@ constexpr int kLinhas = 1000;
 std::string g_conninfo;
 
 class TimedDialogs : public ui::Dialogs {
-public:
+  public:
     QElapsedTimer* timer = nullptr;
     qint64 concluido = -1;
     void warning(const QString& t) override {
-        if (t.startsWith(QString::fromUtf8("Processamento Concluído")) && timer) concluido = timer->nsecsElapsed();
+        if (t.startsWith(QString::fromUtf8("Processamento Concluído")) && timer)
+            concluido = timer->nsecsElapsed();
     }
     void information(const QString&) override {}
     bool confirm(const QString&) override { return true; }
@@ -93,11 +94,14 @@ void BM_BareLibpq(benchmark::State& state) {
     PGconn* c = PQconnectdb(g_conninfo.c_str());
     PQclear(PQexec(c, "SET search_path = compat, oracle, pg_catalog, \"$user\", public"));
     dataaccess::PackageCatalog catalog;
-    const dataaccess::PgStatement ins = dataaccess::translateOracle(UPD_Solicitacao_insert, catalog).statements.at(0);
-    PGresult* rows = PQexec(c, "SELECT e.codigo_material, al.codigo_empresa, e.codigo_almoxarifado FROM telok_mat.estoque e "
-                               "JOIN telok_mat.almoxarifado al USING (codigo_almoxarifado) LIMIT 1000");
+    const dataaccess::PgStatement ins =
+        dataaccess::translateOracle(UPD_Solicitacao_insert, catalog).statements.at(0);
+    PGresult* rows = PQexec(
+        c, "SELECT e.codigo_material, al.codigo_empresa, e.codigo_almoxarifado FROM telok_mat.estoque e "
+           "JOIN telok_mat.almoxarifado al USING (codigo_almoxarifado) LIMIT 1000");
     const int n = PQntuples(rows);
-    PGresult* employee = PQexec(c, "SELECT codigo_funcionario FROM telok_rh.funcionario WHERE username = 'COMPRADOR1'");
+    PGresult* employee =
+        PQexec(c, "SELECT codigo_funcionario FROM telok_rh.funcionario WHERE username = 'COMPRADOR1'");
     const std::string funcionario = PQntuples(employee) == 1 ? PQgetvalue(employee, 0, 0) : "";
     PQclear(employee);
     for (auto _ : state) {
@@ -112,26 +116,44 @@ void BM_BareLibpq(benchmark::State& state) {
             std::vector<const char*> p(ins.params.size(), nullptr);
             for (std::size_t k = 0; k < ins.params.size(); ++k) {
                 const std::string& name = ins.params[k];
-                if (name == "ANO_SOLICITACAO") v[k] = "2026";
-                else if (name == "NUMERO_SOLICITACAO") v[k] = numero;
-                else if (name == "CODIGO_MATERIAL") v[k] = PQgetvalue(rows, i, 0);
-                else if (name == "CODIGO_EMPRESA") v[k] = PQgetvalue(rows, i, 1);
-                else if (name == "CODIGO_ALMOXARIFADO") v[k] = PQgetvalue(rows, i, 2);
-                else if (name == "DATA") v[k] = "2026-12-15 10:00:00";
-                else if (name == "DATA_APROVACAO") v[k] = "2026-12-15 00:00:00";
-                else if (name == "PREVISAO_ENTREGA") v[k] = "2027-02-10 00:00:00";
-                else if (name == "QUANTIDADE") v[k] = "3";
-                else if (name == "APROVADO") v[k] = "S";
-                else if (name == "CODIGO_USUARIO") v[k] = "COMPRADOR1";
-                else if (name == "CODIGO_FUNCIONARIO") v[k] = funcionario;
-                else if (name == "TIPO" || name == "FORMA") v[k] = "1";
-                else if (name == "PRIORIDADE") v[k] = "0";
-                else if (name == "ORIGEM") v[k] = "C";
-                else if (name == "CODIGO_UNIDADE_MEDIDA") v[k] = "KG";
-                else if (name == "OBSERVACAO") v[k] = std::string(112, ' ');
+                if (name == "ANO_SOLICITACAO")
+                    v[k] = "2026";
+                else if (name == "NUMERO_SOLICITACAO")
+                    v[k] = numero;
+                else if (name == "CODIGO_MATERIAL")
+                    v[k] = PQgetvalue(rows, i, 0);
+                else if (name == "CODIGO_EMPRESA")
+                    v[k] = PQgetvalue(rows, i, 1);
+                else if (name == "CODIGO_ALMOXARIFADO")
+                    v[k] = PQgetvalue(rows, i, 2);
+                else if (name == "DATA")
+                    v[k] = "2026-12-15 10:00:00";
+                else if (name == "DATA_APROVACAO")
+                    v[k] = "2026-12-15 00:00:00";
+                else if (name == "PREVISAO_ENTREGA")
+                    v[k] = "2027-02-10 00:00:00";
+                else if (name == "QUANTIDADE")
+                    v[k] = "3";
+                else if (name == "APROVADO")
+                    v[k] = "S";
+                else if (name == "CODIGO_USUARIO")
+                    v[k] = "COMPRADOR1";
+                else if (name == "CODIGO_FUNCIONARIO")
+                    v[k] = funcionario;
+                else if (name == "TIPO" || name == "FORMA")
+                    v[k] = "1";
+                else if (name == "PRIORIDADE")
+                    v[k] = "0";
+                else if (name == "ORIGEM")
+                    v[k] = "C";
+                else if (name == "CODIGO_UNIDADE_MEDIDA")
+                    v[k] = "KG";
+                else if (name == "OBSERVACAO")
+                    v[k] = std::string(112, ' ');
                 if (!v[k].empty()) p[k] = v[k].c_str();
             }
-            PGresult* r = PQexecParams(c, ins.sql.c_str(), static_cast<int>(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
+            PGresult* r = PQexecParams(c, ins.sql.c_str(), static_cast<int>(p.size()), nullptr, p.data(),
+                                       nullptr, nullptr, 0);
             if (PQresultStatus(r) != PGRES_COMMAND_OK) state.SkipWithError(PQresultErrorMessage(r));
             PQclear(r);
         }
@@ -145,8 +167,18 @@ void BM_BareLibpq(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Console)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareLibpq)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Console)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareLibpq)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -159,15 +191,17 @@ int main(int argc, char** argv) {
     g_conninfo = benchsupport::asBuyer(argv[1]);
     // The requisitions made here are removed afterwards: the other benchmarks read this table.
     PGconn* c = PQconnectdb(g_conninfo.c_str());
-    PGresult* top = PQexec(c, "SELECT coalesce(max(numero_solicitacao), 0)::text FROM telok_mat.solicitacao_compra");
+    PGresult* top =
+        PQexec(c, "SELECT coalesce(max(numero_solicitacao), 0)::text FROM telok_mat.solicitacao_compra");
     const std::string before = PQresultStatus(top) == PGRES_TUPLES_OK ? PQgetvalue(top, 0, 0) : "";
     PQclear(top);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (!before.empty()) {
         const char* values[] = {before.c_str()};
-        PQclear(PQexecParams(c, "DELETE FROM telok_mat.solicitacao_compra WHERE numero_solicitacao > $1::numeric", 1,
-                             nullptr, values, nullptr, nullptr, 0));
+        PQclear(
+            PQexecParams(c, "DELETE FROM telok_mat.solicitacao_compra WHERE numero_solicitacao > $1::numeric",
+                         1, nullptr, values, nullptr, nullptr, 0));
     }
     PQfinish(c);
     reporter.printRatio("BM_Console", "BM_BareLibpq", 1.3);

@@ -27,7 +27,8 @@ long peakKb() {
 double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 double secondsOf(const std::function<void()>& f) {
@@ -44,19 +45,23 @@ std::string wide(std::size_t bytes) {
 
 std::string conjunctions(std::size_t bytes) {
     std::string s = "SELECT A FROM T WHERE A0 = 0";
-    for (std::size_t i = 1; s.size() < bytes; ++i) s += " AND A" + std::to_string(i) + " = " + std::to_string(i);
+    for (std::size_t i = 1; s.size() < bytes; ++i)
+        s += " AND A" + std::to_string(i) + " = " + std::to_string(i);
     return s;
 }
 
 std::string nested(int depth) {
-    return "SELECT " + std::string(std::size_t(depth), '(') + "1" + std::string(std::size_t(depth), ')') + " FROM DUAL";
+    return "SELECT " + std::string(std::size_t(depth), '(') + "1" + std::string(std::size_t(depth), ')') +
+           " FROM DUAL";
 }
 
 // Typical ERP selects joined with UNION ALL until the text has the size.
 std::string typical(std::size_t bytes) {
     const std::string one =
-        "SELECT P.CODIGO_PRODUTO, NVL(E.ESTOQUE_MINIMO, 0) MINIMO, DECODE(P.SITUACAO, 'A', 'Ativo', 'Inativo') SIT, "
-        "L.DESCRICAO || ' - ' || P.DESCRICAO NOME FROM TELOK_VEN.PRODUTO P, TELOK_MAT.ESTOQUE E, TELOK_VEN.LINHA L "
+        "SELECT P.CODIGO_PRODUTO, NVL(E.ESTOQUE_MINIMO, 0) MINIMO, DECODE(P.SITUACAO, 'A', 'Ativo', "
+        "'Inativo') SIT, "
+        "L.DESCRICAO || ' - ' || P.DESCRICAO NOME FROM TELOK_VEN.PRODUTO P, TELOK_MAT.ESTOQUE E, "
+        "TELOK_VEN.LINHA L "
         "WHERE E.CODIGO_MATERIAL(+) = P.CODIGO_MATERIAL AND L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA "
         "AND P.DESCRICAO LIKE :DESCRICAO AND P.DATA_CADASTRO <= SYSDATE";
     std::string s = one;
@@ -88,13 +93,15 @@ void measure(const char* name, const std::function<std::string()>& make) {
         std::printf("%-26s %6.2f MB in, %8zu tokens: %6.3f s (cpu %5.3f s, %4.1fx one tokenizer pass), "
                     "peak +%6.1f MB (%4.1fx the text); %s\n",
                     name, double(sql.size()) / 1e6, tokens, t, cpu, scan > 0 ? t / scan : 0,
-                    double(peak - before) / 1024, double(peak - before) * 1024 / double(sql.size()), outcome.c_str());
+                    double(peak - before) / 1024, double(peak - before) * 1024 / double(sql.size()),
+                    outcome.c_str());
         std::fflush(stdout);
         std::_Exit(0);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("%-28s crashed (status %d)\n", name, status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::printf("%-28s crashed (status %d)\n", name, status);
 }
 
 } // namespace

@@ -52,7 +52,8 @@ grid::BandedTableView* consoleView(grid::GridControl& control) {
     const char* bands[] = {"Produto", "Info", "Estoque", "Compras", "Vendas", "Solicitação"};
     const int widths[] = {391, 197, 246, 151, 261, 345};
     std::vector<grid::GridBand*> b;
-    for (int i = 0; i < 6; ++i) b.push_back(v->createBand(QString("grdPrincipalBand%1").arg(i), bands[i], widths[i]));
+    for (int i = 0; i < 6; ++i)
+        b.push_back(v->createBand(QString("grdPrincipalBand%1").arg(i), bands[i], widths[i]));
     b[0]->setFixed(grid::GridBand::Fixed::Left);
     b[5]->setFixed(grid::GridBand::Fixed::Right);
     using E = grid::EditorKind;
@@ -96,7 +97,8 @@ grid::BandedTableView* consoleView(grid::GridControl& control) {
     v->column("grdPrincipalColumnOBS")->onGetDisplayText = [](grid::GridColumn&, int, QString& t) {
         if (!t.trimmed().isEmpty()) t = "*";
     };
-    for (const char* n : {"grdPrincipalFamilia", "grdPrincipalGrupo", "grdPrincipalLinha"}) v->column(n)->setVisible(false);
+    for (const char* n : {"grdPrincipalFamilia", "grdPrincipalGrupo", "grdPrincipalLinha"})
+        v->column(n)->setVisible(false);
     v->column("grdPrincipalFamilia")->setGroupIndex(0);
     v->column("grdPrincipalGrupo")->setGroupIndex(1);
     v->endUpdate();
@@ -172,9 +174,14 @@ void BM_BareXlsx(benchmark::State& state) {
                 case DataType::Integer:
                     worksheet_write_number(ws, row, col, val.asFloat(), formats[c].empty() ? nullptr : money);
                     break;
-                case DataType::DateTime: worksheet_write_number(ws, row, col, val.asDateTime().toDays(), date); break;
-                case DataType::String: worksheet_write_string(ws, row, col, val.asString().c_str(), nullptr); break;
-                default: break;
+                case DataType::DateTime:
+                    worksheet_write_number(ws, row, col, val.asDateTime().toDays(), date);
+                    break;
+                case DataType::String:
+                    worksheet_write_string(ws, row, col, val.asString().c_str(), nullptr);
+                    break;
+                default:
+                    break;
                 }
             }
         }
@@ -184,10 +191,26 @@ void BM_BareXlsx(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_QueryOpen)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_GridFill)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareXlsx)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_GridExportXlsx)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_QueryOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GridFill)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareXlsx)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GridExportXlsx)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

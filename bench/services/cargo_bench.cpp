@@ -54,14 +54,14 @@ void BM_BareLibxml2Parse(benchmark::State& state) {
 void BM_ReadCargaIntegracaoCompleta(benchmark::State& state) {
     auto& t = tree();
     for (auto _ : state)
-        benchmark::DoNotOptimize(soap::readRecord<CargaIntegracaoCompleta2>(t.xml, "cargaIntegracaoCompleta", t.ns));
+        benchmark::DoNotOptimize(
+            soap::readRecord<CargaIntegracaoCompleta2>(t.xml, "cargaIntegracaoCompleta", t.ns));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(t.xml.size()));
 }
 
 void BM_WriteCargaIntegracaoCompleta(benchmark::State& state) {
     auto& t = tree();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(soap::writeRecord(*t.request, "cargaIntegracaoCompleta"));
+    for (auto _ : state) benchmark::DoNotOptimize(soap::writeRecord(*t.request, "cargaIntegracaoCompleta"));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(t.xml.size()));
 }
 

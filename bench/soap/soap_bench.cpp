@@ -69,7 +69,9 @@ void BM_Read(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(f.xml.size()));
 }
 
-void BM_BareLibxml2Parse(benchmark::State& state) { benchsupport::parseBare(state, fixture().xml); }
+void BM_BareLibxml2Parse(benchmark::State& state) {
+    benchsupport::parseBare(state, fixture().xml);
+}
 
 } // namespace
 

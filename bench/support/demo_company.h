@@ -37,7 +37,8 @@ template <typename Query> void prepareRecommendation(Query& q, double warehouse)
 
 inline double largestWarehouse(const std::string& conninfo) {
     PGconn* c = PQconnectdb(conninfo.c_str());
-    PGresult* r = PQexec(c, "SELECT codigo_almoxarifado FROM telok_mat.estoque GROUP BY 1 ORDER BY count(*) DESC LIMIT 1");
+    PGresult* r = PQexec(
+        c, "SELECT codigo_almoxarifado FROM telok_mat.estoque GROUP BY 1 ORDER BY count(*) DESC LIMIT 1");
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
     const std::string value = ok ? PQgetvalue(r, 0, 0) : std::string(PQerrorMessage(c));
     PQclear(r);

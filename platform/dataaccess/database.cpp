@@ -12,7 +12,6 @@ namespace dataaccess {
 
 namespace {
 
-
 std::string trimRight(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
     return s;
@@ -28,16 +27,22 @@ const char* kSessionSetup =
 Oid oidOf(DataType t) {
     switch (t) {
     case DataType::Float:
-    case DataType::Integer: return pgtype::Numeric; // Oracle's NUMBER arithmetic
-    case DataType::DateTime: return pgtype::Timestamp;
-    case DataType::Boolean: return pgtype::Bool;
-    default: return pgtype::Text; // the compat schema compares it with numbers and dates as Oracle does
+    case DataType::Integer:
+        return pgtype::Numeric; // Oracle's NUMBER arithmetic
+    case DataType::DateTime:
+        return pgtype::Timestamp;
+    case DataType::Boolean:
+        return pgtype::Bool;
+    default:
+        return pgtype::Text; // the compat schema compares it with numbers and dates as Oracle does
     }
 }
 
 } // namespace
 
-void ResultDeleter::operator()(pg_result* r) const { PQclear(r); }
+void ResultDeleter::operator()(pg_result* r) const {
+    PQclear(r);
+}
 
 Connection::~Connection() {
     if (m_conn) PQfinish(m_conn);
@@ -75,13 +80,20 @@ ResultPtr Connection::exec(const PgStatement& st, const std::vector<const Value*
         switch (t) {
         case DataType::Float:
         case DataType::Integer: {
-            texts[i] = v->type() == DataType::Integer ? std::to_string(v->asInteger()) : formatFloat(v->asFloat());
+            texts[i] =
+                v->type() == DataType::Integer ? std::to_string(v->asInteger()) : formatFloat(v->asFloat());
             std::replace(texts[i].begin(), texts[i].end(), ',', '.');
             break;
         }
-        case DataType::DateTime: texts[i] = v->asDateTime().iso(); break;
-        case DataType::Boolean: texts[i] = v->asBoolean() ? "true" : "false"; break;
-        default: texts[i] = v->asString(); break;
+        case DataType::DateTime:
+            texts[i] = v->asDateTime().iso();
+            break;
+        case DataType::Boolean:
+            texts[i] = v->asBoolean() ? "true" : "false";
+            break;
+        default:
+            texts[i] = v->asString();
+            break;
         }
         // Oracle holds no empty strings: '' is NULL.
         if (texts[i].empty()) continue;
@@ -90,7 +102,8 @@ ResultPtr Connection::exec(const PgStatement& st, const std::vector<const Value*
     ResultPtr r;
     if (st.valuesShapePlan) {
         // Planned with these values every time: a plan made for other values could be far off.
-        r.reset(PQexecParams(m_conn, st.sql.c_str(), static_cast<int>(n), oids.data(), ptrs.data(), nullptr, nullptr, 0));
+        r.reset(PQexecParams(m_conn, st.sql.c_str(), static_cast<int>(n), oids.data(), ptrs.data(), nullptr,
+                             nullptr, 0));
     } else {
         const std::string& name = prepared(st.sql, oids);
         // A query that cannot return rows runs on the server once (access and columns checked);
@@ -200,8 +213,12 @@ Connection* Session::findConnection(std::intptr_t handle) const {
     return nullptr;
 }
 
-void Session::registerDatabase(Database* db) { m_databases.push_back(db); }
-void Session::unregisterDatabase(Database* db) { std::erase(m_databases, db); }
+void Session::registerDatabase(Database* db) {
+    m_databases.push_back(db);
+}
+void Session::unregisterDatabase(Database* db) {
+    std::erase(m_databases, db);
+}
 
 Database* Session::findDatabase(const std::string& name) const {
     for (Database* db : m_databases)
@@ -209,7 +226,8 @@ Database* Session::findDatabase(const std::string& name) const {
     return nullptr;
 }
 
-Database::Database(std::string databaseName, Session& session) : m_name(std::move(databaseName)), m_session(session) {
+Database::Database(std::string databaseName, Session& session)
+    : m_name(std::move(databaseName)), m_session(session) {
     m_session.registerDatabase(this);
 }
 
@@ -220,7 +238,8 @@ Database::~Database() {
 }
 
 void Database::setParams(std::vector<std::string> lines) {
-    if (connected()) throw DatabaseError("Não é possível alterar os parâmetros de um banco de dados conectado.");
+    if (connected())
+        throw DatabaseError("Não é possível alterar os parâmetros de um banco de dados conectado.");
     m_params = std::move(lines);
 }
 
@@ -248,7 +267,8 @@ bool Database::hasParam(const std::string& name) const {
 std::string Database::paramValue(const std::string& name) const {
     for (const std::string& l : m_params) {
         auto eq = l.find('=');
-        if (eq != std::string::npos && detail::sameName(std::string_view(l).substr(0, eq), name)) return l.substr(eq + 1);
+        if (eq != std::string::npos && detail::sameName(std::string_view(l).substr(0, eq), name))
+            return l.substr(eq + 1);
     }
     return {};
 }
@@ -286,8 +306,10 @@ void Database::open() {
         }
         return q + "'";
     };
-    if (hasParam("USER NAME") && !paramValue("USER NAME").empty()) conninfo += " user=" + quote(paramValue("USER NAME"));
-    if (hasParam("PASSWORD") && !paramValue("PASSWORD").empty()) conninfo += " password=" + quote(paramValue("PASSWORD"));
+    if (hasParam("USER NAME") && !paramValue("USER NAME").empty())
+        conninfo += " user=" + quote(paramValue("USER NAME"));
+    if (hasParam("PASSWORD") && !paramValue("PASSWORD").empty())
+        conninfo += " password=" + quote(paramValue("PASSWORD"));
     Connection& c = m_session.openConnection(conninfo);
     m_conn = &c;
     m_ownsConnection = true;
@@ -323,13 +345,21 @@ Connection& Database::connection() {
     return *m_conn;
 }
 
-void Database::startTransaction() { connection().startTransaction(); }
-void Database::commit() { connection().commit(); }
-void Database::rollback() { connection().rollback(); }
+void Database::startTransaction() {
+    connection().startTransaction();
+}
+void Database::commit() {
+    connection().commit();
+}
+void Database::rollback() {
+    connection().rollback();
+}
 
 void Database::registerQuery(Query* q) {
     if (std::find(m_queries.begin(), m_queries.end(), q) == m_queries.end()) m_queries.push_back(q);
 }
-void Database::unregisterQuery(Query* q) { std::erase(m_queries, q); }
+void Database::unregisterQuery(Query* q) {
+    std::erase(m_queries, q);
+}
 
 } // namespace dataaccess

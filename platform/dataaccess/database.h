@@ -23,12 +23,12 @@ namespace dataaccess {
 // Every failure that comes from the database, the driver or the translator. what() carries the
 // server's complete message text.
 class DatabaseError : public std::runtime_error {
-public:
+  public:
     DatabaseError(const std::string& message, std::string sqlState = {})
         : std::runtime_error(message), m_sqlState(std::move(sqlState)) {}
     const std::string& sqlState() const { return m_sqlState; }
 
-private:
+  private:
     std::string m_sqlState;
 };
 
@@ -43,7 +43,7 @@ using ResultPtr = std::unique_ptr<pg_result, ResultDeleter>;
 
 // One libpq connection. Its handle is what a host passes across the module boundary.
 class Connection {
-public:
+  public:
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -66,7 +66,7 @@ public:
     void commit();
     void rollback();
 
-private:
+  private:
     friend class Session;
     Connection(Session& s, pg_conn* c) : m_session(s), m_conn(c) {}
     [[noreturn]] void raise(pg_result* r, const std::string& context);
@@ -86,7 +86,7 @@ private:
 // A set of connections and database components. The process has one default session, shared by
 // the host and the module (this library is shared so that both see the same one).
 class Session {
-public:
+  public:
     explicit Session(std::string name);
     ~Session();
     static Session& defaultSession();
@@ -104,7 +104,7 @@ public:
     // Database components by name, without regard to case.
     Database* findDatabase(const std::string& name) const;
 
-private:
+  private:
     std::string m_name;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::vector<Database*> m_databases;
@@ -112,7 +112,7 @@ private:
 
 // The database component: alias, parameter list, adopted handle or own login, transactions.
 class Database {
-public:
+  public:
     explicit Database(std::string databaseName = "Data_Base", Session& session = Session::defaultSession());
     ~Database();
     Database(const Database&) = delete;
@@ -124,7 +124,7 @@ public:
     // NAME=VALUE lines. Changing them is refused while connected, as the old driver did.
     const std::vector<std::string>& params() const { return m_params; }
     void setParams(std::vector<std::string> lines);
-    void setParamsText(const std::string& text); // one NAME=VALUE per line
+    void setParamsText(const std::string& text);           // one NAME=VALUE per line
     std::string paramValue(const std::string& name) const; // "" when missing; names ignore case
     bool hasParam(const std::string& name) const;
 
@@ -152,7 +152,7 @@ public:
     void registerQuery(Query* q);
     void unregisterQuery(Query* q);
 
-private:
+  private:
     std::string m_name;
     Session& m_session;
     std::vector<std::string> m_params;

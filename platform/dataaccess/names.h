@@ -7,7 +7,9 @@
 
 namespace dataaccess::detail {
 
-inline char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char upperChar(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 inline std::string upperAscii(std::string s) {
     for (char& c : s) c = upperChar(c);

@@ -92,8 +92,10 @@ void rejectUnsupported(const Seq& s) {
         if (isKeyword(n, "PRIOR")) unsupported("PRIOR");
         if (isKeyword(n, "MERGE") && i == 0) unsupported("MERGE");
         if (isKeyword(n, "RETURNING")) unsupported("RETURNING INTO");
-        if ((isKeyword(n, "PIVOT") || isKeyword(n, "UNPIVOT")) && next && s[i + 1].group()) unsupported(upper(n.tok.text()));
-        if (isKeyword(n, "MODEL") && next && (isKeyword(s[i + 1], "DIMENSION") || isKeyword(s[i + 1], "PARTITION")))
+        if ((isKeyword(n, "PIVOT") || isKeyword(n, "UNPIVOT")) && next && s[i + 1].group())
+            unsupported(upper(n.tok.text()));
+        if (isKeyword(n, "MODEL") && next &&
+            (isKeyword(s[i + 1], "DIMENSION") || isKeyword(s[i + 1], "PARTITION")))
             unsupported("MODEL");
         if (isOp(n, "@")) unsupported("database link (@)");
         if (isKeyword(n, "SYS_CONNECT_BY_PATH")) unsupported("SYS_CONNECT_BY_PATH");
@@ -109,13 +111,16 @@ void rejectLeftovers(const Seq& s) {
         }
         if (isKind(n, TokenKind::OuterJoin)) unsupported("(+) fora de uma condição do WHERE");
         if (isKeyword(n, "ROWNUM"))
-            unsupported("ROWNUM fora de uma condição ROWNUM <= n, < n ou = 1 ligada por AND ao WHERE do SELECT");
+            unsupported(
+                "ROWNUM fora de uma condição ROWNUM <= n, < n ou = 1 ligada por AND ao WHERE do SELECT");
     }
 }
 
 constexpr std::string_view kTextNull = "NULL::text";
 
-bool isNull(const Node& n) { return isKeyword(n, "NULL") || (isKind(n, TokenKind::Word) && n.tok.text() == kTextNull); }
+bool isNull(const Node& n) {
+    return isKeyword(n, "NULL") || (isKind(n, TokenKind::Word) && n.tok.text() == kTextNull);
+}
 
 bool isNonNullLiteral(const Seq& arg) {
     if (arg.size() == 1) return isKind(arg[0], TokenKind::Number) || isKind(arg[0], TokenKind::String);
@@ -126,7 +131,8 @@ bool isNonNullLiteral(const Seq& arg) {
 void setFirstLead(Seq& s, std::string_view lead) {
     if (s.empty()) return;
     Token& first = s.front().tok;
-    if (first.lead().empty() || (lead.empty() && first.lead().find_first_not_of(" \t\r\n") == std::string_view::npos))
+    if (first.lead().empty() ||
+        (lead.empty() && first.lead().find_first_not_of(" \t\r\n") == std::string_view::npos))
         first.setLead(lead);
 }
 
@@ -194,8 +200,9 @@ Seq listaggToStringAgg(const Node& word, Node&& args, Node* within) {
     if (isKeyword(parts[0].front(), "ALL")) parts[0].erase(parts[0].begin());
     Seq sep;
     if (parts.size() == 2) {
-        const bool constant = parts[1].size() == 1 && (isKind(parts[1][0], TokenKind::String) ||
-                                                       isKind(parts[1][0], TokenKind::Bind) || isNull(parts[1][0]));
+        const bool constant =
+            parts[1].size() == 1 && (isKind(parts[1][0], TokenKind::String) ||
+                                     isKind(parts[1][0], TokenKind::Bind) || isNull(parts[1][0]));
         if (!constant) unsupported("LISTAGG com separador que não é um literal ou parâmetro (ON OVERFLOW)");
         sep = std::move(parts[1]);
     } else {
@@ -230,14 +237,14 @@ Seq listaggToStringAgg(const Node& word, Node&& args, Node* within) {
 // Words that start or join clauses and conditions: never an operand of || nor part of one.
 bool isClauseWord(const Node& n) {
     static const KeywordSet words = {
-        "SELECT", "FROM",  "WHERE",   "AND",     "OR",        "NOT",       "IS",     "IN",     "LIKE",
-        "BETWEEN", "ESCAPE", "THEN",  "ELSE",    "WHEN",      "END",       "AS",     "ON",     "JOIN",
-        "GROUP",  "BY",    "ORDER",   "HAVING",  "UNION",     "INTERSECT", "MINUS",  "EXCEPT", "ALL",
-        "DISTINCT", "UNIQUE", "INTO", "VALUES",  "SET",       "UPDATE",    "DELETE", "INSERT", "WITH",
-        "CONNECT", "START", "PRIOR",  "FOR",     "ASC",       "DESC",      "NULLS",  "PARTITION", "USING",
-        "EXISTS", "ANY",   "SOME",    "LEFT",    "RIGHT",     "FULL",      "INNER",  "OUTER",  "CROSS",
-        "NATURAL", "RETURNING", "FETCH", "OFFSET", "MERGE",   "ROWS",      "RANGE",  "OF",     "NOWAIT",
-        "WAIT",   "SKIP",  "OVER",    "WITHIN",  "KEEP",      "CASE"};
+        "SELECT",   "FROM",      "WHERE", "AND",    "OR",    "NOT",       "IS",     "IN",        "LIKE",
+        "BETWEEN",  "ESCAPE",    "THEN",  "ELSE",   "WHEN",  "END",       "AS",     "ON",        "JOIN",
+        "GROUP",    "BY",        "ORDER", "HAVING", "UNION", "INTERSECT", "MINUS",  "EXCEPT",    "ALL",
+        "DISTINCT", "UNIQUE",    "INTO",  "VALUES", "SET",   "UPDATE",    "DELETE", "INSERT",    "WITH",
+        "CONNECT",  "START",     "PRIOR", "FOR",    "ASC",   "DESC",      "NULLS",  "PARTITION", "USING",
+        "EXISTS",   "ANY",       "SOME",  "LEFT",   "RIGHT", "FULL",      "INNER",  "OUTER",     "CROSS",
+        "NATURAL",  "RETURNING", "FETCH", "OFFSET", "MERGE", "ROWS",      "RANGE",  "OF",        "NOWAIT",
+        "WAIT",     "SKIP",      "OVER",  "WITHIN", "KEEP",  "CASE"};
     return words.contains(n);
 }
 
@@ -249,13 +256,17 @@ bool isClauseWord(const Node& n) {
 // joined by * and /. Oracle gives + and - the precedence of ||, PostgreSQL does not: a || beside a
 // bare + or - is refused.
 class OperandRewriter {
-public:
+  public:
     // Takes the nodes of one level in order into out (empty); with active false it only collects them.
-    OperandRewriter(Seq&& out, bool active) : m_active(active), m_out(std::move(out)) { m_frames.push_back({}); }
+    OperandRewriter(Seq&& out, bool active) : m_active(active), m_out(std::move(out)) {
+        m_frames.push_back({});
+    }
 
     void push(Node&& n) {
-        if (m_active) step(std::move(n));
-        else m_out.push_back(std::move(n));
+        if (m_active)
+            step(std::move(n));
+        else
+            m_out.push_back(std::move(n));
     }
     void push(Seq&& nodes) {
         for (Node& n : nodes) push(std::move(n));
@@ -270,13 +281,13 @@ public:
         return std::move(m_out);
     }
 
-private:
+  private:
     struct Frame {
         size_t operandStart = npos; // where the operand under way began in m_out
         bool expectOperand = true;
-        size_t chainStart = npos;   // where the first operand of the || chain under way began
-        bool addSubBefore = false;  // a binary + or - precedes the operand under way
-        size_t likePattern = npos;  // where the pattern of a LIKE without ESCAPE (yet) began
+        size_t chainStart = npos;  // where the first operand of the || chain under way began
+        bool addSubBefore = false; // a binary + or - precedes the operand under way
+        size_t likePattern = npos; // where the pattern of a LIKE without ESCAPE (yet) began
     };
     static constexpr size_t npos = static_cast<size_t>(-1);
 
@@ -296,8 +307,9 @@ private:
                 m_frames.push_back({});
                 return;
             }
-            if (n.group() || (!isClauseWord(n) && (isWord(n) || isKind(n, TokenKind::Number) ||
-                                                   isKind(n, TokenKind::String) || isKind(n, TokenKind::Bind)))) {
+            if (n.group() ||
+                (!isClauseWord(n) && (isWord(n) || isKind(n, TokenKind::Number) ||
+                                      isKind(n, TokenKind::String) || isKind(n, TokenKind::Bind)))) {
                 startOperand();
                 f.expectOperand = false;
                 m_out.push_back(std::move(n));
@@ -351,10 +363,11 @@ private:
     bool continuesOperand(const Node& n) const {
         if (m_out.empty()) return false;
         const Node& prev = m_out.back();
-        if (isKind(n, TokenKind::Dot) || isKind(prev, TokenKind::Dot) || isKind(n, TokenKind::OuterJoin)) return true;
+        if (isKind(n, TokenKind::Dot) || isKind(prev, TokenKind::Dot) || isKind(n, TokenKind::OuterJoin))
+            return true;
         if (n.group())
-            return (isWord(prev) && !isClauseWord(prev)) || isKeyword(prev, "OVER") || isKeyword(prev, "KEEP") ||
-                   isKeyword(prev, "GROUP");
+            return (isWord(prev) && !isClauseWord(prev)) || isKeyword(prev, "OVER") ||
+                   isKeyword(prev, "KEEP") || isKeyword(prev, "GROUP");
         if (isKind(n, TokenKind::String))
             return isKeyword(prev, "DATE") || isKeyword(prev, "TIMESTAMP") || isKeyword(prev, "INTERVAL");
         return isKeyword(n, "OVER") || isKeyword(n, "KEEP") || isKeyword(n, "WITHIN") ||
@@ -383,8 +396,10 @@ private:
                 operand.clear();
             };
             for (Node& x : chain) {
-                if (isOp(x, "||")) flush();
-                else operand.push_back(std::move(x));
+                if (isOp(x, "||"))
+                    flush();
+                else
+                    operand.push_back(std::move(x));
             }
             flush();
             Seq inner;
@@ -415,8 +430,10 @@ private:
 
     void boundary(Node&& n) {
         Frame& f = m_frames.back();
-        if (isKeyword(n, "ESCAPE")) f.likePattern = npos;
-        else closeLike();
+        if (isKeyword(n, "ESCAPE"))
+            f.likePattern = npos;
+        else
+            closeLike();
         m_out.push_back(std::move(n));
         if (isKeyword(m_out.back(), "LIKE")) f.likePattern = m_out.size();
         f.expectOperand = true;
@@ -431,20 +448,23 @@ private:
 
 // Whether a level holds anything for the word rewrites below (most levels of a huge statement do not).
 bool needsWordRewrites(const Seq& s) {
-    static const KeywordSet words = {"TABLE",  "DECODE", "LISTAGG", "SYSDATE", "SYSTIMESTAMP",
-                                                          "USER",   "ROWID",  "NEXTVAL", "CURRVAL"};
+    static const KeywordSet words = {"TABLE", "DECODE", "LISTAGG", "SYSDATE", "SYSTIMESTAMP",
+                                     "USER",  "ROWID",  "NEXTVAL", "CURRVAL"};
     for (size_t i = 0; i < s.size(); ++i) {
         const Node& n = s[i];
-        if (isKind(n, TokenKind::String) && (n.tok.text() == "''" || equalsUpper(n.tok.text(), "N''"))) return true;
+        if (isKind(n, TokenKind::String) && (n.tok.text() == "''" || equalsUpper(n.tok.text(), "N''")))
+            return true;
         if (words.contains(n)) return true;
-        if (isWord(n) && i + 4 < s.size() && isKind(s[i + 1], TokenKind::Dot) && isKind(s[i + 3], TokenKind::Dot))
+        if (isWord(n) && i + 4 < s.size() && isKind(s[i + 1], TokenKind::Dot) &&
+            isKind(s[i + 3], TokenKind::Dot))
             return true; // owner.package.function
     }
     return false;
 }
 
 bool needsOperandRewrites(const Seq& s) {
-    return std::any_of(s.begin(), s.end(), [](const Node& n) { return isOp(n, "||") || isKeyword(n, "LIKE"); });
+    return std::any_of(s.begin(), s.end(),
+                       [](const Node& n) { return isOp(n, "||") || isKeyword(n, "LIKE"); });
 }
 
 // Word-level rewrites of one nesting level (groups already done), handed on node by node.
@@ -457,8 +477,10 @@ void rewriteLevel(Seq& s, Context& ctx) {
     if (!words && !operands) return;
     // Rewrites add a few nodes here and there.
     OperandRewriter out(ctx.query.takeSpare(s.size() + s.size() / 4 + 8), operands);
-    if (words) rewriteWords(s, ctx, out);
-    else out.push(std::move(s));
+    if (words)
+        rewriteWords(s, ctx, out);
+    else
+        out.push(std::move(s));
     ctx.query.replace(s, out.finish());
 }
 
@@ -493,11 +515,13 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
         if (word == "LISTAGG" && nextGroup) {
             Node* within = nullptr;
             size_t last = i + 1;
-            if (i + 4 < s.size() && isKeyword(s[i + 2], "WITHIN") && isKeyword(s[i + 3], "GROUP") && s[i + 4].group()) {
+            if (i + 4 < s.size() && isKeyword(s[i + 2], "WITHIN") && isKeyword(s[i + 3], "GROUP") &&
+                s[i + 4].group()) {
                 within = &s[i + 4];
                 last = i + 4;
             }
-            if (last + 1 < s.size() && isKeyword(s[last + 1], "OVER")) unsupported("LISTAGG ... OVER (analítica)");
+            if (last + 1 < s.size() && isKeyword(s[last + 1], "OVER"))
+                unsupported("LISTAGG ... OVER (analítica)");
             out.push(listaggToStringAgg(n, std::move(s[i + 1]), within));
             i = last;
             continue;
@@ -534,7 +558,8 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
         }
         if (parts.size() == 1 && !nextGroup) {
             if (word == "SYSDATE" || word == "SYSTIMESTAMP") {
-                out.push(makeWord(word == "SYSDATE" ? "oracle.sysdate" : "oracle.systimestamp", n.tok.lead()));
+                out.push(
+                    makeWord(word == "SYSDATE" ? "oracle.sysdate" : "oracle.systimestamp", n.tok.lead()));
                 out.push(makeGroup({}));
                 continue;
             }
@@ -546,7 +571,8 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
         // Copy the dotted name, with ROWID as PostgreSQL's row address.
         for (size_t k = i; k <= j; ++k) {
             Node& part = s[k];
-            if (k == parts.back() && !callFollows && part.tok.kind == TokenKind::Word && equalsUpper(part.tok.text(), "ROWID"))
+            if (k == parts.back() && !callFollows && part.tok.kind == TokenKind::Word &&
+                equalsUpper(part.tok.text(), "ROWID"))
                 part.tok.setText("ctid::text");
             out.push(std::move(part));
         }
@@ -582,7 +608,8 @@ bool neverReturnsRows(const Seq& s) {
         const Node& n = s[i];
         if (isKeyword(n, "FROM")) from = true;
         if (!from && n.group()) return false;
-        for (const char* kw : {"UNION", "INTERSECT", "MINUS", "EXCEPT", "GROUP", "HAVING", "CONNECT", "START", "MODEL"})
+        for (const char* kw :
+             {"UNION", "INTERSECT", "MINUS", "EXCEPT", "GROUP", "HAVING", "CONNECT", "START", "MODEL"})
             if (isKeyword(n, kw)) return false;
         if (isKeyword(n, "WHERE")) {
             if (where) return false;
@@ -593,7 +620,8 @@ bool neverReturnsRows(const Seq& s) {
     if (!from || !where || where + 3 >= s.size()) return false;
     const Node& left = s[where + 1];
     const Node& right = s[where + 3];
-    if (!isKind(left, TokenKind::Number) || !isOp(s[where + 2], "=") || !isKind(right, TokenKind::Number)) return false;
+    if (!isKind(left, TokenKind::Number) || !isOp(s[where + 2], "=") || !isKind(right, TokenKind::Number))
+        return false;
     if (where + 4 < s.size() && !isKeyword(s[where + 4], "ORDER")) return false;
     auto number = [](std::string_view text) {
         double v = 0;
@@ -710,11 +738,11 @@ Translation translateBlock(Seq&& s, const PackageCatalog& catalog) {
             t.statements.push_back(translateStatement(std::move(piece), catalog));
             continue;
         }
-        static const char* const plsql[] = {"DECLARE", "BEGIN",  "IF",     "LOOP",   "FOR",      "WHILE",
-                                            "CASE",    "EXCEPTION", "RETURN", "RAISE", "EXECUTE", "GOTO",
-                                            "EXIT",    "OPEN",   "FETCH",  "CLOSE",  "COMMIT",   "ROLLBACK",
-                                            "SAVEPOINT", "PRAGMA", "MERGE", "END",   "ELSE",     "ELSIF",
-                                            "WHEN",    "LOCK",   "SET",    "CONTINUE", "FORALL", "PIPE"};
+        static const char* const plsql[] = {
+            "DECLARE", "BEGIN",    "IF",        "LOOP",     "FOR",    "WHILE", "CASE",  "EXCEPTION",
+            "RETURN",  "RAISE",    "EXECUTE",   "GOTO",     "EXIT",   "OPEN",  "FETCH", "CLOSE",
+            "COMMIT",  "ROLLBACK", "SAVEPOINT", "PRAGMA",   "MERGE",  "END",   "ELSE",  "ELSIF",
+            "WHEN",    "LOCK",     "SET",       "CONTINUE", "FORALL", "PIPE"};
         for (const char* kw : plsql)
             if (w == kw) unsupported("PL/SQL no bloco além de chamadas de procedimento: " + w);
         t.statements.push_back(translateCall(std::move(piece), catalog));
@@ -761,7 +789,8 @@ Translation translateOracle(std::string_view oracleSql, const PackageCatalog& ca
     if (s.empty()) throw TranslationError("comando vazio");
     if (isKeyword(s.front(), "DECLARE")) unsupported("bloco PL/SQL com DECLARE");
     if (isKeyword(s.front(), "BEGIN")) return translateBlock(std::move(s), catalog);
-    if (isKeyword(s.front(), "SET") && s.size() > 1 && isKeyword(s[1], "ROLE")) return translateSetRole(std::move(s));
+    if (isKeyword(s.front(), "SET") && s.size() > 1 && isKeyword(s[1], "ROLE"))
+        return translateSetRole(std::move(s));
 
     if (isKind(s.back(), TokenKind::Semicolon)) s.pop_back();
     for (const Node& n : s)

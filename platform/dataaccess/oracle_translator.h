@@ -12,7 +12,7 @@ namespace dataaccess {
 
 // A construct the translator cannot turn into equivalent PostgreSQL. The message names the construct.
 class TranslationError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

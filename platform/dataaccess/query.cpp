@@ -31,12 +31,16 @@ DataType typeOfOid(Oid oid) {
     case pgtype::ObjectId:
     case pgtype::Float4:
     case pgtype::Float8:
-    case pgtype::Numeric: return DataType::Float;
+    case pgtype::Numeric:
+        return DataType::Float;
     case pgtype::Date:
     case pgtype::Timestamp:
-    case pgtype::TimestampTz: return DataType::DateTime;
-    case pgtype::Bool: return DataType::Boolean;
-    default: return DataType::String;
+    case pgtype::TimestampTz:
+        return DataType::DateTime;
+    case pgtype::Bool:
+        return DataType::Boolean;
+    default:
+        return DataType::String;
     }
 }
 
@@ -54,8 +58,10 @@ Value parseValue(const char* text, int len, DataType t) {
         if (auto d = DateTime::parseShort(s)) return Value(*d);
         return Value(std::string(s));
     }
-    case DataType::Boolean: return Value(text[0] == 't');
-    default: return Value(std::string(text, static_cast<std::size_t>(len)));
+    case DataType::Boolean:
+        return Value(text[0] == 't');
+    default:
+        return Value(std::string(text, static_cast<std::size_t>(len)));
     }
 }
 
@@ -102,7 +108,9 @@ const Value& Field::oldValue() const {
     return m_query.m_rows[m_query.m_current].oldAt(m_index);
 }
 
-std::string Field::displayText() const { return formatValue(value(), displayFormat); }
+std::string Field::displayText() const {
+    return formatValue(value(), displayFormat);
+}
 
 void Field::setValue(const Value& v) {
     Query& q = m_query;
@@ -113,10 +121,17 @@ void Field::setValue(const Value& v) {
     // A value converted to the field's type, as the old data-access layer stored it.
     if (!v.isNull()) {
         switch (m_type) {
-        case DataType::Float: stored = Value(v.asFloat()); break;
-        case DataType::DateTime: stored = Value(v.asDateTime()); break;
-        case DataType::String: stored = Value(v.asString()); break;
-        default: break;
+        case DataType::Float:
+            stored = Value(v.asFloat());
+            break;
+        case DataType::DateTime:
+            stored = Value(v.asDateTime());
+            break;
+        case DataType::String:
+            stored = Value(v.asString());
+            break;
+        default:
+            break;
         }
         if (m_type == DataType::String && stored.asString().empty()) stored = Value();
     }
@@ -126,9 +141,15 @@ void Field::setValue(const Value& v) {
     q.notifyRow(q.m_current);
 }
 
-void UpdateSQL::setModifySQL(const std::string& text) { modifySQL = splitLines(text); }
-void UpdateSQL::setInsertSQL(const std::string& text) { insertSQL = splitLines(text); }
-void UpdateSQL::setDeleteSQL(const std::string& text) { deleteSQL = splitLines(text); }
+void UpdateSQL::setModifySQL(const std::string& text) {
+    modifySQL = splitLines(text);
+}
+void UpdateSQL::setInsertSQL(const std::string& text) {
+    insertSQL = splitLines(text);
+}
+void UpdateSQL::setDeleteSQL(const std::string& text) {
+    deleteSQL = splitLines(text);
+}
 
 Query::Query(std::string databaseName) : m_databaseName(std::move(databaseName)) {}
 
@@ -139,7 +160,9 @@ Query::~Query() {
     if (m_db) m_db->unregisterQuery(this);
 }
 
-std::string Query::sqlText() const { return joinLines(m_sql); }
+std::string Query::sqlText() const {
+    return joinLines(m_sql);
+}
 
 void Query::setSql(std::vector<std::string> lines) {
     if (active()) close();
@@ -147,7 +170,9 @@ void Query::setSql(std::vector<std::string> lines) {
     rebuildParams();
 }
 
-void Query::setSqlText(const std::string& text) { setSql(splitLines(text)); }
+void Query::setSqlText(const std::string& text) {
+    setSql(splitLines(text));
+}
 
 void Query::addLine(const std::string& line) {
     if (active()) close();
@@ -231,8 +256,9 @@ void Query::bindAndRun(const std::vector<std::string>& lines,
                         if (PQgetisnull(res, i, c))
                             row.values.emplace_back();
                         else
-                            row.values.push_back(parseValue(PQgetvalue(res, i, c), PQgetlength(res, i, c),
-                                                            m_fields[static_cast<std::size_t>(c)]->dataType()));
+                            row.values.push_back(
+                                parseValue(PQgetvalue(res, i, c), PQgetlength(res, i, c),
+                                           m_fields[static_cast<std::size_t>(c)]->dataType()));
                     }
                     m_rows.push_back(std::move(row));
                 }
@@ -298,7 +324,8 @@ void Query::execSQL() {
 }
 
 void Query::checkActive(const char* what) const {
-    if (!active()) throw DatabaseError(std::string("Operação não permitida com o conjunto de dados fechado: ") + what);
+    if (!active())
+        throw DatabaseError(std::string("Operação não permitida com o conjunto de dados fechado: ") + what);
 }
 
 void Query::setCurrent(int row) {
@@ -356,9 +383,9 @@ bool Query::locate(const std::string& fieldName, const Value& v) {
     for (int i = 0; i < recordCount(); ++i) {
         const Value& cell = m_rows[static_cast<std::size_t>(i)].values[static_cast<std::size_t>(f.index())];
         bool match = cell.isNull() ? v.isNull()
-                                   : (!v.isNull() && (cell.type() == DataType::Float
-                                                          ? cell.asFloat() == v.asFloat()
-                                                          : cell.asString() == v.asString()));
+                                   : (!v.isNull() &&
+                                      (cell.type() == DataType::Float ? cell.asFloat() == v.asFloat()
+                                                                      : cell.asString() == v.asString()));
         if (match) {
             moveTo(i);
             return true;
@@ -395,7 +422,8 @@ void Query::setValueAt(int row, int col, const Value& v) {
 void Query::edit() {
     checkActive("edit");
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) return;
-    if (!cachedUpdates && !requestLive) throw DatabaseError("Não é possível modificar um conjunto de dados somente leitura.");
+    if (!cachedUpdates && !requestLive)
+        throw DatabaseError("Não é possível modificar um conjunto de dados somente leitura.");
     if (m_current < 0) throw DatabaseError("Não é possível editar um conjunto de dados vazio.");
     m_editBuffer = m_rows[static_cast<std::size_t>(m_current)];
     m_state = DatasetState::Edit;
@@ -404,7 +432,8 @@ void Query::edit() {
 void Query::insert() {
     checkActive("insert");
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) post();
-    if (!cachedUpdates && !requestLive) throw DatabaseError("Não é possível modificar um conjunto de dados somente leitura.");
+    if (!cachedUpdates && !requestLive)
+        throw DatabaseError("Não é possível modificar um conjunto de dados somente leitura.");
     Row row;
     row.values.resize(m_fields.size());
     row.old.resize(m_fields.size());
@@ -454,7 +483,8 @@ void Query::deleteRecord() {
     }
     if (m_state == DatasetState::Edit) cancel();
     if (m_current < 0) throw DatabaseError("Não é possível excluir de um conjunto de dados vazio.");
-    if (!cachedUpdates && !requestLive) throw DatabaseError("Não é possível modificar um conjunto de dados somente leitura.");
+    if (!cachedUpdates && !requestLive)
+        throw DatabaseError("Não é possível modificar um conjunto de dados somente leitura.");
     int at = m_current;
     Row row = std::move(m_rows[static_cast<std::size_t>(at)]);
     m_rows.erase(m_rows.begin() + at);
@@ -502,8 +532,10 @@ void Query::applyUpdates() {
     if (!updateObject) throw DatabaseError("Não há objeto de atualização para aplicar as alterações.");
     for (const Row& r : m_deleted) runUpdate(updateObject->deleteSQL, r);
     for (const Row& r : m_rows) {
-        if (r.status == UpdateStatus::Modified) runUpdate(updateObject->modifySQL, r);
-        else if (r.status == UpdateStatus::Inserted) runUpdate(updateObject->insertSQL, r);
+        if (r.status == UpdateStatus::Modified)
+            runUpdate(updateObject->modifySQL, r);
+        else if (r.status == UpdateStatus::Inserted)
+            runUpdate(updateObject->insertSQL, r);
     }
     commitUpdates();
 }
@@ -537,8 +569,9 @@ void Query::cancelUpdates() {
 }
 
 bool Query::updatesPending() const {
-    return !m_deleted.empty() ||
-           std::any_of(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.status != UpdateStatus::Unmodified; });
+    return !m_deleted.empty() || std::any_of(m_rows.begin(), m_rows.end(), [](const Row& r) {
+        return r.status != UpdateStatus::Unmodified;
+    });
 }
 
 UpdateStatus Query::updateStatus() const {
@@ -546,8 +579,12 @@ UpdateStatus Query::updateStatus() const {
     return m_rows[static_cast<std::size_t>(m_current)].status;
 }
 
-void Query::addObserver(DatasetObserver* o) { m_observers.push_back(o); }
-void Query::removeObserver(DatasetObserver* o) { std::erase(m_observers, o); }
+void Query::addObserver(DatasetObserver* o) {
+    m_observers.push_back(o);
+}
+void Query::removeObserver(DatasetObserver* o) {
+    std::erase(m_observers, o);
+}
 
 template <typename F> void Query::notify(F f) {
     if (m_disableCount > 0) {

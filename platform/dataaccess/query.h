@@ -17,7 +17,7 @@ namespace dataaccess {
 class Query;
 
 class Param {
-public:
+  public:
     explicit Param(std::string name) : m_name(std::move(name)) {}
     const std::string& name() const { return m_name; }
     DataType dataType() const { return m_type; }
@@ -32,7 +32,7 @@ public:
     void setValue(const Value& v);
     void clear(DataType type = DataType::Unknown) { set(type, Value()); }
 
-private:
+  private:
     void set(DataType t, Value v) {
         m_type = t;
         m_value = std::move(v);
@@ -44,7 +44,7 @@ private:
 
 // A column of the current row of a query; reads and writes go to the row buffer.
 class Field {
-public:
+  public:
     const std::string& fieldName() const { return m_name; }
     DataType dataType() const { return m_type; }
     int index() const { return m_index; }
@@ -70,9 +70,10 @@ public:
     void setAsDateTime(DateTime v) { setValue(Value(v)); }
     void clear() { setValue(Value()); }
 
-private:
+  private:
     friend class Query;
-    Field(Query& q, std::string name, DataType t, int index) : m_query(q), m_name(std::move(name)), m_type(t), m_index(index) {}
+    Field(Query& q, std::string name, DataType t, int index)
+        : m_query(q), m_name(std::move(name)), m_type(t), m_index(index) {}
     Query& m_query;
     std::string m_name;
     DataType m_type;
@@ -83,7 +84,7 @@ private:
 // "OLD_" + a field name for the value the row had when it was read. An empty statement makes that
 // kind of change stay in memory.
 class UpdateSQL {
-public:
+  public:
     std::vector<std::string> modifySQL, insertSQL, deleteSQL;
     void setModifySQL(const std::string& text);
     void setInsertSQL(const std::string& text);
@@ -92,9 +93,9 @@ public:
 
 // Views (grids) watching a query.
 class DatasetObserver {
-public:
+  public:
     virtual ~DatasetObserver() = default;
-    virtual void datasetReset(Query&) {}           // opened, closed, reloaded
+    virtual void datasetReset(Query&) {}            // opened, closed, reloaded
     virtual void rowChanged(Query&, int /*row*/) {} // a value of a row changed
     virtual void rowInserted(Query&, int /*row*/) {}
     virtual void rowRemoved(Query&, int /*row*/) {}
@@ -107,7 +108,7 @@ enum class DatasetState { Inactive, Browse, Edit, Insert };
 enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
 
 class Query {
-public:
+  public:
     explicit Query(std::string databaseName = "Data_Base");
     virtual ~Query();
     Query(const Query&) = delete;
@@ -192,9 +193,13 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
 
-    void databaseGone() { m_db = nullptr; m_state = DatasetState::Inactive; m_rows.clear(); }
+    void databaseGone() {
+        m_db = nullptr;
+        m_state = DatasetState::Inactive;
+        m_rows.clear();
+    }
 
-private:
+  private:
     friend class Field;
     struct Row {
         std::vector<Value> values;
@@ -206,7 +211,8 @@ private:
     };
 
     void rebuildParams();
-    void bindAndRun(const std::vector<std::string>& oracleLines, const std::function<const Value*(const std::string&)>& lookup,
+    void bindAndRun(const std::vector<std::string>& oracleLines,
+                    const std::function<const Value*(const std::string&)>& lookup,
                     const std::function<DataType(const std::string&)>& typeOf, bool wantRows);
     void runUpdate(const std::vector<std::string>& lines, const Row& row);
     void runWithParams(bool wantRows);

@@ -8,9 +8,8 @@
 
 namespace scoped {
 
-template <class F>
-class OnExit {
-public:
+template <class F> class OnExit {
+  public:
     explicit OnExit(F f) : m_f(std::move(f)) {}
     OnExit(const OnExit&) = delete;
     OnExit& operator=(const OnExit&) = delete;
@@ -30,20 +29,19 @@ public:
         if (std::exchange(m_armed, false)) m_f();
     }
 
-private:
+  private:
     F m_f;
     bool m_armed = true;
     int m_unwinding = std::uncaught_exceptions();
 };
 
 // Begin on construction, End at the end of the scope (or at end()).
-template <class T, void (T::*Begin)(), void (T::*End)()>
-class Pair {
-public:
+template <class T, void (T::*Begin)(), void (T::*End)()> class Pair {
+  public:
     explicit Pair(T& object) : m_exit(Closing{&object}) { (object.*Begin)(); }
     void end() { m_exit.now(); }
 
-private:
+  private:
     struct Closing {
         T* object;
         void operator()() const { (object->*End)(); }

@@ -39,7 +39,8 @@ namespace {
 constexpr size_t npos = static_cast<size_t>(-1);
 
 bool isSetOperator(const Node& n) {
-    return isKeyword(n, "UNION") || isKeyword(n, "INTERSECT") || isKeyword(n, "MINUS") || isKeyword(n, "EXCEPT");
+    return isKeyword(n, "UNION") || isKeyword(n, "INTERSECT") || isKeyword(n, "MINUS") ||
+           isKeyword(n, "EXCEPT");
 }
 
 // First of the keywords in s[from, end), or end.
@@ -51,7 +52,8 @@ size_t findKeyword(const Seq& s, size_t from, size_t end, std::initializer_list<
 }
 
 // Whether pred holds for a node of s[from, to) or of its groups, subqueries left out.
-bool anyInExpression(const Seq& s, size_t from, size_t to, const std::function<bool(const Seq&, size_t)>& pred) {
+bool anyInExpression(const Seq& s, size_t from, size_t to,
+                     const std::function<bool(const Seq&, size_t)>& pred) {
     struct Range {
         const Seq* seq;
         size_t from, to;
@@ -82,9 +84,8 @@ bool containsSubquery(const Seq& s) {
 }
 
 bool containsAggregate(const Seq& s, size_t from, size_t to) {
-    static const KeywordSet aggregates = {"COUNT",  "SUM",    "AVG",      "MIN",       "MAX",
-                                                     "LISTAGG", "STDDEV", "VARIANCE", "MEDIAN",    "WM_CONCAT",
-                                                     "STRING_AGG"};
+    static const KeywordSet aggregates = {"COUNT",  "SUM",      "AVG",    "MIN",       "MAX",       "LISTAGG",
+                                          "STDDEV", "VARIANCE", "MEDIAN", "WM_CONCAT", "STRING_AGG"};
     return anyInExpression(s, from, to, [](const Seq& l, size_t i) {
         return l[i].tok.kind == TokenKind::Word && !l[i].group() && i + 1 < l.size() && l[i + 1].group() &&
                aggregates.contains(l[i].tok.text());
@@ -172,8 +173,8 @@ void collectRefs(const Seq& s, std::vector<ColumnRef>& refs, bool& unqualifiedOu
 }
 
 bool isJoinWord(const Node& n) {
-    static const KeywordSet words = {"JOIN",  "INNER", "LEFT",  "RIGHT",   "FULL",  "CROSS",
-                                                "NATURAL", "ON",  "USING", "OUTER",   "PIVOT", "UNPIVOT"};
+    static const KeywordSet words = {"JOIN",    "INNER", "LEFT",  "RIGHT", "FULL",  "CROSS",
+                                     "NATURAL", "ON",    "USING", "OUTER", "PIVOT", "UNPIVOT"};
     return words.contains(n);
 }
 
@@ -208,7 +209,8 @@ void appendLeftJoin(Seq& out, FromItem& item) {
     out.push_back(makeWord("LEFT"));
     out.push_back(makeWord("JOIN"));
     Seq& nodes = item.nodes;
-    if (!nodes.empty() && nodes.front().tok.lead().find("/*") == std::string_view::npos) nodes.front().tok.setLead(" ");
+    if (!nodes.empty() && nodes.front().tok.lead().find("/*") == std::string_view::npos)
+        nodes.front().tok.setLead(" ");
     append(out, std::move(nodes));
     out.push_back(makeWord("ON"));
     append(out, joinConditions(item.conditions));
@@ -223,7 +225,8 @@ Seq buildFrom(std::vector<FromItem>& items, std::vector<Node>& commas, std::vect
         if (!items[i].outer) inner.push_back(i);
     if (inner.empty()) unsupported("(+) circular: todas as tabelas do FROM têm junção externa");
 
-    const bool crossForm = std::any_of(items.begin(), items.end(), [](const FromItem& it) { return it.outer && it.refs.size() >= 2; });
+    const bool crossForm = std::any_of(items.begin(), items.end(),
+                                       [](const FromItem& it) { return it.outer && it.refs.size() >= 2; });
 
     Seq out;
     if (!crossForm) {
@@ -261,7 +264,8 @@ Seq buildFrom(std::vector<FromItem>& items, std::vector<Node>& commas, std::vect
                 stack.push_back({c, 0});
             }
         }
-        if (std::find(reached.begin(), reached.end(), 0) != reached.end()) unsupported("(+) circular entre tabelas");
+        if (std::find(reached.begin(), reached.end(), 0) != reached.end())
+            unsupported("(+) circular entre tabelas");
         return out;
     }
 
@@ -332,7 +336,8 @@ std::optional<long long> wholePart(std::string_view text, bool ceiling) {
     if (exponent >= 0) {
         if (!whole.empty()) whole.append(static_cast<size_t>(std::min<long long>(exponent, 40)), '0');
     } else {
-        const size_t cut = static_cast<size_t>(std::min<long long>(-exponent, static_cast<long long>(whole.size())));
+        const size_t cut =
+            static_cast<size_t>(std::min<long long>(-exponent, static_cast<long long>(whole.size())));
         fraction = whole.find_first_not_of('0', whole.size() - cut) != std::string::npos;
         whole.erase(whole.size() - cut);
     }
@@ -347,7 +352,7 @@ std::optional<Seq> rownumLimit(const Seq& s, size_t from, size_t to) {
     if (to - from != 3) return std::nullopt;
     const Node* c = &s[from];
     if (c[1].group() || c[1].tok.kind != TokenKind::Op) return std::nullopt;
-    const Node *value = nullptr;
+    const Node* value = nullptr;
     std::string op(c[1].tok.text());
     if (isKeyword(c[0], "ROWNUM")) {
         value = &c[2];
@@ -368,7 +373,8 @@ std::optional<Seq> rownumLimit(const Seq& s, size_t from, size_t to) {
     if (number) {
         // ROWNUM <= 2.5 lets 2 rows through, ROWNUM < 2.5 also 2; ROWNUM = n only when n is 1.
         std::optional<long long> n = wholePart(value->tok.text(), op == "<");
-        if (!n) unsupported("ROWNUM comparado com número fora do intervalo: " + std::string(value->tok.text()));
+        if (!n)
+            unsupported("ROWNUM comparado com número fora do intervalo: " + std::string(value->tok.text()));
         if (op == "=" && !(*n == 1 && wholePart(value->tok.text(), true) == 1)) return std::nullopt;
         const long long rows = op == "<" ? std::max(*n - 1, 0LL) : *n;
         return seqOf(makeWord(std::to_string(rows)));
@@ -396,15 +402,16 @@ bool isRowidItem(const Seq& s, size_t from, size_t to) {
 // (PostgreSQL 15 wants one).
 void moveFromList(Seq& s, size_t from, size_t to, Seq& out, QueryContext& ctx) {
     for (size_t k = from; k < to; ++k) {
-        const bool derived = isSubquery(s[k]) && (k + 1 == to || isJoinWord(s[k + 1]) || isKind(s[k + 1], TokenKind::Comma));
+        const bool derived =
+            isSubquery(s[k]) && (k + 1 == to || isJoinWord(s[k + 1]) || isKind(s[k + 1], TokenKind::Comma));
         out.push_back(std::move(s[k]));
         if (derived) out.push_back(makeWord("sq_" + std::to_string(++ctx.derivedAliases)));
     }
 }
 
 // The FROM list with (+) conditions as ANSI joins. The outer conditions are taken from b.
-void joinOuterItems(Seq& b, size_t fromIdx, size_t fromEnd, Conjuncts& where, std::vector<bool>& keep, Seq& out,
-                    size_t selectListAt, bool star, QueryContext& ctx) {
+void joinOuterItems(Seq& b, size_t fromIdx, size_t fromEnd, Conjuncts& where, std::vector<bool>& keep,
+                    Seq& out, size_t selectListAt, bool star, QueryContext& ctx) {
     std::vector<FromItem> items(1);
     std::vector<Node> commas;
     for (size_t i = fromIdx + 1; i < fromEnd; ++i) {
@@ -423,9 +430,11 @@ void joinOuterItems(Seq& b, size_t fromIdx, size_t fromEnd, Conjuncts& where, st
         Seq aliased;
         moveFromList(nodes, 0, nodes.size(), aliased, ctx);
         nodes = std::move(aliased);
-        ansiJoins = ansiJoins || std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return isKeyword(n, "JOIN"); });
+        ansiJoins = ansiJoins || std::any_of(nodes.begin(), nodes.end(),
+                                             [](const Node& n) { return isKeyword(n, "JOIN"); });
         items[i].name = itemName(nodes);
-        if (!items[i].name.empty() && !byName.emplace(items[i].name, i).second) duplicated.insert(items[i].name);
+        if (!items[i].name.empty() && !byName.emplace(items[i].name, i).second)
+            duplicated.insert(items[i].name);
     }
 
     // (+) conditions move into the ON clause of their outer item.
@@ -468,7 +477,8 @@ void joinOuterItems(Seq& b, size_t fromIdx, size_t fromEnd, Conjuncts& where, st
     // SELECT * lists the columns in FROM order; the joins may list the items otherwise.
     std::vector<Seq> names(items.size());
     for (size_t i = 0; i < items.size(); ++i)
-        if (!items[i].nodes.empty() && isWord(items[i].nodes.back())) names[i].push_back(clone(items[i].nodes.back()));
+        if (!items[i].nodes.empty() && isWord(items[i].nodes.back()))
+            names[i].push_back(clone(items[i].nodes.back()));
     std::vector<size_t> order;
     append(out, buildFrom(items, commas, order));
     if (!star || std::is_sorted(order.begin(), order.end())) return;
@@ -484,8 +494,8 @@ void joinOuterItems(Seq& b, size_t fromIdx, size_t fromEnd, Conjuncts& where, st
     }
     columns.front().tok.setLead(out[selectListAt].tok.lead());
     out.erase(out.begin() + static_cast<std::ptrdiff_t>(selectListAt));
-    out.insert(out.begin() + static_cast<std::ptrdiff_t>(selectListAt), std::make_move_iterator(columns.begin()),
-               std::make_move_iterator(columns.end()));
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(selectListAt),
+               std::make_move_iterator(columns.begin()), std::make_move_iterator(columns.end()));
 }
 
 // The SELECT block b[begin, end), rewritten onto the end of out in one pass; nodes are moved, never
@@ -518,10 +528,11 @@ SelectBlock clausesOf(Seq& b, size_t begin, size_t end) {
                                                "OFFSET", "FETCH", "MODEL"})
                                 : end;
     k.whereIdx = k.fromEnd < end && isKeyword(b[k.fromEnd], "WHERE") ? k.fromEnd : npos;
-    k.whereEnd = k.whereIdx != npos ? findKeyword(b, k.whereIdx + 1, end,
-                                                  {"GROUP", "HAVING", "ORDER", "CONNECT", "START", "FOR", "OFFSET",
-                                                   "FETCH", "MODEL"})
-                                    : k.fromEnd;
+    k.whereEnd =
+        k.whereIdx != npos
+            ? findKeyword(b, k.whereIdx + 1, end,
+                          {"GROUP", "HAVING", "ORDER", "CONNECT", "START", "FOR", "OFFSET", "FETCH", "MODEL"})
+            : k.fromEnd;
     return k;
 }
 
@@ -536,7 +547,8 @@ bool needsRewrite(const Seq& b, const SelectBlock& k, const Conjuncts& where, bo
         item = i + 1;
     }
     for (size_t i = k.fromIdx + 1; i < k.fromEnd && !work; ++i)
-        work = isSubquery(b[i]) && (i + 1 == k.fromEnd || isJoinWord(b[i + 1]) || isKind(b[i + 1], TokenKind::Comma));
+        work = isSubquery(b[i]) &&
+               (i + 1 == k.fromEnd || isJoinWord(b[i + 1]) || isKind(b[i + 1], TokenKind::Comma));
     for (const auto& [from, to] : where.parts)
         work = work || (to - from == 3 && (isKeyword(b[from], "ROWNUM") || isKeyword(b[from + 2], "ROWNUM")));
     return work;
@@ -574,7 +586,8 @@ std::optional<Seq> takeRownumLimit(const Seq& b, const Conjuncts& where, std::ve
 
 // Oracle numbers the rows before grouping, ordering and analytic functions see them: a LIMIT
 // means the same only without them.
-void checkRownumLimit(const Seq& b, const SelectBlock& k, bool inSetOperation, bool aggregate, bool analytic) {
+void checkRownumLimit(const Seq& b, const SelectBlock& k, bool inSetOperation, bool aggregate,
+                      bool analytic) {
     if (inSetOperation) unsupported("ROWNUM em SELECT com UNION/INTERSECT/MINUS");
     if (k.distinct) unsupported("ROWNUM com DISTINCT");
     if (findKeyword(b, k.whereEnd, k.end, {"GROUP", "HAVING", "ORDER"}) < k.end)
@@ -589,8 +602,10 @@ void moveKeptConjuncts(Seq& b, const SelectBlock& k, const Conjuncts& where, con
     bool anyKept = false;
     for (size_t c = 0; c < where.parts.size(); ++c) {
         if (!keep[c]) continue;
-        if (!anyKept) out.push_back(std::move(b[k.whereIdx]));
-        else out.push_back(c > 0 ? std::move(b[where.ands[c - 1]]) : makeWord("AND"));
+        if (!anyKept)
+            out.push_back(std::move(b[k.whereIdx]));
+        else
+            out.push_back(c > 0 ? std::move(b[where.ands[c - 1]]) : makeWord("AND"));
         const auto [from, to] = where.parts[c];
         if (!anyKept && from < to && b[from].tok.lead().empty()) b[from].tok.setLead(" ");
         for (size_t i = from; i < to; ++i) out.push_back(std::move(b[i]));
@@ -618,7 +633,8 @@ bool processSelect(Seq& b, size_t begin, size_t end, Seq& out, bool inSetOperati
     const SelectBlock k = clausesOf(b, begin, end);
     Conjuncts where;
     if (k.whereIdx != npos) where = splitConjuncts(b, k.whereIdx + 1, k.whereEnd);
-    const bool outer = k.whereIdx != npos && containsKind(b, TokenKind::OuterJoin, k.whereIdx + 1, k.whereEnd);
+    const bool outer =
+        k.whereIdx != npos && containsKind(b, TokenKind::OuterJoin, k.whereIdx + 1, k.whereEnd);
     if (!needsRewrite(b, k, where, outer)) return false;
 
     if (out.empty()) out.reserve((end - begin) + (end - begin) / 8 + 8);
@@ -649,11 +665,14 @@ bool processSelect(Seq& b, size_t begin, size_t end, Seq& out, bool inSetOperati
 void rewriteQuery(Seq& s, QueryContext& ctx) {
     const size_t first = findKeyword(s, 0, s.size(), {"SELECT"});
     if (first >= s.size()) return;
-    const bool setOperation = std::any_of(s.begin() + static_cast<std::ptrdiff_t>(first), s.end(), isSetOperator);
+    const bool setOperation =
+        std::any_of(s.begin() + static_cast<std::ptrdiff_t>(first), s.end(), isSetOperator);
     if (first == 0 && !setOperation) {
         Seq out = ctx.takeSpare(0);
-        if (processSelect(s, 0, s.size(), out, false, ctx)) ctx.replace(s, std::move(out));
-        else ctx.keepSpare(std::move(out));
+        if (processSelect(s, 0, s.size(), out, false, ctx))
+            ctx.replace(s, std::move(out));
+        else
+            ctx.keepSpare(std::move(out));
         return;
     }
     // The joins of (+) add a few words per block.
@@ -665,11 +684,13 @@ void rewriteQuery(Seq& s, QueryContext& ctx) {
     for (size_t i = first; i < s.size();) {
         size_t j = i;
         while (j < s.size() && !isSetOperator(s[j])) ++j;
-        if (!(i < j && isKeyword(s[i], "SELECT") && processSelect(s, i, j, out, setOperation, ctx))) moveRange(i, j);
+        if (!(i < j && isKeyword(s[i], "SELECT") && processSelect(s, i, j, out, setOperation, ctx)))
+            moveRange(i, j);
         if (j < s.size()) {
             if (isKeyword(s[j], "MINUS")) s[j].tok.setText("EXCEPT");
             out.push_back(std::move(s[j++]));
-            while (j < s.size() && (isKeyword(s[j], "ALL") || isKeyword(s[j], "DISTINCT"))) out.push_back(std::move(s[j++]));
+            while (j < s.size() && (isKeyword(s[j], "ALL") || isKeyword(s[j], "DISTINCT")))
+                out.push_back(std::move(s[j++]));
         }
         i = j;
     }

@@ -19,7 +19,7 @@ struct QueryContext {
     void keepSpare(Seq&& unused);
     void dropSpare() { m_spare = Seq(); }
 
-private:
+  private:
     Seq m_spare;
 };
 

@@ -17,9 +17,15 @@ bool isWordStart(unsigned char c) {
 bool isWordChar(unsigned char c) {
     return isWordStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#';
 }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+char upperChar(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Oracle's alternative quoting q'[...]' as an ordinary literal.
 std::string standardLiteral(std::string_view content) {
@@ -33,11 +39,16 @@ std::string standardLiteral(std::string_view content) {
 
 char closingDelimiter(char open) {
     switch (open) {
-    case '[': return ']';
-    case '{': return '}';
-    case '(': return ')';
-    case '<': return '>';
-    default: return open;
+    case '[':
+        return ']';
+    case '{':
+        return '}';
+    case '(':
+        return ')';
+    case '<':
+        return '>';
+    default:
+        return open;
     }
 }
 
@@ -91,7 +102,9 @@ Token::Token(TokenKind k, std::string_view text, std::string_view lead) : kind(k
     m_split = static_cast<std::uint32_t>(lead.size());
 }
 
-void Token::setText(std::string_view text) { m_chars.assign(lead(), text); }
+void Token::setText(std::string_view text) {
+    m_chars.assign(lead(), text);
+}
 
 void Token::setLead(std::string_view lead) {
     m_chars.assign(lead, text());
@@ -185,8 +198,8 @@ bool Lexer::next(Token& out) {
             if (!blockComment()) return false;
         } else if (c == '\'' || c == '"') {
             return quoted(out);
-        } else if (isDigit(u) ||
-                   (c == '.' && m_pos + 1 < n && isDigit(static_cast<unsigned char>(text[m_pos + 1])) && !m_afterName)) {
+        } else if (isDigit(u) || (c == '.' && m_pos + 1 < n &&
+                                  isDigit(static_cast<unsigned char>(text[m_pos + 1])) && !m_afterName)) {
             return number(out);
         } else if (isWordStart(u)) {
             return word(out);
@@ -225,7 +238,8 @@ bool Lexer::quoted(Token& out) {
     const char c = m_text[m_pos];
     const std::size_t j = quotedEnd(m_text, m_pos);
     if (j == std::string_view::npos)
-        return fail(c == '\'' ? "literal de texto sem fim no comando" : "identificador entre aspas sem fim no comando");
+        return fail(c == '\'' ? "literal de texto sem fim no comando"
+                              : "identificador entre aspas sem fim no comando");
     const std::size_t start = std::exchange(m_pos, j + 1);
     return emit(out, c == '\'' ? TokenKind::String : TokenKind::Quoted, m_text.substr(start, j + 1 - start));
 }
@@ -317,10 +331,18 @@ bool Lexer::op(Token& out) {
     TokenKind kind = TokenKind::Op;
     std::string_view op = m_text.substr(m_pos, 1);
     switch (m_text[m_pos]) {
-    case ')': kind = TokenKind::Close; break;
-    case ',': kind = TokenKind::Comma; break;
-    case ';': kind = TokenKind::Semicolon; break;
-    case '.': kind = TokenKind::Dot; break;
+    case ')':
+        kind = TokenKind::Close;
+        break;
+    case ',':
+        kind = TokenKind::Comma;
+        break;
+    case ';':
+        kind = TokenKind::Semicolon;
+        break;
+    case '.':
+        kind = TokenKind::Dot;
+        break;
     default:
         for (std::string_view two : {"<=", ">=", "<>", "!=", "^=", "||", "=>", "**", ".."})
             if (m_text.substr(m_pos, 2) == two) op = two;
@@ -390,7 +412,8 @@ void emitInto(std::string& out, std::string_view lead, std::string_view text) {
         const bool firstWordy = isWordChar(first) || first == '\'' || first == '"';
         // Keep words apart, and never glue two operator characters into a comment or another operator.
         constexpr std::string_view opChars = "-+*/<>=!|^~@%&";
-        const bool bothOps = !lastWordy && !firstWordy && opChars.find(static_cast<char>(last)) != std::string_view::npos &&
+        const bool bothOps = !lastWordy && !firstWordy &&
+                             opChars.find(static_cast<char>(last)) != std::string_view::npos &&
                              opChars.find(static_cast<char>(first)) != std::string_view::npos;
         if ((lastWordy && firstWordy) || bothOps) out += ' ';
     }
@@ -469,7 +492,9 @@ bool isKeyword(const Node& n, std::string_view kw) {
     return !n.group() && n.tok.kind == TokenKind::Word && equalsUpper(n.tok.text(), kw);
 }
 
-bool isKind(const Node& n, TokenKind kind) { return !n.group() && n.tok.kind == kind; }
+bool isKind(const Node& n, TokenKind kind) {
+    return !n.group() && n.tok.kind == kind;
+}
 
 bool isOp(const Node& n, std::string_view op) {
     return !n.group() && n.tok.kind == TokenKind::Op && n.tok.text() == op;
@@ -479,7 +504,9 @@ bool startsQuery(const Seq& s) {
     return !s.empty() && (isKeyword(s.front(), "SELECT") || isKeyword(s.front(), "WITH"));
 }
 
-bool isSubquery(const Node& n) { return n.group() && startsQuery(n.kids()); }
+bool isSubquery(const Node& n) {
+    return n.group() && startsQuery(n.kids());
+}
 
 Seq take(Seq& s, std::size_t from, std::size_t to) {
     from = std::min(from, s.size());
@@ -519,7 +546,8 @@ std::string normalName(const Node& n) {
     const std::string_view body = text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
     bool foldable = !body.empty();
     for (char c : body)
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#')) foldable = false;
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#'))
+            foldable = false;
     return foldable ? upper(body) : std::string(body);
 }
 

@@ -13,24 +13,24 @@
 namespace dataaccess::sql {
 
 enum class TokenKind : std::uint8_t {
-    Word,       // unquoted identifier or keyword
-    Quoted,     // "quoted identifier", text includes the quotes
-    String,     // 'literal', text as written (doubled quotes kept)
+    Word,   // unquoted identifier or keyword
+    Quoted, // "quoted identifier", text includes the quotes
+    String, // 'literal', text as written (doubled quotes kept)
     Number,
-    Bind,       // :NAME, :1 or :"Name"; bindName() gives the name
-    Op,         // operators and other punctuation
-    Open,       // (
-    Close,      // )
+    Bind,  // :NAME, :1 or :"Name"; bindName() gives the name
+    Op,    // operators and other punctuation
+    Open,  // (
+    Close, // )
     Comma,
     Semicolon,
     Dot,
-    OuterJoin,  // (+)
+    OuterJoin, // (+)
 };
 
 // Text of at most 15 bytes in place, longer text on the heap: 16 bytes in all, so that a token of
 // a multi-megabyte statement costs 24 bytes and, as a rule, no allocation.
 class CompactText {
-public:
+  public:
     CompactText() { clear(); }
     CompactText(const CompactText& o) : CompactText() { assign(o.view(), {}); }
     CompactText(CompactText&& o) noexcept : m_raw(o.m_raw) { o.clear(); }
@@ -55,7 +55,7 @@ public:
                         : std::string_view(m_raw.inplace, static_cast<unsigned char>(m_raw.inplace[15]));
     }
 
-private:
+  private:
     bool onHeap() const { return static_cast<unsigned char>(m_raw.inplace[15]) == kHeap; }
     void release();
     void clear() { m_raw.inplace[15] = 0; }
@@ -70,7 +70,7 @@ private:
 };
 
 class Token {
-public:
+  public:
     Token() = default;
     Token(TokenKind k, std::string_view text, std::string_view lead = {});
 
@@ -80,11 +80,11 @@ public:
     void setText(std::string_view text);
     void setLead(std::string_view lead);
 
-private:
+  private:
     CompactText m_chars; // lead, then text
     std::uint32_t m_split = 0;
 
-public:
+  public:
     TokenKind kind = TokenKind::Op;
 };
 
@@ -110,8 +110,12 @@ struct Group {
     std::string closeLead; // lead of the ')'
 };
 
-inline Seq& Node::kids() { return grp->kids; }
-inline const Seq& Node::kids() const { return grp->kids; }
+inline Seq& Node::kids() {
+    return grp->kids;
+}
+inline const Seq& Node::kids() const {
+    return grp->kids;
+}
 
 // Parentheses nest at most this deep in a statement; deeper texts are refused.
 constexpr int kMaxNesting = 1000;
@@ -120,13 +124,13 @@ constexpr int kMaxNesting = 1000;
 // unless PostgreSQL would end them elsewhere than Oracle does. A malformed text raises
 // TranslationError, or, when lenient, ends the tokens where it stops making sense.
 class Lexer {
-public:
+  public:
     // A NUL anywhere, literals and comments included, is refused (lenient: the text ends there):
     // libpq would stop reading the statement at it.
     explicit Lexer(std::string_view text, bool lenient = false);
     bool next(Token& out);
 
-private:
+  private:
     bool fail(const char* message);
     bool emit(Token& out, TokenKind kind, std::string_view text);
     // One step each, from the current position.
@@ -160,12 +164,12 @@ bool equalsUpper(std::string_view text, std::string_view upperWord); // case-ins
 
 // A fixed set of upper-case keywords, looked up without allocating (words are at most 15 letters).
 class KeywordSet {
-public:
+  public:
     KeywordSet(std::initializer_list<std::string_view> words);
     bool contains(std::string_view word) const; // case-insensitive
-    bool contains(const Node& n) const;        // an unquoted word of the set
+    bool contains(const Node& n) const;         // an unquoted word of the set
 
-private:
+  private:
     std::vector<std::string_view> m_byLength[16];
 };
 
@@ -184,7 +188,7 @@ template <class... N> Seq seqOf(N&&... nodes) {
 Node clone(const Node& n);
 Seq clone(const Seq& s);
 
-bool isWord(const Node& n);                        // Word or Quoted
+bool isWord(const Node& n);                         // Word or Quoted
 bool isKeyword(const Node& n, std::string_view kw); // unquoted word, case-insensitive (kw in upper case)
 bool isKind(const Node& n, TokenKind kind);
 bool isOp(const Node& n, std::string_view op);

@@ -1,7 +1,7 @@
 #include "dataaccess/value.h"
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -124,9 +124,13 @@ DateTime DateTime::fromDays(double days) {
     return DateTime{static_cast<std::int64_t>(std::llround((days + kDaysTo1899) * kMicrosPerDay))};
 }
 
-double DateTime::toDays() const { return static_cast<double>(micros) / kMicrosPerDay - kDaysTo1899; }
+double DateTime::toDays() const {
+    return static_cast<double>(micros) / kMicrosPerDay - kDaysTo1899;
+}
 
-DateTime DateTime::dateOnly() const { return DateTime{floorDiv(micros, kMicrosPerDay) * kMicrosPerDay}; }
+DateTime DateTime::dateOnly() const {
+    return DateTime{floorDiv(micros, kMicrosPerDay) * kMicrosPerDay};
+}
 
 void DateTime::toYmdHms(int& y, int& mo, int& d, int& h, int& mi, int& s, int& us) const {
     std::int64_t days = floorDiv(micros, kMicrosPerDay);
@@ -157,10 +161,16 @@ std::string& shortFormat() {
 }
 } // namespace
 
-void setShortDateFormat(std::string format) { shortFormat() = std::move(format); }
-const std::string& shortDateFormat() { return shortFormat(); }
+void setShortDateFormat(std::string format) {
+    shortFormat() = std::move(format);
+}
+const std::string& shortDateFormat() {
+    return shortFormat();
+}
 
-std::string DateTime::formatShort() const { return format(shortFormat()); }
+std::string DateTime::formatShort() const {
+    return format(shortFormat());
+}
 
 std::string DateTime::format(std::string_view p) const {
     int y, mo, d, h, mi, s, us;
@@ -198,27 +208,38 @@ std::string DateTime::format(std::string_view p) const {
 
 DataType Value::type() const {
     switch (m_v.index()) {
-    case 1: return DataType::Float;
-    case 2: return DataType::Integer;
-    case 3: return DataType::String;
-    case 4: return DataType::DateTime;
-    case 5: return DataType::Boolean;
-    default: return DataType::Unknown;
+    case 1:
+        return DataType::Float;
+    case 2:
+        return DataType::Integer;
+    case 3:
+        return DataType::String;
+    case 4:
+        return DataType::DateTime;
+    case 5:
+        return DataType::Boolean;
+    default:
+        return DataType::Unknown;
     }
 }
 
 double Value::asFloat() const {
     switch (m_v.index()) {
-    case 0: return 0;
-    case 1: return std::get<double>(m_v);
-    case 2: return static_cast<double>(std::get<std::int64_t>(m_v));
+    case 0:
+        return 0;
+    case 1:
+        return std::get<double>(m_v);
+    case 2:
+        return static_cast<double>(std::get<std::int64_t>(m_v));
     case 3: {
         const auto& s = std::get<std::string>(m_v);
         if (auto v = parseFloat(s)) return *v;
         throw ConversionError("'" + s + "' não é um valor numérico válido");
     }
-    case 4: return std::get<DateTime>(m_v).toDays();
-    default: return std::get<bool>(m_v) ? 1 : 0;
+    case 4:
+        return std::get<DateTime>(m_v).toDays();
+    default:
+        return std::get<bool>(m_v) ? 1 : 0;
     }
 }
 
@@ -238,29 +259,37 @@ std::int64_t Value::asInteger() const {
 
 std::string Value::asString() const {
     switch (m_v.index()) {
-    case 0: return {};
-    case 1: return formatFloat(std::get<double>(m_v));
-    case 2: return std::to_string(std::get<std::int64_t>(m_v));
-    case 3: return std::get<std::string>(m_v);
+    case 0:
+        return {};
+    case 1:
+        return formatFloat(std::get<double>(m_v));
+    case 2:
+        return std::to_string(std::get<std::int64_t>(m_v));
+    case 3:
+        return std::get<std::string>(m_v);
     case 4: {
         const DateTime& dt = std::get<DateTime>(m_v);
         return dt == dt.dateOnly() ? dt.formatShort() : dt.format(shortFormat() + " hh:nn:ss");
     }
-    default: return std::get<bool>(m_v) ? "True" : "False";
+    default:
+        return std::get<bool>(m_v) ? "True" : "False";
     }
 }
 
 DateTime Value::asDateTime() const {
     switch (m_v.index()) {
-    case 4: return std::get<DateTime>(m_v);
+    case 4:
+        return std::get<DateTime>(m_v);
     case 3: {
         const auto& s = std::get<std::string>(m_v);
         if (auto d = DateTime::parseShort(s)) return *d;
         if (auto d = DateTime::parseIso(s)) return *d;
         throw ConversionError("'" + s + "' não é uma data válida");
     }
-    case 0: return DateTime::fromDays(0);
-    default: return DateTime::fromDays(asFloat());
+    case 0:
+        return DateTime::fromDays(0);
+    default:
+        return DateTime::fromDays(asFloat());
     }
 }
 
@@ -319,24 +348,33 @@ std::string roundedDigits(double v, int decimals) {
     if (up) {
         std::size_t i = s.size();
         while (i > 0 && s[i - 1] == '9') s[--i] = '0';
-        if (i == 0) s.insert(s.begin(), '1');
-        else ++s[i - 1];
+        if (i == 0)
+            s.insert(s.begin(), '1');
+        else
+            ++s[i - 1];
     }
-    const std::size_t lead = std::min(s.find_first_not_of('0'), s.size() - static_cast<std::size_t>(decimals) - 1);
+    const std::size_t lead =
+        std::min(s.find_first_not_of('0'), s.size() - static_cast<std::size_t>(decimals) - 1);
     return s.substr(lead);
 }
 
 namespace {
-bool numberType(DataType t) { return t == DataType::Float || t == DataType::Integer || t == DataType::Boolean; }
+bool numberType(DataType t) {
+    return t == DataType::Float || t == DataType::Integer || t == DataType::Boolean;
+}
 } // namespace
 
 std::optional<double> numericValue(const Value& v) {
     switch (v.type()) {
     case DataType::Float:
-    case DataType::Integer: return v.asFloat();
-    case DataType::Boolean: return v.asBoolean() ? 1.0 : 0.0;
-    case DataType::String: return parseFloat(v.asString());
-    default: return std::nullopt;
+    case DataType::Integer:
+        return v.asFloat();
+    case DataType::Boolean:
+        return v.asBoolean() ? 1.0 : 0.0;
+    case DataType::String:
+        return parseFloat(v.asString());
+    default:
+        return std::nullopt;
     }
 }
 
@@ -379,12 +417,14 @@ std::string formatValue(const Value& v, std::string_view displayFormat, DateDefa
         return formatNumber(v.asFloat(), displayFormat);
     case DataType::DateTime: {
         const DateTime dt = v.asDateTime();
-        if (!isDateFormat(displayFormat)) return dates == DateDefault::ShortDate ? dt.formatShort() : v.asString();
+        if (!isDateFormat(displayFormat))
+            return dates == DateDefault::ShortDate ? dt.formatShort() : v.asString();
         std::string f(displayFormat);
         for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return dt.format(f);
     }
-    default: return v.asString();
+    default:
+        return v.asString();
     }
 }
 

@@ -26,7 +26,7 @@ struct DateTime {
     double toDays() const;
     DateTime dateOnly() const;
     void toYmdHms(int& y, int& mo, int& d, int& h, int& mi, int& s, int& us) const;
-    std::string iso() const;       // "YYYY-MM-DD HH:MM:SS[.ffffff]", as bound to the server
+    std::string iso() const;         // "YYYY-MM-DD HH:MM:SS[.ffffff]", as bound to the server
     std::string formatShort() const; // in the module's short date format
     std::string format(std::string_view pattern) const; // dd mm yyyy hh nn ss
     bool operator==(const DateTime&) const = default;
@@ -34,7 +34,7 @@ struct DateTime {
 };
 
 class Value {
-public:
+  public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(double v) : m_v(v) {}
@@ -59,17 +59,17 @@ public:
 
     const auto& raw() const { return m_v; }
 
-private:
+  private:
     std::variant<std::monostate, double, std::int64_t, std::string, DateTime, bool> m_v;
 };
 
 // Conversion errors (a text that is no number, an impossible date) raise this.
 class ConversionError : public std::exception {
-public:
+  public:
     explicit ConversionError(std::string msg) : m_msg(std::move(msg)) {}
     const char* what() const noexcept override { return m_msg.c_str(); }
 
-private:
+  private:
     std::string m_msg;
 };
 

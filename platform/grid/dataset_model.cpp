@@ -25,8 +25,12 @@ void DatasetModel::reset() {
     endResetModel();
 }
 
-int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
-int DatasetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns; }
+int DatasetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
+int DatasetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_columns;
+}
 
 const dataaccess::Value& DatasetModel::value(int record, int field) const {
     static const dataaccess::Value null;
@@ -44,17 +48,22 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(dataaccess::formatValue(v, m_query->field(index.column()).displayFormat,
                                                               dataaccess::DateDefault::ShortDate));
     }
-    case ValueRole: return QVariant::fromValue(v);
-    default: return {};
+    case ValueRole:
+        return QVariant::fromValue(v);
+    default:
+        return {};
     }
 }
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || !m_query) return false;
     dataaccess::Value v;
-    if (role == ValueRole) v = value.value<dataaccess::Value>();
-    else if (role == Qt::EditRole) v = value.isNull() ? dataaccess::Value() : dataaccess::Value(value.toString().toStdString());
-    else return false;
+    if (role == ValueRole)
+        v = value.value<dataaccess::Value>();
+    else if (role == Qt::EditRole)
+        v = value.isNull() ? dataaccess::Value() : dataaccess::Value(value.toString().toStdString());
+    else
+        return false;
     setValue(index.row(), index.column(), v, true);
     return true;
 }
@@ -85,7 +94,9 @@ void DatasetModel::setValue(int record, int field, const dataaccess::Value& v, b
     if (post) m_query->post();
 }
 
-void DatasetModel::suspend() { ++m_suspend; }
+void DatasetModel::suspend() {
+    ++m_suspend;
+}
 
 void DatasetModel::resume() {
     if (m_suspend == 0) return;
@@ -98,8 +109,10 @@ void DatasetModel::queryDestroyed(dataaccess::Query&) {
 }
 
 void DatasetModel::datasetReset(dataaccess::Query&) {
-    if (m_suspend > 0) m_stale = true;
-    else reset();
+    if (m_suspend > 0)
+        m_stale = true;
+    else
+        reset();
 }
 
 void DatasetModel::rowChanged(dataaccess::Query&, int row) {

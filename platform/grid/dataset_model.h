@@ -13,7 +13,7 @@ namespace grid {
 
 class DatasetModel : public QAbstractTableModel, public dataaccess::DatasetObserver {
     Q_OBJECT
-public:
+  public:
     // The dataaccess::Value of a cell (data and setData).
     static constexpr int ValueRole = Qt::UserRole + 1;
 
@@ -42,10 +42,10 @@ public:
     void resume();
     bool suspended() const { return m_suspend > 0; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void currentRecordChanged(int record);
 
-protected:
+  protected:
     void datasetReset(dataaccess::Query&) override;
     void rowChanged(dataaccess::Query&, int row) override;
     void rowInserted(dataaccess::Query&, int row) override;
@@ -53,7 +53,7 @@ protected:
     void currentChanged(dataaccess::Query&, int row) override;
     void queryDestroyed(dataaccess::Query&) override;
 
-private:
+  private:
     void reset();
     dataaccess::Query* m_query = nullptr;
     int m_rows = 0;

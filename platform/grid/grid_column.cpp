@@ -9,7 +9,9 @@
 
 namespace grid {
 
-ImageList::ImageList(const QString& name, QObject* parent) : QObject(parent) { setObjectName(name); }
+ImageList::ImageList(const QString& name, QObject* parent) : QObject(parent) {
+    setObjectName(name);
+}
 
 int ImageList::add(const QIcon& icon) {
     m_icons.push_back(icon);
@@ -21,7 +23,8 @@ QIcon ImageList::icon(int index) const {
     return m_icons[static_cast<std::size_t>(index)];
 }
 
-GridBand::GridBand(TableView* view, const QString& name, int index) : QObject(view), m_view(view), m_index(index) {
+GridBand::GridBand(TableView* view, const QString& name, int index)
+    : QObject(view), m_view(view), m_index(index) {
     setObjectName(name);
 }
 
@@ -49,7 +52,8 @@ GridBand& GridBand::setIndex(int i) {
     return *this;
 }
 
-GridColumn::GridColumn(TableView* view, const QString& name, int index) : QObject(view), m_view(view), m_index(index) {
+GridColumn::GridColumn(TableView* view, const QString& name, int index)
+    : QObject(view), m_view(view), m_index(index) {
     setObjectName(name);
 }
 
@@ -92,7 +96,8 @@ GridColumn& GridColumn::setGroupIndex(int level) {
 
 QString summaryText(const SummaryItem& item, double value, bool hasValue) {
     if (!hasValue && item.kind != SummaryKind::Count) return {};
-    if (!item.format.isEmpty()) return QString::fromStdString(dataaccess::formatNumber(value, item.format.toStdString()));
+    if (!item.format.isEmpty())
+        return QString::fromStdString(dataaccess::formatNumber(value, item.format.toStdString()));
     if (item.kind == SummaryKind::Count) return QString::number(static_cast<long long>(value));
     return QString::fromStdString(dataaccess::formatFloat(value));
 }
@@ -147,7 +152,9 @@ void createSharedGlyphs() {
     for (Glyph g : {Glyph::DropDown, Glyph::Calendar, Glyph::Ellipsis}) glyph(g);
 }
 
-void releaseSharedGlyphs() { glyphCache().clear(); }
+void releaseSharedGlyphs() {
+    glyphCache().clear();
+}
 
 } // namespace detail
 

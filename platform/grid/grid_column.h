@@ -30,14 +30,14 @@ class GridColumn;
 // A list of images that columns show by index (image-list editors, cell button glyphs).
 class ImageList : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ImageList(const QString& name = {}, QObject* parent = nullptr);
     int add(const QIcon& icon);
     int count() const { return static_cast<int>(m_icons.size()); }
     QIcon icon(int index) const;
     QSize imageSize{16, 16};
 
-private:
+  private:
     std::vector<QIcon> m_icons;
 };
 
@@ -126,7 +126,7 @@ struct CustomDrawCell {
 
 class GridBand : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Fixed { None, Left, Right };
     GridBand(TableView* view, const QString& name, int index);
 
@@ -144,7 +144,7 @@ public:
     GridBand& setVisible(bool v);
     GridBand& setIndex(int i);
 
-private:
+  private:
     TableView* m_view;
     int m_index;
     int m_width = 0;
@@ -154,7 +154,7 @@ private:
 
 class GridColumn : public QObject {
     Q_OBJECT
-public:
+  public:
     GridColumn(TableView* view, const QString& name, int index);
     TableView* view() const { return m_view; }
 
@@ -183,7 +183,8 @@ public:
     // --- callbacks ---
     // The text a cell shows; text holds the formatted value and may be replaced.
     std::function<void(GridColumn& column, int record, QString& text)> onGetDisplayText;
-    std::function<void(GridColumn& column, int record, const dataaccess::Value& value, CellHint& hint)> onGetCellHint;
+    std::function<void(GridColumn& column, int record, const dataaccess::Value& value, CellHint& hint)>
+        onGetCellHint;
     std::function<void(GridColumn& column, int record, int buttonIndex)> onButtonClick;
 
     // --- layout ---
@@ -203,7 +204,7 @@ public:
     // Grouping level (0 first); -1 ungroups.
     GridColumn& setGroupIndex(int level);
 
-private:
+  private:
     TableView* m_view;
     QString m_fieldName;
     bool m_visible = true;
@@ -221,7 +222,7 @@ struct SummaryItem {
     QPointer<GridColumn> column; // where it is shown
     QString fieldName;           // the field summed; empty: the column's field
     SummaryKind kind = SummaryKind::Sum;
-    QString format;              // ",0.00", "Total:,0"; empty: the plain number
+    QString format;                 // ",0.00", "Total:,0"; empty: the plain number
     QPointer<GridColumn> groupedBy; // group summaries only: only in groups of this column (null: all)
 };
 

@@ -60,7 +60,8 @@ QPoint insideScreen(const QRect& popup, const QPoint& editorTopLeft) {
 // --- DateEditor ----------------------------------------------------------------------------------
 
 DateEditor::DateEditor(QWidget* parent) : QLineEdit(parent) {
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}/?[0-9]{0,2}/?[0-9]{0,4}")), this));
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,2}/?[0-9]{0,2}/?[0-9]{0,4}")), this));
     setPlaceholderText(QStringLiteral("dd/mm/aaaa"));
     QAction* pick = addAction(detail::glyph(detail::Glyph::Calendar), QLineEdit::TrailingPosition);
     pick->setToolTip(grid::text(textkey::Calendar, QStringLiteral("Calendário")));
@@ -87,7 +88,9 @@ void DateEditor::setDate(const std::optional<DateTime>& d) {
     setText(d ? QString::fromStdString(d->formatShort()) : QString());
 }
 
-bool DateEditor::calendarVisible() const { return m_calendar && m_calendar->isVisible(); }
+bool DateEditor::calendarVisible() const {
+    return m_calendar && m_calendar->isVisible();
+}
 
 void DateEditor::showCalendar() {
     if (!m_calendar) {
@@ -161,8 +164,9 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         p->setFont(option.font);
         QString t = index.data(Qt::DisplayRole).toString();
         p->drawText(option.rect.adjusted(kPadding, 0, -kPadding, 0),
-                    static_cast<int>(kind == GridModel::NodeKind::Group ? (Qt::AlignLeft | Qt::AlignVCenter)
-                                                                        : (Qt::AlignRight | Qt::AlignVCenter)),
+                    static_cast<int>(kind == GridModel::NodeKind::Group
+                                         ? (Qt::AlignLeft | Qt::AlignVCenter)
+                                         : (Qt::AlignRight | Qt::AlignVCenter)),
                     t);
         p->restore();
         return;
@@ -174,9 +178,11 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     cd.painter = p;
     cd.rect = option.rect;
     cd.selected = option.state & QStyle::State_Selected;
-    cd.focused = index.row() == m_view->currentIndex().row() && index.parent() == m_view->currentIndex().parent();
+    cd.focused =
+        index.row() == m_view->currentIndex().row() && index.parent() == m_view->currentIndex().parent();
     cd.oddRow = option.features & QStyleOptionViewItem::Alternate;
-    cd.background = cd.selected ? st.selectionColor : (cd.oddRow && st.oddColor.isValid() ? st.oddColor : st.contentColor);
+    cd.background = cd.selected ? st.selectionColor
+                                : (cd.oddRow && st.oddColor.isValid() ? st.oddColor : st.contentColor);
     cd.textColor = cd.selected ? st.selectionTextColor : st.textColor;
     cd.font = option.font;
     cd.text = index.data(Qt::DisplayRole).toString();
@@ -206,9 +212,11 @@ void GridDelegate::paintContent(QPainter* p, const QStyleOptionViewItem& option,
     switch (col.editor) {
     case EditorKind::CheckBox: {
         QStyleOptionButton opt;
-        int w = style->pixelMetric(QStyle::PM_IndicatorWidth), h = style->pixelMetric(QStyle::PM_IndicatorHeight);
+        int w = style->pixelMetric(QStyle::PM_IndicatorWidth),
+            h = style->pixelMetric(QStyle::PM_IndicatorHeight);
         opt.rect = QRect(r.center().x() - w / 2, r.center().y() - h / 2, w, h);
-        opt.state = QStyle::State_Enabled | (sameValue(v, col.checkBox.checked) ? QStyle::State_On : QStyle::State_Off);
+        opt.state = QStyle::State_Enabled |
+                    (sameValue(v, col.checkBox.checked) ? QStyle::State_On : QStyle::State_Off);
         opt.palette = option.palette;
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, option.widget);
         return;
@@ -229,7 +237,8 @@ void GridDelegate::paintContent(QPainter* p, const QStyleOptionViewItem& option,
         col.imageList.images->icon(img).paint(p, ir);
         return;
     }
-    default: break;
+    default:
+        break;
     }
     QRect textRect = r.adjusted(kPadding, 0, -kPadding, 0);
     bool buttons = col.editor == EditorKind::ButtonEdit && (col.buttonEdit.alwaysShowButtons || cd.focused);
@@ -244,14 +253,18 @@ void GridDelegate::paintContent(QPainter* p, const QStyleOptionViewItem& option,
             bo.palette = option.palette;
             style->drawControl(QStyle::CE_PushButtonBevel, &bo, p, option.widget);
             const EditButton& b = col.buttonEdit.buttons[static_cast<std::size_t>(i)];
-            QIcon icon = b.imageIndex >= 0 && col.buttonEdit.images ? col.buttonEdit.images->icon(b.imageIndex) : QIcon();
+            QIcon icon = b.imageIndex >= 0 && col.buttonEdit.images
+                             ? col.buttonEdit.images->icon(b.imageIndex)
+                             : QIcon();
             if (!icon.isNull()) {
                 QRect ir(br.center().x() - 7, br.center().y() - 7, 14, 14);
                 icon.paint(p, ir);
             } else {
                 p->setPen(cd.textColor);
-                if (b.caption.isEmpty()) detail::glyph(detail::Glyph::Ellipsis).paint(p, br.adjusted(1, 1, -1, -1));
-                else p->drawText(br, Qt::AlignCenter, b.caption);
+                if (b.caption.isEmpty())
+                    detail::glyph(detail::Glyph::Ellipsis).paint(p, br.adjusted(1, 1, -1, -1));
+                else
+                    p->drawText(br, Qt::AlignCenter, b.caption);
             }
         }
     }
@@ -261,35 +274,45 @@ void GridDelegate::paintContent(QPainter* p, const QStyleOptionViewItem& option,
     // Trailing blanks (fixed-width placeholders) are not text: elided, they would show "…".
     while (t.endsWith(QLatin1Char(' '))) t.chop(1);
     auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
-    p->drawText(textRect, static_cast<int>(align), QFontMetrics(cd.font).elidedText(t, Qt::ElideRight, textRect.width()));
+    p->drawText(textRect, static_cast<int>(align),
+                QFontMetrics(cd.font).elidedText(t, Qt::ElideRight, textRect.width()));
 }
 
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     return QSize(60, QFontMetrics(option.font).height() + 6);
 }
 
-QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                    const QModelIndex& index) const {
     if (kindOf(index) != GridModel::NodeKind::Data) return nullptr;
     GridColumn* col = m_view->gridModel()->column(index.column());
     if (!col || !m_view->cellEditable(col)) return nullptr;
     QWidget* editor = nullptr;
     switch (col->editor) {
     case EditorKind::CheckBox:
-    case EditorKind::ImageList: return nullptr;
+    case EditorKind::ImageList:
+        return nullptr;
     case EditorKind::ButtonEdit:
         if (col->buttonEdit.readOnlyText) return nullptr;
         editor = new QLineEdit(parent);
         break;
-    case EditorKind::Text: editor = new QLineEdit(parent); break;
+    case EditorKind::Text:
+        editor = new QLineEdit(parent);
+        break;
     case EditorKind::Currency: {
         auto* e = new QLineEdit(parent);
-        QString dec = col->currency.decimals > 0 ? QStringLiteral("([.,][0-9]{0,%1})?").arg(col->currency.decimals) : QString();
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*") + dec), e));
+        QString dec = col->currency.decimals > 0
+                          ? QStringLiteral("([.,][0-9]{0,%1})?").arg(col->currency.decimals)
+                          : QString();
+        e->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*") + dec), e));
         e->setAlignment(Qt::AlignRight);
         editor = e;
         break;
     }
-    case EditorKind::Date: editor = new DateEditor(parent); break;
+    case EditorKind::Date:
+        editor = new DateEditor(parent);
+        break;
     case EditorKind::Memo: {
         auto* e = new QPlainTextEdit(parent);
         e->setTabChangesFocus(true);
@@ -306,9 +329,12 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     GridColumn* col = m_view->gridModel()->column(index.column());
     const Value v = index.data(GridModel::ValueRole).value<Value>();
     if (auto* d = qobject_cast<DateEditor*>(editor)) {
-        if (v.isNull()) d->setDate(std::nullopt);
-        else if (v.type() == DataType::DateTime) d->setDate(v.asDateTime());
-        else d->setText(QString::fromStdString(v.asString()).trimmed());
+        if (v.isNull())
+            d->setDate(std::nullopt);
+        else if (v.type() == DataType::DateTime)
+            d->setDate(v.asDateTime());
+        else
+            d->setText(QString::fromStdString(v.asString()).trimmed());
         return;
     }
     if (auto* m = qobject_cast<QPlainTextEdit*>(editor)) {
@@ -317,10 +343,13 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         return;
     }
     if (auto* le = qobject_cast<QLineEdit*>(editor)) {
-        if (v.isNull()) le->clear();
-        else if (col && col->editor == EditorKind::Currency && (v.type() == DataType::Float || v.type() == DataType::Integer))
+        if (v.isNull())
+            le->clear();
+        else if (col && col->editor == EditorKind::Currency &&
+                 (v.type() == DataType::Float || v.type() == DataType::Integer))
             le->setText(QString::fromStdString(dataaccess::formatFloat(v.asFloat())));
-        else le->setText(QString::fromStdString(v.asString()));
+        else
+            le->setText(QString::fromStdString(v.asString()));
         le->selectAll();
     }
 }
@@ -367,7 +396,8 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     }
 }
 
-void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
     GridColumn* col = m_view->gridModel()->column(index.column());
     QRect r = option.rect;
     if (col && col->editor == EditorKind::Memo) {
@@ -394,7 +424,8 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
     if (col->editor == EditorKind::CheckBox) {
         bool toggle = false;
         if (event->type() == QEvent::MouseButtonRelease)
-            toggle = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && option.rect.contains(static_cast<QMouseEvent*>(event)->pos());
+            toggle = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                     option.rect.contains(static_cast<QMouseEvent*>(event)->pos());
         else if (event->type() == QEvent::KeyPress)
             toggle = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
         else if (event->type() == QEvent::MouseButtonDblClick)
@@ -462,10 +493,12 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
             return true; // an impossible date is refused: the editor stays open
         }
         if (enter) {
-            if (qobject_cast<QPlainTextEdit*>(editor) && !(ke->modifiers() & Qt::ControlModifier)) return false;
+            if (qobject_cast<QPlainTextEdit*>(editor) && !(ke->modifiers() & Qt::ControlModifier))
+                return false;
             emit commitData(editor);
-            emit closeEditor(editor, m_view->options.enterMovesToNextCell ? QAbstractItemDelegate::EditNextItem
-                                                                           : QAbstractItemDelegate::SubmitModelCache);
+            emit closeEditor(editor, m_view->options.enterMovesToNextCell
+                                         ? QAbstractItemDelegate::EditNextItem
+                                         : QAbstractItemDelegate::SubmitModelCache);
             return true;
         }
     }
@@ -505,7 +538,9 @@ bool GridHeader::hasBands() const {
     return banded && !banded->bands().empty();
 }
 
-int GridHeader::bandRowHeight() const { return hasBands() ? fontMetrics().height() + 8 : 0; }
+int GridHeader::bandRowHeight() const {
+    return hasBands() ? fontMetrics().height() + 8 : 0;
+}
 
 QSize GridHeader::sizeHint() const {
     QSize s = QHeaderView::sizeHint();
@@ -569,7 +604,9 @@ FooterBar::FooterBar(TableView* view, QWidget* parent) : QWidget(parent), m_view
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QSize FooterBar::sizeHint() const { return QSize(100, fontMetrics().height() + 8); }
+QSize FooterBar::sizeHint() const {
+    return QSize(100, fontMetrics().height() + 8);
+}
 
 void FooterBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -579,7 +616,8 @@ void FooterBar::paintEvent(QPaintEvent*) {
     p.drawLine(rect().topLeft(), rect().topRight());
     GridModel* model = m_view->gridModel();
     QHeaderView* header = m_view->header();
-    int offset = m_view->viewport()->mapTo(m_view->window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
+    int offset =
+        m_view->viewport()->mapTo(m_view->window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
     p.setPen(st.textColor);
     for (int c = 0; c < model->columnCount(); ++c) {
         if (header->isSectionHidden(c)) continue;

@@ -3,9 +3,9 @@
 // (with the band row of banded views) and the footer bar.
 
 #include <QHeaderView>
-#include <map>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <map>
 #include <optional>
 
 #include "dataaccess/value.h"
@@ -22,7 +22,7 @@ class GridColumn;
 // nothing.
 class DateEditor : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit DateEditor(QWidget* parent = nullptr);
     bool isBlank() const;
     bool isAcceptable() const { return isBlank() || date().has_value(); }
@@ -31,24 +31,27 @@ public:
     void showCalendar();
     bool calendarVisible() const;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QCalendarWidget* m_calendar = nullptr;
 };
 
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     explicit GridDelegate(TableView* view);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -58,30 +61,30 @@ public:
     static QRect buttonRect(const QRect& cell, const GridColumn& column, int i);
     static int buttonAt(const QRect& cell, const GridColumn& column, const QPoint& pos);
 
-protected:
+  protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
-private:
-    void paintContent(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index, GridColumn& col,
-                      const struct CustomDrawCell& cd) const;
+  private:
+    void paintContent(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                      GridColumn& col, const struct CustomDrawCell& cd) const;
     TableView* m_view;
 };
 
 class GridHeader : public QHeaderView {
     Q_OBJECT
-public:
+  public:
     explicit GridHeader(TableView* view);
     QSize sizeHint() const override;
     int bandRowHeight() const;
 
-protected:
+  protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void paintEvent(QPaintEvent* event) override;
     // A section the user drags wider or narrower becomes its column's width once the button is up.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     bool hasBands() const;
     TableView* m_view;
     bool m_pressed = false;
@@ -91,14 +94,14 @@ private:
 // The view footer: each footer summary under its column.
 class FooterBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit FooterBar(TableView* view, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     TableView* m_view;
 };
 

@@ -35,8 +35,9 @@ std::string spreadsheetFormat(const QString& displayFormat) {
 namespace {
 
 class SheetBuilder {
-public:
-    SheetBuilder(TableView& view, const ExportOptions& options) : m_view(view), m_model(*view.gridModel()), m_options(options) {
+  public:
+    SheetBuilder(TableView& view, const ExportOptions& options)
+        : m_view(view), m_model(*view.gridModel()), m_options(options) {
         m_columns = view.visibleColumns();
         for (GridColumn* c : m_columns) m_fields.push_back(m_model.fieldOf(c));
         m_dateFormat = m_sheet.formatIndex(xl::kDateFormat);
@@ -68,7 +69,7 @@ public:
         return std::move(m_sheet);
     }
 
-private:
+  private:
     // Blank text, trailing blanks included (fixed-width placeholders), is no text.
     static xl::Cell text(QString s) {
         xl::Cell c;
@@ -102,7 +103,8 @@ private:
 
     // The label of a footer, in its first cell when that cell carries no sum.
     static void label(xl::Row& row, const QString& caption) {
-        if (!row.cells.empty() && row.cells.front().kind == xl::CellKind::Empty) row.cells.front() = text(caption);
+        if (!row.cells.empty() && row.cells.front().kind == xl::CellKind::Empty)
+            row.cells.front() = text(caption);
     }
 
     xl::Cell number(double v, const QString& format) {
@@ -125,7 +127,8 @@ private:
         if (!col->displayFormat.isEmpty()) return col->displayFormat;
         if (col->editor == EditorKind::Currency) {
             QString f = col->currency.thousandsSeparator ? QStringLiteral(",0") : QStringLiteral("0");
-            if (col->currency.decimals > 0) f += QLatin1Char('.') + QString(col->currency.decimals, QLatin1Char('0'));
+            if (col->currency.decimals > 0)
+                f += QLatin1Char('.') + QString(col->currency.decimals, QLatin1Char('0'));
             return f;
         }
         dataaccess::Query* q = m_model.source()->query();
@@ -139,7 +142,7 @@ private:
         // A tick reads as a word; a status as what its hint or its item says.
         if (col->editor == EditorKind::CheckBox)
             return text(sameValue(v, col->checkBox.checked) ? grid::text(textkey::Yes, QStringLiteral("Sim"))
-                                                           : grid::text(textkey::No, QStringLiteral("Não")));
+                                                            : grid::text(textkey::No, QStringLiteral("Não")));
         if (v.isNull()) return {};
         if (col->editor == EditorKind::ImageList) {
             const QString hint = m_view.cellHint(record, col).text;
@@ -165,10 +168,12 @@ private:
                 std::string s = v.asString();
                 auto b = s.find_first_not_of(' ');
                 if (b == std::string::npos) return {};
-                if (auto d = dataaccess::DateTime::parseShort(s.substr(b, s.find_last_not_of(' ') - b + 1))) return date(*d);
+                if (auto d = dataaccess::DateTime::parseShort(s.substr(b, s.find_last_not_of(' ') - b + 1)))
+                    return date(*d);
             }
             break;
-        default: break;
+        default:
+            break;
         }
         if (col->editor == EditorKind::ImageList && !callback) return number(v.asFloat(), {});
         return text(m_model.cellText(record, col));
@@ -200,12 +205,14 @@ private:
             xl::Cell c;
             for (std::size_t k = 0; k < items.size(); ++k) {
                 if (items[k].column != col) continue;
-                if (auto v = m_model.groupSummaryValue(n.group, static_cast<int>(k))) c = number(*v, items[k].format);
+                if (auto v = m_model.groupSummaryValue(n.group, static_cast<int>(k)))
+                    c = number(*v, items[k].format);
                 break;
             }
             row.cells.push_back(c);
         }
-        label(row, grid::text(textkey::Total, QStringLiteral("Total")) + QStringLiteral(" - ") + n.group->text);
+        label(row,
+              grid::text(textkey::Total, QStringLiteral("Total")) + QStringLiteral(" - ") + n.group->text);
         m_sheet.rows.push_back(std::move(row));
     }
 
@@ -229,13 +236,17 @@ private:
     void walk(const GridModel::Node& parent) {
         for (const GridModel::Node* n : parent.children) {
             switch (n->kind) {
-            case NodeKind::Data: dataRow(*n); break;
+            case NodeKind::Data:
+                dataRow(*n);
+                break;
             case NodeKind::Group:
                 groupRow(*n);
                 if (m_options.expandGroups || m_view.isExpanded(m_model.indexOf(n))) walk(*n);
                 break;
             case NodeKind::GroupFooter:
-                if (n->parent == n->group && !m_options.expandGroups && !m_view.isExpanded(m_model.indexOf(n->group))) break;
+                if (n->parent == n->group && !m_options.expandGroups &&
+                    !m_view.isExpanded(m_model.indexOf(n->group)))
+                    break;
                 groupFooterRow(*n);
                 break;
             }
@@ -253,17 +264,22 @@ private:
 
 } // namespace
 
-xl::Sheet buildSheet(TableView& view, const ExportOptions& options) { return SheetBuilder(view, options).build(); }
+xl::Sheet buildSheet(TableView& view, const ExportOptions& options) {
+    return SheetBuilder(view, options).build();
+}
 
 void exportGrid(TableView& view, const QString& fileName, ExportFormat format, const ExportOptions& options) {
     std::vector<xl::Sheet> sheets{buildSheet(view, options)};
     sheets.insert(sheets.end(), options.extraSheets.begin(), options.extraSheets.end());
     std::string path = fileName.toStdString();
-    if (format == ExportFormat::Xlsx) xl::writeXlsx(sheets, path);
-    else xl::writeXls(sheets, path);
+    if (format == ExportFormat::Xlsx)
+        xl::writeXlsx(sheets, path);
+    else
+        xl::writeXls(sheets, path);
 }
 
-void exportGrid(GridControl& grid, const QString& fileName, ExportFormat format, const ExportOptions& options) {
+void exportGrid(GridControl& grid, const QString& fileName, ExportFormat format,
+                const ExportOptions& options) {
     if (!grid.view()) throw ExportError("A grade não tem visão para exportar.");
     exportGrid(*grid.view(), fileName, format, options);
 }

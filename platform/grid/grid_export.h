@@ -29,8 +29,10 @@ using ExportError = xl::ExportError;
 
 // Writes the file (to a temporary name in its folder, renamed on success). Raises ExportError
 // when the file cannot be written; nothing is left behind then.
-void exportGrid(TableView& view, const QString& fileName, ExportFormat format, const ExportOptions& options = {});
-void exportGrid(GridControl& grid, const QString& fileName, ExportFormat format, const ExportOptions& options = {});
+void exportGrid(TableView& view, const QString& fileName, ExportFormat format,
+                const ExportOptions& options = {});
+void exportGrid(GridControl& grid, const QString& fileName, ExportFormat format,
+                const ExportOptions& options = {});
 inline void exportToXlsx(TableView& view, const QString& fileName, const ExportOptions& options = {}) {
     exportGrid(view, fileName, ExportFormat::Xlsx, options);
 }

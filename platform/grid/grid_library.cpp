@@ -22,7 +22,8 @@ struct LibraryState {
     ~LibraryState() {
         // Plain stderr: at exit the logging machinery may already be gone.
         if (initCount > 0)
-            std::fprintf(stderr, "grid: the pack is still initialised at exit (libraryFinalize was not called)\n");
+            std::fprintf(stderr,
+                         "grid: the pack is still initialised at exit (libraryFinalize was not called)\n");
     }
 };
 
@@ -50,9 +51,13 @@ void libraryFinalize() {
     s.provider = nullptr;
 }
 
-bool libraryInitialized() { return state().initCount > 0; }
+bool libraryInitialized() {
+    return state().initCount > 0;
+}
 
-void setTextProvider(TextProvider provider) { state().provider = std::move(provider); }
+void setTextProvider(TextProvider provider) {
+    state().provider = std::move(provider);
+}
 
 QString text(const QString& key, const QString& builtin) {
     const TextProvider& p = state().provider;

@@ -26,19 +26,19 @@ QString text(const QString& key, const QString& builtin);
 
 // Keys of the pack's texts; the translation file of the localizer uses the same keys.
 namespace textkey {
-inline constexpr const char* GroupByBox = "GridGroupByBoxHint";         // hint of the empty group-by box
-inline constexpr const char* GroupByColumn = "GridGroupByThisColumn";    // header menu
+inline constexpr const char* GroupByBox = "GridGroupByBoxHint";       // hint of the empty group-by box
+inline constexpr const char* GroupByColumn = "GridGroupByThisColumn"; // header menu
 inline constexpr const char* ClearGrouping = "GridClearGrouping";
 inline constexpr const char* FullExpand = "GridFullExpand";
 inline constexpr const char* FullCollapse = "GridFullCollapse";
 inline constexpr const char* HideColumn = "GridRemoveThisColumn";
 inline constexpr const char* ShowFooter = "GridFooter";
-inline constexpr const char* NoData = "GridNoDataToDisplay";                 // empty view
+inline constexpr const char* NoData = "GridNoDataToDisplay"; // empty view
 inline constexpr const char* Calendar = "GridCalendar";
-inline constexpr const char* MoveLeft = "GridMoveLeft";     // header menu
+inline constexpr const char* MoveLeft = "GridMoveLeft"; // header menu
 inline constexpr const char* MoveRight = "GridMoveRight";
 inline constexpr const char* DefaultLayout = "GridDefaultLayout";
-inline constexpr const char* Yes = "GridYes";               // exported ticks
+inline constexpr const char* Yes = "GridYes"; // exported ticks
 inline constexpr const char* No = "GridNo";
 inline constexpr const char* Total = "GridGroupTotal";      // exported group footers
 inline constexpr const char* GrandTotal = "GridGrandTotal"; // exported view footer

@@ -10,11 +10,10 @@ namespace grid {
 using dataaccess::DataType;
 using dataaccess::Value;
 
-namespace {
+namespace {} // namespace
 
-} // namespace
-
-GridModel::GridModel(TableView* view, DatasetModel* source) : QAbstractItemModel(view), m_view(view), m_source(source) {
+GridModel::GridModel(TableView* view, DatasetModel* source)
+    : QAbstractItemModel(view), m_view(view), m_source(source) {
     connect(source, &QAbstractItemModel::modelReset, this, &GridModel::sourceReset);
     connect(source, &QAbstractItemModel::dataChanged, this, &GridModel::sourceDataChanged);
     connect(source, &QAbstractItemModel::rowsInserted, this, &GridModel::sourceRowsChanged);
@@ -29,7 +28,8 @@ void GridModel::setColumns(std::vector<GridColumn*> columns) {
 }
 
 GridColumn* GridModel::column(int c) const {
-    return c >= 0 && c < static_cast<int>(m_columns.size()) ? m_columns[static_cast<std::size_t>(c)] : nullptr;
+    return c >= 0 && c < static_cast<int>(m_columns.size()) ? m_columns[static_cast<std::size_t>(c)]
+                                                            : nullptr;
 }
 
 int GridModel::columnOf(const GridColumn* col) const {
@@ -96,7 +96,8 @@ void GridModel::build() {
     if (levels > 0) {
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             for (std::size_t l = 0; l < levels; ++l) {
-                int c = dataaccess::compareValues(m_source->value(a, m_groupFields[l]), m_source->value(b, m_groupFields[l]));
+                int c = dataaccess::compareValues(m_source->value(a, m_groupFields[l]),
+                                                  m_source->value(b, m_groupFields[l]));
                 if (c != 0) return c < 0;
             }
             return false;
@@ -121,7 +122,8 @@ void GridModel::build() {
             g.groupColumn = m_groupColumns[l];
             g.key = m_source->value(rec, m_groupFields[l]);
             QString keyText = formatValue(g.groupColumn, m_groupFields[l], g.key);
-            if (g.groupColumn->onGetDisplayText) g.groupColumn->onGetDisplayText(*g.groupColumn, rec, keyText);
+            if (g.groupColumn->onGetDisplayText)
+                g.groupColumn->onGetDisplayText(*g.groupColumn, rec, keyText);
             g.text = g.groupColumn->caption + QStringLiteral(" : ") + keyText;
             g.path = (l == 0 ? QString() : g.parent->path + QChar(0x1F)) + keyText;
             g.parent->children.push_back(&g);
@@ -145,8 +147,9 @@ void GridModel::build() {
         for (Node& n : m_nodes)
             if (n.kind == NodeKind::Group) groups.push_back(&n);
         for (Node* g : groups) {
-            bool any = std::any_of(items.begin(), items.end(),
-                                   [&](const SummaryItem& s) { return !s.groupedBy || s.groupedBy == g->groupColumn; });
+            bool any = std::any_of(items.begin(), items.end(), [&](const SummaryItem& s) {
+                return !s.groupedBy || s.groupedBy == g->groupColumn;
+            });
             if (!any) continue;
             Node& f = m_nodes.emplace_back();
             f.kind = NodeKind::GroupFooter;
@@ -199,25 +202,32 @@ void GridModel::computeSummaries() {
         if (groupItems.empty()) continue;
         for (Node* g = m_recordNode[static_cast<std::size_t>(rec)]->parent; g && g != &m_root; g = g->parent)
             for (std::size_t i = 0; i < groupItems.size(); ++i)
-                if (m_groupSummaryFields[i] >= 0 && (!groupItems[i].groupedBy || groupItems[i].groupedBy == g->groupColumn))
+                if (m_groupSummaryFields[i] >= 0 &&
+                    (!groupItems[i].groupedBy || groupItems[i].groupedBy == g->groupColumn))
                     accumulate(g->aggregates[i], m_source->value(rec, m_groupSummaryFields[i]));
     }
 }
 
 double GridModel::summaryValue(const SummaryItem& item, const Aggregate& a, int records) const {
     switch (item.kind) {
-    case SummaryKind::Sum: return a.sum;
-    case SummaryKind::Count: return item.fieldName.isEmpty() && !item.column ? records : a.count;
-    case SummaryKind::Min: return a.min;
-    case SummaryKind::Max: return a.max;
-    case SummaryKind::Average: return a.count ? a.sum / a.count : 0;
+    case SummaryKind::Sum:
+        return a.sum;
+    case SummaryKind::Count:
+        return item.fieldName.isEmpty() && !item.column ? records : a.count;
+    case SummaryKind::Min:
+        return a.min;
+    case SummaryKind::Max:
+        return a.max;
+    case SummaryKind::Average:
+        return a.count ? a.sum / a.count : 0;
     }
     return 0;
 }
 
 std::optional<double> GridModel::footerValue(int item) const {
     const auto& items = m_view->footerSummaries();
-    if (item < 0 || item >= static_cast<int>(items.size()) || item >= static_cast<int>(m_footer.size())) return std::nullopt;
+    if (item < 0 || item >= static_cast<int>(items.size()) || item >= static_cast<int>(m_footer.size()))
+        return std::nullopt;
     const Aggregate& a = m_footer[static_cast<std::size_t>(item)];
     const SummaryItem& s = items[static_cast<std::size_t>(item)];
     if (a.count == 0 && s.kind != SummaryKind::Count) return std::nullopt;
@@ -226,7 +236,8 @@ std::optional<double> GridModel::footerValue(int item) const {
 
 std::optional<double> GridModel::groupSummaryValue(const Node* group, int item) const {
     const auto& items = m_view->groupSummaries();
-    if (!group || group->kind != NodeKind::Group || item < 0 || item >= static_cast<int>(group->aggregates.size()))
+    if (!group || group->kind != NodeKind::Group || item < 0 ||
+        item >= static_cast<int>(group->aggregates.size()))
         return std::nullopt;
     const SummaryItem& s = items[static_cast<std::size_t>(item)];
     if (s.groupedBy && s.groupedBy != group->groupColumn) return std::nullopt;
@@ -261,9 +272,13 @@ QString GridModel::groupFooterText(const Node* footer, const GridColumn* col) co
 
 // --- source notifications ------------------------------------------------------------------------
 
-void GridModel::sourceReset() { rebuild(m_view->options.restoreExpansionOnReload || m_view->isUpdating()); }
+void GridModel::sourceReset() {
+    rebuild(m_view->options.restoreExpansionOnReload || m_view->isUpdating());
+}
 
-void GridModel::sourceRowsChanged() { rebuild(true); }
+void GridModel::sourceRowsChanged() {
+    rebuild(true);
+}
 
 bool GridModel::keysChanged(int record) const {
     const Node* n = nodeOfRecord(record);
@@ -293,7 +308,8 @@ void GridModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex&
     if (!m_view->footerSummaries().empty() || !m_view->groupSummaries().empty()) {
         computeSummaries();
         for (const Node& n : m_nodes)
-            if (n.kind == NodeKind::GroupFooter) emit dataChanged(indexOf(&n, 0), indexOf(&n, columnCount() - 1));
+            if (n.kind == NodeKind::GroupFooter)
+                emit dataChanged(indexOf(&n, 0), indexOf(&n, columnCount() - 1));
         emit summariesChanged();
     }
 }
@@ -303,7 +319,8 @@ void GridModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex&
 const GridModel::Node* GridModel::node(const QModelIndex& index) const {
     if (!index.isValid()) return &m_root;
     const Node* parent = static_cast<const Node*>(index.internalPointer());
-    if (!parent || index.row() < 0 || index.row() >= static_cast<int>(parent->children.size())) return nullptr;
+    if (!parent || index.row() < 0 || index.row() >= static_cast<int>(parent->children.size()))
+        return nullptr;
     return parent->children[static_cast<std::size_t>(index.row())];
 }
 
@@ -317,7 +334,9 @@ const GridModel::Node* GridModel::nodeOfRecord(int record) const {
     return m_recordNode[static_cast<std::size_t>(record)];
 }
 
-QModelIndex GridModel::indexOfRecord(int record, int column) const { return indexOf(nodeOfRecord(record), column); }
+QModelIndex GridModel::indexOfRecord(int record, int column) const {
+    return indexOf(nodeOfRecord(record), column);
+}
 
 QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const {
     const Node* p = node(parent);
@@ -338,21 +357,29 @@ int GridModel::rowCount(const QModelIndex& parent) const {
     return p ? static_cast<int>(p->children.size()) : 0;
 }
 
-int GridModel::columnCount(const QModelIndex&) const { return static_cast<int>(m_columns.size()); }
+int GridModel::columnCount(const QModelIndex&) const {
+    return static_cast<int>(m_columns.size());
+}
 
-bool GridModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+bool GridModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
+}
 
-const Value& GridModel::value(int record, const GridColumn* col) const { return m_source->value(record, fieldOf(col)); }
+const Value& GridModel::value(int record, const GridColumn* col) const {
+    return m_source->value(record, fieldOf(col));
+}
 
 QString GridModel::formatValue(const GridColumn* col, int field, const Value& v) const {
     if (v.isNull() || !col) return {};
     switch (col->editor) {
-    case EditorKind::CheckBox: return {};
+    case EditorKind::CheckBox:
+        return {};
     case EditorKind::ImageList:
         for (const ImageItem& item : col->imageList.items)
             if (sameValue(item.value, v)) return item.description;
         return {};
-    default: break;
+    default:
+        break;
     }
     const dataaccess::Field* f = nullptr;
     if (field >= 0 && m_source->query()) f = &m_source->query()->field(field);
@@ -364,7 +391,8 @@ QString GridModel::formatValue(const GridColumn* col, int field, const Value& v)
             fmt = col->editor == EditorKind::Date ? col->date.displayFormat.toStdString() : fieldFormat;
     } else if (fmt.empty() && col->editor == EditorKind::Currency) {
         fmt = col->currency.thousandsSeparator ? ",0" : "0";
-        if (col->currency.decimals > 0) fmt += '.' + std::string(static_cast<std::size_t>(col->currency.decimals), '0');
+        if (col->currency.decimals > 0)
+            fmt += '.' + std::string(static_cast<std::size_t>(col->currency.decimals), '0');
     }
     if (fmt.empty()) fmt = fieldFormat;
     return QString::fromStdString(dataaccess::formatValue(v, fmt, dataaccess::DateDefault::ShortDate));
@@ -391,12 +419,15 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         if (role == Qt::DisplayRole) return groupFooterText(n, col);
         if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
-    case NodeKind::Data: break;
+    case NodeKind::Data:
+        break;
     }
     switch (role) {
-    case Qt::DisplayRole: return cellText(n->record, col);
+    case Qt::DisplayRole:
+        return cellText(n->record, col);
     case Qt::EditRole:
-    case ValueRole: return QVariant::fromValue(value(n->record, col));
+    case ValueRole:
+        return QVariant::fromValue(value(n->record, col));
     case Qt::TextAlignmentRole: {
         if (col && col->alignment) return QVariant::fromValue(col->alignment);
         DataType t = value(n->record, col).type();
@@ -409,7 +440,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         if (h.text.isEmpty()) return {};
         return h.text;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -434,9 +466,12 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     GridColumn* col = orientation == Qt::Horizontal ? column(section) : nullptr;
     if (!col) return {};
     switch (role) {
-    case Qt::DisplayRole: return col->caption;
-    case Qt::TextAlignmentRole: return QVariant::fromValue(col->headerAlignment);
-    default: return {};
+    case Qt::DisplayRole:
+        return col->caption;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(col->headerAlignment);
+    default:
+        return {};
     }
 }
 

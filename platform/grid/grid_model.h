@@ -22,7 +22,7 @@ enum class GroupFooterMode {
 
 class GridModel : public QAbstractItemModel {
     Q_OBJECT
-public:
+  public:
     static constexpr int ValueRole = DatasetModel::ValueRole;
     static constexpr int RecordRole = Qt::UserRole + 2; // record number of a data row, -1 otherwise
     static constexpr int KindRole = Qt::UserRole + 3;   // NodeKind as int
@@ -99,10 +99,10 @@ public:
     std::optional<double> groupSummaryValue(const Node* group, int item) const;
     double summaryValue(const SummaryItem& item, const Aggregate& a, int records) const;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void summariesChanged();
 
-private:
+  private:
     void sourceReset();
     void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void sourceRowsChanged();
@@ -115,7 +115,7 @@ private:
     TableView* m_view;
     DatasetModel* m_source;
     std::vector<GridColumn*> m_columns;
-    std::vector<int> m_fields;  // field index of each column
+    std::vector<int> m_fields; // field index of each column
     std::vector<GridColumn*> m_groupColumns;
     std::vector<int> m_groupFields;
     Node m_root;

@@ -49,15 +49,19 @@ TableView::TableView(QWidget* parent) : QTreeView(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        if (m_model->keepExpansion()) saveExpansion();
-        else m_expanded.clear();
+        if (m_model->keepExpansion())
+            saveExpansion();
+        else
+            m_expanded.clear();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         setRootIsDecorated(!groupingColumns().empty());
         restoreExpansion();
-        for (int c = 0; c < m_model->columnCount(); ++c) setColumnHidden(c, !isColumnShown(m_model->column(c)));
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            setColumnHidden(c, !isColumnShown(m_model->column(c)));
         applyWidths();
-        if (dataaccess::Query* q = query(); q && q->active() && q->recNo() >= 0) queryCurrentChanged(q->recNo());
+        if (dataaccess::Query* q = query(); q && q->active() && q->recNo() >= 0)
+            queryCurrentChanged(q->recNo());
         m_footer->update();
     });
     connect(m_model, &GridModel::summariesChanged, m_footer, qOverload<>(&QWidget::update));
@@ -73,8 +77,12 @@ TableView::~TableView() {
     m_dataset->setQuery(nullptr);
 }
 
-void TableView::setQuery(dataaccess::Query* query) { m_dataset->setQuery(query); }
-dataaccess::Query* TableView::query() const { return m_dataset->query(); }
+void TableView::setQuery(dataaccess::Query* query) {
+    m_dataset->setQuery(query);
+}
+dataaccess::Query* TableView::query() const {
+    return m_dataset->query();
+}
 
 void TableView::applyStyles() {
     setFont(styles.content);
@@ -92,13 +100,16 @@ GridColumn* TableView::createColumn(const QString& name, const QString& fieldNam
     auto* c = new GridColumn(this, name, static_cast<int>(m_columns.size()));
     c->caption = caption.isEmpty() ? fieldName : caption;
     m_columns.push_back(c);
-    if (!fieldName.isEmpty()) c->setFieldName(fieldName); // relayouts
-    else structureChanged();
+    if (!fieldName.isEmpty())
+        c->setFieldName(fieldName); // relayouts
+    else
+        structureChanged();
     return c;
 }
 
-std::vector<GridColumn*> TableView::createColumns(std::initializer_list<ColumnSpec> specs, const QString& prefix,
-                                                 const std::vector<GridBand*>& bands) {
+std::vector<GridColumn*> TableView::createColumns(std::initializer_list<ColumnSpec> specs,
+                                                  const QString& prefix,
+                                                  const std::vector<GridBand*>& bands) {
     std::vector<GridColumn*> made;
     made.reserve(specs.size());
     for (const ColumnSpec& c : specs) {
@@ -129,7 +140,8 @@ GridColumn* TableView::columnByField(const QString& fieldName) const {
 
 std::vector<GridColumn*> TableView::displayColumns() const {
     std::vector<GridColumn*> cols = m_columns;
-    std::stable_sort(cols.begin(), cols.end(), [](GridColumn* a, GridColumn* b) { return a->index() < b->index(); });
+    std::stable_sort(cols.begin(), cols.end(),
+                     [](GridColumn* a, GridColumn* b) { return a->index() < b->index(); });
     return cols;
 }
 
@@ -154,7 +166,9 @@ void TableView::structureChanged() {
     relayout();
 }
 
-void TableView::groupingChanged() { structureChanged(); }
+void TableView::groupingChanged() {
+    structureChanged();
+}
 
 void TableView::relayout() {
     m_structureDirty = false;
@@ -164,7 +178,8 @@ void TableView::relayout() {
     emit layoutUpdated();
 }
 
-std::vector<int> distributeWidths(const std::vector<int>& widths, const std::vector<int>& floors, int available) {
+std::vector<int> distributeWidths(const std::vector<int>& widths, const std::vector<int>& floors,
+                                  int available) {
     std::vector<int> out = widths;
     // Columns share the view in proportion to their widths. A share under a column's least
     // width would be widened by the header and push the last columns out of view, so such
@@ -178,8 +193,10 @@ std::vector<int> distributeWidths(const std::vector<int>& widths, const std::vec
         rest = available;
         for (std::size_t i = 0; i < widths.size(); ++i) {
             if (widths[i] == 0) continue;
-            if (atFloor[i]) rest -= floors[i];
-            else flexTotal += widths[i];
+            if (atFloor[i])
+                rest -= floors[i];
+            else
+                flexTotal += widths[i];
         }
         if (flexTotal == 0 || rest <= 0) break;
         for (std::size_t i = 0; i < widths.size(); ++i) {
@@ -217,8 +234,10 @@ void TableView::applyWidths() {
     for (std::size_t i = 0; i < cols.size(); ++i) {
         if (!isColumnShown(cols[i])) continue;
         auto& u = bandUse[cols[i]->band()];
-        if (cols[i]->width() > 0) u.first += cols[i]->width();
-        else ++u.second;
+        if (cols[i]->width() > 0)
+            u.first += cols[i]->width();
+        else
+            ++u.second;
     }
     for (std::size_t i = 0; i < cols.size(); ++i) {
         if (!isColumnShown(cols[i])) continue;
@@ -294,7 +313,9 @@ void TableView::setFooterVisible(bool visible) {
     emit layoutUpdated();
 }
 
-QString TableView::footerText(const GridColumn* column) const { return m_model->footerText(column); }
+QString TableView::footerText(const GridColumn* column) const {
+    return m_model->footerText(column);
+}
 
 void TableView::setGroupFooterMode(GroupFooterMode mode) {
     if (mode == m_groupFooterMode) return;
@@ -308,7 +329,8 @@ std::vector<GridColumn*> TableView::groupingColumns() const {
     std::vector<GridColumn*> out;
     for (GridColumn* c : m_columns)
         if (c->groupIndex() >= 0) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](GridColumn* a, GridColumn* b) { return a->groupIndex() < b->groupIndex(); });
+    std::stable_sort(out.begin(), out.end(),
+                     [](GridColumn* a, GridColumn* b) { return a->groupIndex() < b->groupIndex(); });
     return out;
 }
 
@@ -317,8 +339,12 @@ void TableView::clearGrouping() {
     for (GridColumn* c : m_columns) c->setGroupIndex(-1);
 }
 
-void TableView::fullExpand() { expandAll(); }
-void TableView::fullCollapse() { collapseAll(); }
+void TableView::fullExpand() {
+    expandAll();
+}
+void TableView::fullCollapse() {
+    collapseAll();
+}
 
 std::vector<QModelIndex> TableView::groupRows() const {
     std::vector<QModelIndex> out;
@@ -397,7 +423,9 @@ void TableView::setFocusedRecord(int record) {
     if (idx.isValid()) setCurrentIndex(idx);
 }
 
-GridColumn* TableView::focusedColumn() const { return m_model->column(currentIndex().column()); }
+GridColumn* TableView::focusedColumn() const {
+    return m_model->column(currentIndex().column());
+}
 
 void TableView::setFocusedColumn(GridColumn* column) {
     int c = m_model->columnOf(column);
@@ -441,7 +469,8 @@ void TableView::queryCurrentChanged(int record) {
     // The query moving does not open the groups: a record inside a collapsed group is focused unseen.
     bool scroll = hasAutoScroll();
     bool inCollapsed = false;
-    for (QModelIndex p = idx.parent(); p.isValid(); p = p.parent()) inCollapsed = inCollapsed || !isExpanded(p);
+    for (QModelIndex p = idx.parent(); p.isValid(); p = p.parent())
+        inCollapsed = inCollapsed || !isExpanded(p);
     if (inCollapsed) setAutoScroll(false);
     m_syncing = true;
     selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -451,7 +480,9 @@ void TableView::queryCurrentChanged(int record) {
 
 // --- cells ---------------------------------------------------------------------------------------
 
-QString TableView::displayText(int record, GridColumn* column) const { return m_model->cellText(record, column); }
+QString TableView::displayText(int record, GridColumn* column) const {
+    return m_model->cellText(record, column);
+}
 
 bool TableView::cellEditable(const GridColumn* column) const {
     if (!column || !options.editing || column->readOnly) return false;
@@ -464,7 +495,8 @@ bool TableView::cellEditable(const GridColumn* column) const {
 
 CellHint TableView::cellHint(int record, GridColumn* column) const {
     CellHint h;
-    if (column && column->onGetCellHint) column->onGetCellHint(*column, record, m_model->value(record, column), h);
+    if (column && column->onGetCellHint)
+        column->onGetCellHint(*column, record, m_model->value(record, column), h);
     return h;
 }
 
@@ -537,7 +569,8 @@ void TableView::keyPressEvent(QKeyEvent* event) {
             event->ignore();
             return;
         }
-        QModelIndex next = nextCell(currentIndex(), key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        QModelIndex next =
+            nextCell(currentIndex(), key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
         if (next.isValid()) setCurrentIndex(next);
         event->accept();
         return;
@@ -584,7 +617,8 @@ void TableView::insertRecord() {
     const GridModel::Node* n = m_model->node(currentIndex());
     if (options.assignGroupValuesOnInsert && currentIndex().isValid() && n) {
         if (n->kind == NodeKind::GroupFooter) n = n->group;
-        for (const GridModel::Node* g = n->kind == NodeKind::Group ? n : n->parent; g && g->kind == NodeKind::Group; g = g->parent)
+        for (const GridModel::Node* g = n->kind == NodeKind::Group ? n : n->parent;
+             g && g->kind == NodeKind::Group; g = g->parent)
             groupValues.emplace_back(m_model->fieldOf(g->groupColumn), g->key);
     }
     try {
@@ -626,9 +660,13 @@ void TableView::applyColumnLayout(const QStringList& lines) {
     }
 }
 
-void TableView::markDefaultLayout() { m_defaultLayout = columnLayout(); }
+void TableView::markDefaultLayout() {
+    m_defaultLayout = columnLayout();
+}
 
-void TableView::restoreDefaultLayout() { applyColumnLayout(m_defaultLayout); }
+void TableView::restoreDefaultLayout() {
+    applyColumnLayout(m_defaultLayout);
+}
 
 void TableView::moveColumn(GridColumn* column, int step) {
     if (!column || step == 0) return;
@@ -646,8 +684,10 @@ void TableView::moveColumn(GridColumn* column, int step) {
     std::iter_swap(at, to);
     const UpdateLock atualizacao(*this);
     for (std::size_t i = 0; i < row.size(); ++i) {
-        if (row[i]->band()) row[i]->setBand(row[i]->band(), static_cast<int>(i));
-        else row[i]->setIndex(static_cast<int>(i));
+        if (row[i]->band())
+            row[i]->setBand(row[i]->band(), static_cast<int>(i));
+        else
+            row[i]->setIndex(static_cast<int>(i));
     }
 }
 
@@ -657,22 +697,27 @@ void TableView::showHeaderMenu(const QPoint& pos) {
     QMenu menu(this);
     if (col) {
         if (col->groupIndex() < 0) {
-            menu.addAction(text(textkey::GroupByColumn, QStringLiteral("Agrupar por esta coluna")), this, [this, col] {
-                col->setGroupIndex(static_cast<int>(groupingColumns().size()));
-            });
+            menu.addAction(text(textkey::GroupByColumn, QStringLiteral("Agrupar por esta coluna")), this,
+                           [this, col] { col->setGroupIndex(static_cast<int>(groupingColumns().size())); });
         }
-        menu.addAction(text(textkey::HideColumn, QStringLiteral("Ocultar esta coluna")), this, [col] { col->setVisible(false); });
-        menu.addAction(text(textkey::MoveLeft, QStringLiteral("Mover para a esquerda")), this, [this, col] { moveColumn(col, -1); });
-        menu.addAction(text(textkey::MoveRight, QStringLiteral("Mover para a direita")), this, [this, col] { moveColumn(col, 1); });
+        menu.addAction(text(textkey::HideColumn, QStringLiteral("Ocultar esta coluna")), this,
+                       [col] { col->setVisible(false); });
+        menu.addAction(text(textkey::MoveLeft, QStringLiteral("Mover para a esquerda")), this,
+                       [this, col] { moveColumn(col, -1); });
+        menu.addAction(text(textkey::MoveRight, QStringLiteral("Mover para a direita")), this,
+                       [this, col] { moveColumn(col, 1); });
     }
     if (hasDefaultLayout())
         menu.addAction(text(textkey::DefaultLayout, QStringLiteral("Restaurar layout padrão")), this,
                        [this] { restoreDefaultLayout(); });
     if (!groupingColumns().empty()) {
-        menu.addAction(text(textkey::ClearGrouping, QStringLiteral("Remover agrupamento")), this, [this] { clearGrouping(); });
+        menu.addAction(text(textkey::ClearGrouping, QStringLiteral("Remover agrupamento")), this,
+                       [this] { clearGrouping(); });
         menu.addSeparator();
-        menu.addAction(text(textkey::FullExpand, QStringLiteral("Expandir tudo")), this, [this] { fullExpand(); });
-        menu.addAction(text(textkey::FullCollapse, QStringLiteral("Recolher tudo")), this, [this] { fullCollapse(); });
+        menu.addAction(text(textkey::FullExpand, QStringLiteral("Expandir tudo")), this,
+                       [this] { fullExpand(); });
+        menu.addAction(text(textkey::FullCollapse, QStringLiteral("Recolher tudo")), this,
+                       [this] { fullCollapse(); });
     }
     menu.addSeparator();
     QAction* footer = menu.addAction(text(textkey::ShowFooter, QStringLiteral("Rodapé")), this,
@@ -684,7 +729,8 @@ void TableView::showHeaderMenu(const QPoint& pos) {
 
 // --- painting ------------------------------------------------------------------------------------
 
-void TableView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TableView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const {
     const GridModel::Node* n = m_model->node(index);
     if (!n || n->kind != NodeKind::Group) {
         QTreeView::drawRow(painter, option, index);
@@ -733,8 +779,10 @@ GridBand* BandedTableView::createBand(const QString& name, const QString& captio
     auto* b = new GridBand(this, name, static_cast<int>(m_bands.size()));
     b->caption = caption;
     m_bands.push_back(b);
-    if (width > 0) b->setWidth(width);
-    else structureChanged();
+    if (width > 0)
+        b->setWidth(width);
+    else
+        structureChanged();
     return b;
 }
 
@@ -746,7 +794,9 @@ GridBand* BandedTableView::band(const QString& name) const {
 
 std::vector<GridBand*> BandedTableView::displayBands() const {
     std::vector<GridBand*> out = m_bands;
-    auto rank = [](GridBand* b) { return b->fixed() == GridBand::Fixed::Left ? 0 : b->fixed() == GridBand::Fixed::None ? 1 : 2; };
+    auto rank = [](GridBand* b) {
+        return b->fixed() == GridBand::Fixed::Left ? 0 : b->fixed() == GridBand::Fixed::None ? 1 : 2;
+    };
     std::stable_sort(out.begin(), out.end(), [&](GridBand* a, GridBand* b) {
         return rank(a) != rank(b) ? rank(a) < rank(b) : a->index() < b->index();
     });
@@ -764,7 +814,8 @@ std::vector<GridColumn*> BandedTableView::displayColumns() const {
         out.insert(out.end(), inBand.begin(), inBand.end());
     }
     for (GridColumn* c : columns())
-        if (!c->band() || std::find(m_bands.begin(), m_bands.end(), c->band()) == m_bands.end()) out.push_back(c);
+        if (!c->band() || std::find(m_bands.begin(), m_bands.end(), c->band()) == m_bands.end())
+            out.push_back(c);
     return out;
 }
 
@@ -810,9 +861,11 @@ void GridControl::updateGroupByBox() {
     }
     QStringList captions;
     for (GridColumn* c : m_view->groupingColumns()) captions << c->caption;
-    m_groupBox->setText(captions.isEmpty()
-                            ? text(textkey::GroupByBox, QStringLiteral("Clique com o botão direito no título de uma coluna para agrupar por ela"))
-                            : captions.join(QStringLiteral(" > ")));
+    m_groupBox->setText(
+        captions.isEmpty()
+            ? text(textkey::GroupByBox,
+                   QStringLiteral("Clique com o botão direito no título de uma coluna para agrupar por ela"))
+            : captions.join(QStringLiteral(" > ")));
     m_groupBox->show();
 }
 

@@ -35,7 +35,7 @@ class FooterBar;
 
 class TableView : public QTreeView {
     Q_OBJECT
-public:
+  public:
     explicit TableView(QWidget* parent = nullptr);
     ~TableView() override;
 
@@ -51,13 +51,14 @@ public:
     struct ColumnSpec {
         const char* name;
         const char* field;
-        const char* caption;                // UTF-8
-        int width = 0;                      // 0 keeps the default
-        GridColumn** member = nullptr;      // where the screen keeps the column
+        const char* caption;           // UTF-8
+        int width = 0;                 // 0 keeps the default
+        GridColumn** member = nullptr; // where the screen keeps the column
         int band = -1, bandPosition = 0;
-        const char* headerColor = nullptr;  // "#RRGGBB"
+        const char* headerColor = nullptr; // "#RRGGBB"
     };
-    std::vector<GridColumn*> createColumns(std::initializer_list<ColumnSpec> specs, const QString& prefix = {},
+    std::vector<GridColumn*> createColumns(std::initializer_list<ColumnSpec> specs,
+                                           const QString& prefix = {},
                                            const std::vector<GridBand*>& bands = {});
     const std::vector<GridColumn*>& columns() const { return m_columns; }
     GridColumn* column(const QString& name) const;
@@ -74,9 +75,9 @@ public:
         bool tabMovesBetweenCells = true;
         bool enterMovesToNextCell = false;
         bool editing = true;
-        bool deleting = true;  // Ctrl+Delete deletes the focused record
-        bool inserting = true; // Insert inserts a record
-        bool immediatePost = false; // every posted cell value is posted to the record at once
+        bool deleting = true;         // Ctrl+Delete deletes the focused record
+        bool inserting = true;        // Insert inserts a record
+        bool immediatePost = false;   // every posted cell value is posted to the record at once
         bool columnAutoWidth = false; // columns share the width of the view
         bool restoreExpansionOnReload = false;
         bool assignGroupValuesOnInsert = true;
@@ -169,15 +170,16 @@ public:
     FooterBar* footerBar() const { return m_footer; }
     GridHeader* gridHeader() const { return m_header; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void focusedRecordChanged(int record);
     // Columns, grouping or footers changed (the control updates its group-by box and footer).
     void layoutUpdated();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -185,7 +187,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     friend class GridColumn;
     void relayout();
     void saveExpansion();
@@ -215,7 +217,7 @@ private:
 
 class BandedTableView : public TableView {
     Q_OBJECT
-public:
+  public:
     explicit BandedTableView(QWidget* parent = nullptr);
     GridBand* createBand(const QString& name, const QString& caption = {}, int width = 0);
     const std::vector<GridBand*>& bands() const { return m_bands; }
@@ -225,14 +227,14 @@ public:
     // Columns by band, then by position within the band; columns without a band come last.
     std::vector<GridColumn*> displayColumns() const override;
 
-private:
+  private:
     std::vector<GridBand*> m_bands;
 };
 
 // The grid control: one level showing one view, with the optional group-by box above it.
 class GridControl : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit GridControl(QWidget* parent = nullptr);
     template <typename View> View* createView(const QString& name) {
         auto* v = new View(this);
@@ -244,7 +246,7 @@ public:
     TableView* view() const { return m_view; }
     void updateGroupByBox();
 
-private:
+  private:
     TableView* m_view = nullptr;
     QLabel* m_groupBox;
 };
@@ -252,7 +254,8 @@ private:
 // Automatic column width: the view's width shared in proportion to the columns' widths, no
 // column under its floor (those at their floor keep it, the others share the rest), the rounding
 // given to the last column not at its floor. Width 0 marks a column not shown (it stays 0).
-std::vector<int> distributeWidths(const std::vector<int>& widths, const std::vector<int>& floors, int available);
+std::vector<int> distributeWidths(const std::vector<int>& widths, const std::vector<int>& floors,
+                                  int available);
 // Without automatic width: each shown column at least at its floor.
 std::vector<int> atLeastFloors(const std::vector<int>& widths, const std::vector<int>& floors);
 

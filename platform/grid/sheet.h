@@ -14,9 +14,9 @@ enum class RowKind { Band, Header, Group, Data, GroupFooter, Footer };
 
 struct Cell {
     CellKind kind = CellKind::Empty;
-    double number = 0;  // a date is a serial day number (days since 1899-12-30)
-    std::string text;   // UTF-8
-    int format = 0;     // index into Sheet::formats; 0 is the general format
+    double number = 0; // a date is a serial day number (days since 1899-12-30)
+    std::string text;  // UTF-8
+    int format = 0;    // index into Sheet::formats; 0 is the general format
 };
 
 struct Row {
@@ -37,7 +37,8 @@ struct Sheet {
     std::vector<Row> rows;
     std::vector<Merge> merges;
     int frozenRows = 0; // rows that stay in view at the top
-    int filterRow = -1; // row of the autofilter's headings (over every column, down to the last row); -1: none
+    int filterRow =
+        -1; // row of the autofilter's headings (over every column, down to the last row); -1: none
 
     // Index of a number format, added on first use ("" is the general format).
     int formatIndex(const std::string& numberFormat);
@@ -52,12 +53,12 @@ inline constexpr const char* kDateTimeFormat = "dd/mm/yyyy hh:mm:ss";
 inline constexpr const char* kDateFormat = "dd/mm/yyyy";
 
 class ExportError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
-// Both writers write a workbook of one sheet or more to a temporary file beside the target and rename it on success; a failure
-// raises ExportError and leaves neither the temporary nor a partial target behind.
+// Both writers write a workbook of one sheet or more to a temporary file beside the target and rename it on
+// success; a failure raises ExportError and leaves neither the temporary nor a partial target behind.
 void writeXlsx(const std::vector<Sheet>& sheets, const std::string& path);
 void writeXls(const std::vector<Sheet>& sheets, const std::string& path);
 

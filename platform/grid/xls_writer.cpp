@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <tuple>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "grid/sheet.h"
@@ -54,11 +54,16 @@ std::u16string utf16(const std::string& s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         char32_t cp;
         int len;
-        if (c < 0x80) cp = c, len = 1;
-        else if ((c >> 5) == 6) cp = c & 0x1F, len = 2;
-        else if ((c >> 4) == 14) cp = c & 0x0F, len = 3;
-        else if ((c >> 3) == 30) cp = c & 0x07, len = 4;
-        else cp = 0xFFFD, len = 1;
+        if (c < 0x80)
+            cp = c, len = 1;
+        else if ((c >> 5) == 6)
+            cp = c & 0x1F, len = 2;
+        else if ((c >> 4) == 14)
+            cp = c & 0x0F, len = 3;
+        else if ((c >> 3) == 30)
+            cp = c & 0x07, len = 4;
+        else
+            cp = 0xFFFD, len = 1;
         if (i + static_cast<std::size_t>(len) > s.size()) cp = 0xFFFD, len = 1;
         for (int k = 1; k < len && cp != 0xFFFD; ++k) {
             unsigned char cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
@@ -92,8 +97,10 @@ void unicodeString(Bytes& d, const std::string& s, bool shortLength) {
     std::u16string w = utf16(s);
     std::size_t max = shortLength ? 255 : 32767;
     if (w.size() > max) w.resize(max);
-    if (shortLength) d.u8(static_cast<unsigned>(w.size()));
-    else d.u16(static_cast<unsigned>(w.size()));
+    if (shortLength)
+        d.u8(static_cast<unsigned>(w.size()));
+    else
+        d.u16(static_cast<unsigned>(w.size()));
     d.u8(0x01);
     for (char16_t ch : w) d.u16(ch);
 }
@@ -142,7 +149,7 @@ void xf(Bytes& s, unsigned fontIndex, unsigned formatIndex, bool style, bool cen
 // Shared-string table, split into CONTINUE records where it outgrows one record. A string's
 // characters may continue in the next record after a repeated option byte; its header may not.
 class SstWriter {
-public:
+  public:
     SstWriter(std::uint32_t total, std::uint32_t unique) {
         m_current.u32(total);
         m_current.u32(unique);
@@ -168,10 +175,11 @@ public:
     }
     void finish(Bytes& stream) {
         flush();
-        for (std::size_t i = 0; i < m_records.size(); ++i) record(stream, i == 0 ? 0x00FC : 0x003C, m_records[i]);
+        for (std::size_t i = 0; i < m_records.size(); ++i)
+            record(stream, i == 0 ? 0x00FC : 0x003C, m_records[i]);
     }
 
-private:
+  private:
     void flush() {
         m_records.push_back(std::move(m_current));
         m_current = Bytes();
@@ -235,13 +243,15 @@ std::vector<std::uint8_t> workbookStream(const std::vector<Sheet>& sheets) {
                     record(cells, 0x0201, d); // BLANK: the heading's look over a merged band
                 } else if (cell.kind == CellKind::Text) {
                     d.u16(xfFor(0, bold, centred));
-                    auto [it, added] = sstIndex.emplace(cell.text, static_cast<std::uint32_t>(sstOrder.size()));
+                    auto [it, added] =
+                        sstIndex.emplace(cell.text, static_cast<std::uint32_t>(sstOrder.size()));
                     if (added) sstOrder.push_back(&it->first);
                     d.u32(it->second);
                     ++sstTotal;
                     record(cells, 0x00FD, d); // LABELSST
                 } else {
-                    d.u16(xfFor(formatNumber(sheet.formats[static_cast<std::size_t>(cell.format)]), bold, centred));
+                    d.u16(xfFor(formatNumber(sheet.formats[static_cast<std::size_t>(cell.format)]), bold,
+                                centred));
                     d.f64(cell.number);
                     record(cells, 0x0203, d); // NUMBER
                 }
@@ -252,9 +262,29 @@ std::vector<std::uint8_t> workbookStream(const std::vector<Sheet>& sheets) {
     // Globals.
     Bytes g;
     bof(g, 0x0005);
-    { Bytes d; d.u16(1200); record(g, 0x0042, d); } // CODEPAGE: UTF-16
-    { Bytes d; d.u16(0); d.u16(0); d.u16(0x3000); d.u16(0x1E00); d.u16(0x38); d.u16(0); d.u16(0); d.u16(1); d.u16(0x258); record(g, 0x003D, d); } // WINDOW1
-    { Bytes d; d.u16(0); record(g, 0x0022, d); } // DATEMODE: 1900
+    {
+        Bytes d;
+        d.u16(1200);
+        record(g, 0x0042, d);
+    } // CODEPAGE: UTF-16
+    {
+        Bytes d;
+        d.u16(0);
+        d.u16(0);
+        d.u16(0x3000);
+        d.u16(0x1E00);
+        d.u16(0x38);
+        d.u16(0);
+        d.u16(0);
+        d.u16(1);
+        d.u16(0x258);
+        record(g, 0x003D, d);
+    } // WINDOW1
+    {
+        Bytes d;
+        d.u16(0);
+        record(g, 0x0022, d);
+    } // DATEMODE: 1900
     for (int i = 0; i < 4; ++i) font(g, false);
     font(g, true); // index 5: font index 4 does not exist in BIFF
     for (std::size_t i = 1; i < formats.size(); ++i) {
@@ -270,9 +300,16 @@ std::vector<std::uint8_t> workbookStream(const std::vector<Sheet>& sheets) {
     std::sort(cellXfs.begin(), cellXfs.end());
     for (auto& [idx, key] : cellXfs) {
         const auto [format, bold, centred] = key;
-        xf(g, bold ? 5 : 0, format == 0 ? 0 : kFirstCustomFormat + static_cast<unsigned>(format) - 1, false, centred);
+        xf(g, bold ? 5 : 0, format == 0 ? 0 : kFirstCustomFormat + static_cast<unsigned>(format) - 1, false,
+           centred);
     }
-    { Bytes d; d.u16(0x8000); d.u8(0); d.u8(0xFF); record(g, 0x0293, d); } // STYLE: Normal
+    {
+        Bytes d;
+        d.u16(0x8000);
+        d.u8(0);
+        d.u8(0xFF);
+        record(g, 0x0293, d);
+    } // STYLE: Normal
     std::vector<std::size_t> boundsheetAt;
     for (const Sheet& sheet : sheets) {
         boundsheetAt.push_back(g.size());
@@ -285,9 +322,15 @@ std::vector<std::uint8_t> workbookStream(const std::vector<Sheet>& sheets) {
     // Autofilters: a hidden built-in name _FilterDatabase per filtered sheet, over its range,
     // reached through the workbook's own sheet references.
     bool anyFilter = false;
-    for (const Sheet& sheet : sheets) anyFilter = anyFilter || (sheet.filterRow >= 0 && sheet.columnCount() > 0);
+    for (const Sheet& sheet : sheets)
+        anyFilter = anyFilter || (sheet.filterRow >= 0 && sheet.columnCount() > 0);
     if (anyFilter) {
-        { Bytes d; d.u16(static_cast<unsigned>(sheets.size())); d.u16(0x0401); record(g, 0x01AE, d); } // SUPBOOK: this workbook
+        {
+            Bytes d;
+            d.u16(static_cast<unsigned>(sheets.size()));
+            d.u16(0x0401);
+            record(g, 0x01AE, d);
+        } // SUPBOOK: this workbook
         Bytes ext;
         ext.u16(static_cast<unsigned>(sheets.size()));
         for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -331,7 +374,8 @@ std::vector<std::uint8_t> workbookStream(const std::vector<Sheet>& sheets) {
         const Sheet& sheet = sheets[si];
         const std::uint32_t sheetPos = static_cast<std::uint32_t>(g.size());
         for (int i = 0; i < 4; ++i)
-            g.b[boundsheetAt[si] + 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sheetPos >> (8 * i));
+            g.b[boundsheetAt[si] + 4 + static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(sheetPos >> (8 * i));
         bof(g, 0x0010);
         for (std::size_t c = 0; c < sheet.columnWidths.size(); ++c) {
             Bytes d;
@@ -381,7 +425,7 @@ std::vector<std::uint8_t> workbookStream(const std::vector<Sheet>& sheets) {
             d.u16(static_cast<unsigned>(sheet.frozenRows));
             d.u16(static_cast<unsigned>(sheet.frozenRows));
             d.u16(0);
-            d.u16(2); // the lower pane is the active one
+            d.u16(2);             // the lower pane is the active one
             record(g, 0x0041, d); // PANE
         }
         for (std::size_t i = 0; i < sheet.merges.size(); i += 1026) {
@@ -434,7 +478,8 @@ void writeXls(const std::vector<Sheet>& sheets, const std::string& path) {
     g_object_unref(sink);
     if (!ok) {
         discardTemporary(tmp);
-        throw ExportError("Não foi possível gravar o arquivo " + path + (detail.empty() ? "" : ": " + detail));
+        throw ExportError("Não foi possível gravar o arquivo " + path +
+                          (detail.empty() ? "" : ": " + detail));
     }
     commitTemporary(tmp, path);
 }

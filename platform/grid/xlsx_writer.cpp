@@ -31,7 +31,8 @@ bool boldRow(RowKind kind) {
 
 void writeXlsx(const std::vector<Sheet>& sheets, const std::string& path) {
     for (const Sheet& sheet : sheets)
-        if (sheet.rows.size() > 1048576) throw ExportError("A planilha XLSX comporta no máximo 1048576 linhas.");
+        if (sheet.rows.size() > 1048576)
+            throw ExportError("A planilha XLSX comporta no máximo 1048576 linhas.");
     std::string tmp = temporaryPathFor(path);
     lxw_workbook* wb = workbook_new(tmp.c_str());
     if (!wb) throw ExportError("Não foi possível gravar o arquivo " + path);
@@ -59,7 +60,8 @@ void writeXlsx(const std::vector<Sheet>& sheets, const std::string& path) {
             break;
         }
         for (std::size_t c = 0; c < sheet.columnWidths.size(); ++c)
-            worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), sheet.columnWidths[c], nullptr);
+            worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                 sheet.columnWidths[c], nullptr);
         for (std::size_t r = 0; r < sheet.rows.size() && err == LXW_NO_ERROR; ++r) {
             const Row& row = sheet.rows[r];
             const bool bold = boldRow(row.kind);
@@ -74,11 +76,13 @@ void writeXlsx(const std::vector<Sheet>& sheets, const std::string& path) {
                     if (centred) err = worksheet_write_blank(ws, rr, cc, formatFor({}, bold, centred));
                     break;
                 case CellKind::Text:
-                    err = worksheet_write_string(ws, rr, cc, cellText(cell.text).c_str(), formatFor({}, bold, centred));
+                    err = worksheet_write_string(ws, rr, cc, cellText(cell.text).c_str(),
+                                                 formatFor({}, bold, centred));
                     break;
                 case CellKind::Number:
                 case CellKind::Date:
-                    err = worksheet_write_number(ws, rr, cc, cell.number, formatFor(numberFormat, bold, centred));
+                    err = worksheet_write_number(ws, rr, cc, cell.number,
+                                                 formatFor(numberFormat, bold, centred));
                     break;
                 }
             }
@@ -93,17 +97,19 @@ void writeXlsx(const std::vector<Sheet>& sheets, const std::string& path) {
             }
             const bool heading = static_cast<std::size_t>(m.firstRow) < sheet.rows.size() &&
                                  boldRow(sheet.rows[static_cast<std::size_t>(m.firstRow)].kind);
-            err = worksheet_merge_range(ws, static_cast<lxw_row_t>(m.firstRow), static_cast<lxw_col_t>(m.firstColumn),
-                                        static_cast<lxw_row_t>(m.lastRow), static_cast<lxw_col_t>(m.lastColumn),
-                                        first && first->kind == CellKind::Text ? cellText(first->text).c_str() : "",
-                                        formatFor({}, heading, true));
+            err = worksheet_merge_range(
+                ws, static_cast<lxw_row_t>(m.firstRow), static_cast<lxw_col_t>(m.firstColumn),
+                static_cast<lxw_row_t>(m.lastRow), static_cast<lxw_col_t>(m.lastColumn),
+                first && first->kind == CellKind::Text ? cellText(first->text).c_str() : "",
+                formatFor({}, heading, true));
         }
         if (err != LXW_NO_ERROR) break;
         if (sheet.frozenRows > 0) worksheet_freeze_panes(ws, static_cast<lxw_row_t>(sheet.frozenRows), 0);
         const std::size_t columns = sheet.columnCount();
         if (sheet.filterRow >= 0 && columns > 0 && !sheet.rows.empty())
             err = worksheet_autofilter(ws, static_cast<lxw_row_t>(sheet.filterRow), 0,
-                                       static_cast<lxw_row_t>(sheet.rows.size() - 1), static_cast<lxw_col_t>(columns - 1));
+                                       static_cast<lxw_row_t>(sheet.rows.size() - 1),
+                                       static_cast<lxw_col_t>(columns - 1));
     }
     lxw_error closed = workbook_close(wb); // writes the file and frees the workbook
     if (err == LXW_NO_ERROR) err = closed;

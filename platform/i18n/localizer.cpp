@@ -110,8 +110,7 @@ void Localizer::loadFromFile(const QString& path) {
     std::vector<Language> languages;
     auto addLanguage = [&](const QString& section, const QString& name) {
         Language lang{section, name, {}};
-        for (const auto& [key, text] : entries.value(section.toLower()))
-            lang.texts.insert(key, text);
+        for (const auto& [key, text] : entries.value(section.toLower())) lang.texts.insert(key, text);
         languages.push_back(std::move(lang));
     };
     const QString list = QStringLiteral("languages");
@@ -119,8 +118,7 @@ void Localizer::loadFromFile(const QString& path) {
         for (const auto& [section, name] : entries.value(list))
             addLanguage(section, name.isEmpty() ? section : name);
     } else {
-        for (const QString& s : sectionOrder)
-            addLanguage(sectionName.value(s), sectionName.value(s));
+        for (const QString& s : sectionOrder) addLanguage(sectionName.value(s), sectionName.value(s));
     }
 
     m_languages = std::move(languages);
@@ -131,8 +129,7 @@ void Localizer::loadFromFile(const QString& path) {
 
 QStringList Localizer::languages() const {
     QStringList names;
-    for (const Language& l : m_languages)
-        names << l.name;
+    for (const Language& l : m_languages) names << l.name;
     return names;
 }
 

@@ -106,8 +106,7 @@ class Renderer {
             std::vector<Block> blocks = layBlocks(row);
             const double fixed = px(m_r.detail.height);
             double full = fixed;
-            for (const Block& b : blocks)
-                full = std::max(full, px(b.e->y) + b.height);
+            for (const Block& b : blocks) full = std::max(full, px(b.e->y) + b.height);
 
             if (full > footerTop - m_y && m_y > detailTop) {
                 // The band splits here only when its fixed part and the first line of every block
@@ -248,8 +247,7 @@ class Renderer {
     }
 
     void drawBand(const Band& b, double top) {
-        for (const Element& e : b.elements())
-            draw(e, top);
+        for (const Element& e : b.elements()) draw(e, top);
     }
 
     void startPage(int row) {

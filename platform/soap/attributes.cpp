@@ -17,7 +17,9 @@ std::string formatAttributes(const AttributeList& attrs) {
 
 AttributeList parseAttributes(std::string_view t) {
     AttributeList out;
-    auto ws = [&](std::size_t& p) { while (p < t.size() && (t[p] == ' ' || t[p] == '\t')) ++p; };
+    auto ws = [&](std::size_t& p) {
+        while (p < t.size() && (t[p] == ' ' || t[p] == '\t')) ++p;
+    };
     std::size_t p = 0;
     ws(p);
     if (p == t.size()) return out;
@@ -40,8 +42,14 @@ AttributeList parseAttributes(std::string_view t) {
         out.emplace_back(std::move(key), std::string(t.substr(v, p - v)));
         ++p;
         ws(p);
-        if (p < t.size() && t[p] == ',') { ++p; continue; }
-        if (p < t.size() && t[p] == ']') { ++p; break; }
+        if (p < t.size() && t[p] == ',') {
+            ++p;
+            continue;
+        }
+        if (p < t.size() && t[p] == ']') {
+            ++p;
+            break;
+        }
         throw bad();
     }
     ws(p);

@@ -38,19 +38,24 @@ ClassPlan build(const ClassInfo& cls) {
                     if (auto v = attributeValue(ext, "ArrayItemName")) pp.itemName = *v;
                 }
                 if (pp.itemName.empty()) {
-                    if (p.itemKind == Kind::Record && p.recordClass) pp.itemName = xmlNameOf(p.recordClass());
-                    else if (p.itemKind == Kind::Enum && p.enumInfo) pp.itemName = xmlNameOf(*p.enumInfo);
-                    else pp.itemName = std::string(kindName(p.itemKind));
+                    if (p.itemKind == Kind::Record && p.recordClass)
+                        pp.itemName = xmlNameOf(p.recordClass());
+                    else if (p.itemKind == Kind::Enum && p.enumInfo)
+                        pp.itemName = xmlNameOf(*p.enumInfo);
+                    else
+                        pp.itemName = std::string(kindName(p.itemKind));
                 }
                 if (p.flags & pfUnbounded) {
                     pp.itemNs = pp.elementNs;
                 } else {
                     std::string arrNs = p.arrayType ? nsOf(*p.arrayType) : std::string();
-                    if (arrNs.empty() && p.itemKind == Kind::Record && p.recordClass) arrNs = nsOf(p.recordClass());
+                    if (arrNs.empty() && p.itemKind == Kind::Record && p.recordClass)
+                        arrNs = nsOf(p.recordClass());
                     pp.itemNs = arrNs.empty() ? declNs : arrNs;
                 }
             }
-            std::string key = (p.kind == Kind::Array && (p.flags & pfUnbounded)) ? pp.itemName : std::string(p.name);
+            std::string key =
+                (p.kind == Kind::Array && (p.flags & pfUnbounded)) ? pp.itemName : std::string(p.name);
             plan.byName.emplace(key, plan.props.size());
             plan.props.push_back(std::move(pp));
         }

@@ -55,7 +55,8 @@ void TInvokableClassRegistry::RegisterMethodInfo(const InterfaceInfo& info, std:
     std::lock_guard lock(m_mutex);
     auto& e = entry(info);
     auto it = std::find_if(e.methods.begin(), e.methods.end(), [&](auto& m) { return m.name == method; });
-    if (it == e.methods.end()) it = e.methods.insert(e.methods.end(), MethodEntry{std::string(method), {}, {}, 0, {}});
+    if (it == e.methods.end())
+        it = e.methods.insert(e.methods.end(), MethodEntry{std::string(method), {}, {}, 0, {}});
     it->externalName = extName;
     it->attributes = attributes;
     it->resultFlags = flags;
@@ -67,9 +68,11 @@ void TInvokableClassRegistry::RegisterParamInfo(const InterfaceInfo& info, std::
     std::lock_guard lock(m_mutex);
     auto& e = entry(info);
     auto it = std::find_if(e.methods.begin(), e.methods.end(), [&](auto& m) { return m.name == method; });
-    if (it == e.methods.end()) it = e.methods.insert(e.methods.end(), MethodEntry{std::string(method), {}, {}, 0, {}});
+    if (it == e.methods.end())
+        it = e.methods.insert(e.methods.end(), MethodEntry{std::string(method), {}, {}, 0, {}});
     auto pit = std::find_if(it->params.begin(), it->params.end(), [&](auto& p) { return p.name == param; });
-    if (pit == it->params.end()) pit = it->params.insert(it->params.end(), ParamEntry{std::string(param), {}, {}, 0});
+    if (pit == it->params.end())
+        pit = it->params.insert(it->params.end(), ParamEntry{std::string(param), {}, {}, 0});
     pit->externalName = extName;
     pit->attributes = attributes;
     pit->flags = flags;

@@ -81,7 +81,7 @@ struct InterfaceEntry {
 };
 
 class TInvokableClassRegistry {
-public:
+  public:
     void RegisterInterface(const InterfaceInfo& info, std::string_view ns, std::string_view wsdlEncoding,
                            std::string_view doc = {}, std::string_view extName = {});
     void RegisterDefaultSOAPAction(const InterfaceInfo& info, std::string_view action);
@@ -97,7 +97,7 @@ public:
     std::string soapActionFor(const Guid& guid, std::string_view operation) const;
     std::size_t count() const;
 
-private:
+  private:
     InterfaceEntry& entry(const InterfaceInfo& info); // lock held
     mutable std::mutex m_mutex;
     std::map<Guid, InterfaceEntry> m_entries;
@@ -114,14 +114,15 @@ struct TypeEntry {
 };
 
 class TRemotableTypeRegistry {
-public:
+  public:
     // Array types, enumerations and aliases.
     void RegisterXSInfo(const TypeInfo& type, std::string_view ns, std::string_view name,
                         std::string_view xmlName = {});
     // Record and element classes.
     void RegisterXSClass(const ClassInfo& cls, std::string_view ns, std::string_view name,
                          std::string_view xmlName = {}, bool isScalar = false, bool multiRef = false);
-    void RegisterExternalPropName(const TypeInfo& type, std::string_view internalName, std::string_view externalName);
+    void RegisterExternalPropName(const TypeInfo& type, std::string_view internalName,
+                                  std::string_view externalName);
 
     std::optional<TypeEntry> find(const TypeInfo& type) const;
     bool isRegistered(const TypeInfo& type) const;
@@ -135,7 +136,7 @@ public:
     // Bumped by every registration; readers and writers use it to drop cached plans.
     std::uint64_t generation() const;
 
-private:
+  private:
     TypeEntry& entry(const TypeInfo& type); // lock held
     mutable std::mutex m_mutex;
     std::map<const TypeInfo*, TypeEntry> m_entries;

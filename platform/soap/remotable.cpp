@@ -11,30 +11,46 @@ namespace soap {
 
 std::string_view kindName(Kind k) {
     switch (k) {
-    case Kind::None: return "none";
-    case Kind::String: return "string";
-    case Kind::Int: return "int";
-    case Kind::Long: return "long";
-    case Kind::Short: return "short";
-    case Kind::UnsignedByte: return "unsignedByte";
-    case Kind::Double: return "double";
-    case Kind::Boolean: return "boolean";
-    case Kind::DateTime: return "dateTime";
-    case Kind::Decimal: return "decimal";
-    case Kind::AnyType: return "anyType";
-    case Kind::Enum: return "enumeration";
-    case Kind::Record: return "record";
-    case Kind::XmlDocument: return "XML document";
-    case Kind::Array: return "array";
-    case Kind::Bytes: return "base64Binary";
+    case Kind::None:
+        return "none";
+    case Kind::String:
+        return "string";
+    case Kind::Int:
+        return "int";
+    case Kind::Long:
+        return "long";
+    case Kind::Short:
+        return "short";
+    case Kind::UnsignedByte:
+        return "unsignedByte";
+    case Kind::Double:
+        return "double";
+    case Kind::Boolean:
+        return "boolean";
+    case Kind::DateTime:
+        return "dateTime";
+    case Kind::Decimal:
+        return "decimal";
+    case Kind::AnyType:
+        return "anyType";
+    case Kind::Enum:
+        return "enumeration";
+    case Kind::Record:
+        return "record";
+    case Kind::XmlDocument:
+        return "XML document";
+    case Kind::Array:
+        return "array";
+    case Kind::Bytes:
+        return "base64Binary";
     }
     return "?";
 }
 
 std::string Guid::toString() const {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(d1), unsigned(d2),
-                  unsigned(d3), d4[0], d4[1], d4[2], d4[3], d4[4], d4[5], d4[6], d4[7]);
+    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(d1),
+                  unsigned(d2), unsigned(d3), d4[0], d4[1], d4[2], d4[3], d4[4], d4[5], d4[6], d4[7]);
     return buf;
 }
 
@@ -44,7 +60,10 @@ Guid Guid::parse(std::string_view t) {
         unsigned long long v = 0;
         for (std::size_t i = pos; i < pos + n; ++i) {
             char c = t[i];
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
             if (d < 0) throw std::invalid_argument("malformed GUID '" + std::string(t) + "'");
             v = v * 16 + unsigned(d);
         }
@@ -87,26 +106,51 @@ template <class T> void takeAndFree(void* field) {
 void PropInfo::write(TRemotable* r, void* carrier) const {
     void* f = field(r);
     switch (kind) {
-    case Kind::String: moveInto<std::string>(f, carrier); break;
-    case Kind::Int: moveInto<std::int32_t>(f, carrier); break;
-    case Kind::Long: moveInto<std::int64_t>(f, carrier); break;
-    case Kind::Short: moveInto<std::int16_t>(f, carrier); break;
-    case Kind::UnsignedByte: moveInto<std::uint8_t>(f, carrier); break;
-    case Kind::Double: moveInto<double>(f, carrier); break;
-    case Kind::Boolean: moveInto<bool>(f, carrier); break;
+    case Kind::String:
+        moveInto<std::string>(f, carrier);
+        break;
+    case Kind::Int:
+        moveInto<std::int32_t>(f, carrier);
+        break;
+    case Kind::Long:
+        moveInto<std::int64_t>(f, carrier);
+        break;
+    case Kind::Short:
+        moveInto<std::int16_t>(f, carrier);
+        break;
+    case Kind::UnsignedByte:
+        moveInto<std::uint8_t>(f, carrier);
+        break;
+    case Kind::Double:
+        moveInto<double>(f, carrier);
+        break;
+    case Kind::Boolean:
+        moveInto<bool>(f, carrier);
+        break;
     case Kind::DateTime:
         detail::replaceOwned(*static_cast<TXSDateTime**>(f), *static_cast<TXSDateTime**>(carrier));
         break;
     case Kind::Decimal:
         detail::replaceOwned(*static_cast<TXSDecimal**>(f), *static_cast<TXSDecimal**>(carrier));
         break;
-    case Kind::AnyType: moveInto<Variant>(f, carrier); break;
-    case Kind::Enum: std::memcpy(f, carrier, sizeof(std::int32_t)); break; // over std::int32_t
-    case Kind::XmlDocument: moveInto<XmlDocumentRef>(f, carrier); break;
-    case Kind::Bytes: moveInto<std::vector<std::uint8_t>>(f, carrier); break;
+    case Kind::AnyType:
+        moveInto<Variant>(f, carrier);
+        break;
+    case Kind::Enum:
+        std::memcpy(f, carrier, sizeof(std::int32_t));
+        break; // over std::int32_t
+    case Kind::XmlDocument:
+        moveInto<XmlDocumentRef>(f, carrier);
+        break;
+    case Kind::Bytes:
+        moveInto<std::vector<std::uint8_t>>(f, carrier);
+        break;
     case Kind::Record:
-    case Kind::Array: slot->assign(f, carrier); break;
-    case Kind::None: throw std::logic_error("property '" + std::string(name) + "' has no kind");
+    case Kind::Array:
+        slot->assign(f, carrier);
+        break;
+    case Kind::None:
+        throw std::logic_error("property '" + std::string(name) + "' has no kind");
     }
     if (hasValue >= 0) *reinterpret_cast<bool*>(reinterpret_cast<char*>(r) + hasValue) = true;
 }
@@ -116,10 +160,17 @@ void releaseOwned(TRemotable* r, const ClassInfo& cls) {
         if (p.kind == Kind::Array && p.slot->release) p.slot->release(p.field(r));
     for (const PropInfo& p : cls.props) {
         switch (p.kind) {
-        case Kind::Record: p.slot->release(p.field(r)); break;
-        case Kind::DateTime: takeAndFree<TXSDateTime>(p.field(r)); break;
-        case Kind::Decimal: takeAndFree<TXSDecimal>(p.field(r)); break;
-        default: break;
+        case Kind::Record:
+            p.slot->release(p.field(r));
+            break;
+        case Kind::DateTime:
+            takeAndFree<TXSDateTime>(p.field(r));
+            break;
+        case Kind::Decimal:
+            takeAndFree<TXSDecimal>(p.field(r));
+            break;
+        default:
+            break;
         }
     }
 }

@@ -54,7 +54,7 @@ struct Guid {
     std::array<std::uint8_t, 8> d4{};
     friend bool operator==(const Guid&, const Guid&) = default;
     friend auto operator<=>(const Guid&, const Guid&) = default;
-    std::string toString() const; // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
+    std::string toString() const;             // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
     static Guid parse(std::string_view text); // throws std::invalid_argument
 };
 
@@ -142,7 +142,7 @@ struct ClassInfo : TypeInfo {
 
 // Base of every record. A new record is zeroed; destruction is virtual.
 class TRemotable {
-public:
+  public:
     TRemotable() noexcept { s_live.fetch_add(1, std::memory_order_relaxed); }
     TRemotable(const TRemotable&) = delete;
     TRemotable& operator=(const TRemotable&) = delete;
@@ -153,13 +153,13 @@ public:
     // Records alive in the process (leak checks in tests).
     static long liveCount() { return s_live.load(std::memory_order_relaxed); }
 
-private:
+  private:
     static inline std::atomic<long> s_live{0};
 };
 
 // Base interface of every port type.
 class IInvokable {
-public:
+  public:
     virtual ~IInvokable() = default;
 };
 
@@ -187,21 +187,27 @@ template <class T> void releaseItems(std::vector<T*>& v) {
     }
     v.clear();
 }
-template <class T> TRemotable* create() { return new T; }
-template <class T> const ClassInfo* classOf() { return &T::classInfo(); }
+template <class T> TRemotable* create() {
+    return new T;
+}
+template <class T> const ClassInfo* classOf() {
+    return &T::classInfo();
+}
 
-template <class T> inline constexpr SlotOps recordSlot{
+template <class T>
+inline constexpr SlotOps recordSlot{
     .record = [](const void* s) -> TRemotable* { return *static_cast<T* const*>(s); },
     .assign =
         [](void* s, void* c) {
             replaceOwned(*static_cast<T**>(s), static_cast<T*>(*static_cast<TRemotable**>(c)));
         },
-    .release = [](void* s) {
-        T*& p = *static_cast<T**>(s);
-        T* e = p;
-        p = nullptr;
-        delete e;
-    },
+    .release =
+        [](void* s) {
+            T*& p = *static_cast<T**>(s);
+            T* e = p;
+            p = nullptr;
+            delete e;
+        },
 };
 
 template <class V> constexpr SlotOps makeVectorSlot() {

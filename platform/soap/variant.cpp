@@ -11,18 +11,25 @@ namespace soap {
 
 const char* Variant::xsdType() const {
     switch (m_v.index()) {
-    case 1: return "boolean";
-    case 2: return "long";
-    case 3: return "double";
-    case 4: return "string";
-    default: return "";
+    case 1:
+        return "boolean";
+    case 2:
+        return "long";
+    case 3:
+        return "double";
+    case 4:
+        return "string";
+    default:
+        return "";
     }
 }
 
 std::string Variant::text() const {
     switch (m_v.index()) {
-    case 1: return std::get<bool>(m_v) ? "true" : "false";
-    case 2: return std::to_string(std::get<std::int64_t>(m_v));
+    case 1:
+        return std::get<bool>(m_v) ? "true" : "false";
+    case 2:
+        return std::to_string(std::get<std::int64_t>(m_v));
     case 3: {
         double d = std::get<double>(m_v);
         if (std::isnan(d)) return "NaN";
@@ -31,8 +38,10 @@ std::string Variant::text() const {
         std::snprintf(buf, sizeof buf, "%.17g", d);
         return buf;
     }
-    case 4: return std::get<std::string>(m_v);
-    default: return {};
+    case 4:
+        return std::get<std::string>(m_v);
+    default:
+        return {};
     }
 }
 

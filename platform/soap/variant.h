@@ -8,7 +8,7 @@
 namespace soap {
 
 class Variant {
-public:
+  public:
     Variant() = default;
     Variant(bool v) : m_v(v) {}
     Variant(std::int32_t v) : m_v(std::int64_t(v)) {}
@@ -29,7 +29,7 @@ public:
 
     friend bool operator==(const Variant&, const Variant&) = default;
 
-private:
+  private:
     std::variant<std::monostate, bool, std::int64_t, double, std::string> m_v;
 };
 

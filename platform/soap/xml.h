@@ -23,14 +23,14 @@
 namespace soap {
 
 class ReadError : public std::runtime_error {
-public:
+  public:
     ReadError(std::string element, std::string problem);
     // Element path from the document root, e.g. "requestTO/fields/key".
     const std::string& element() const { return m_element; }
     const std::string& problem() const { return m_problem; }
     void prepend(std::string_view parent);
 
-private:
+  private:
     std::string m_element, m_problem;
 };
 
@@ -55,8 +55,8 @@ void writeRecordElement(xmlTextWriterPtr writer, const TRemotable& rec, std::str
 // nil. A transport writes the parameter element with the second form inside its request.
 std::string writeBytes(const std::vector<std::uint8_t>& bytes, std::string_view elementName,
                        std::string_view elementNs, const WriteOptions& options = {});
-void writeBytesElement(xmlTextWriterPtr writer, const std::vector<std::uint8_t>& bytes, std::string_view elementName,
-                       std::string_view elementNs);
+void writeBytesElement(xmlTextWriterPtr writer, const std::vector<std::uint8_t>& bytes,
+                       std::string_view elementName, std::string_view elementNs);
 
 struct DocDeleter {
     void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
@@ -77,13 +77,13 @@ inline constexpr int kMaxReadDepth = 4096;
 
 // A SOAP 1.1 Fault where a record was expected.
 class SoapFault : public std::runtime_error {
-public:
+  public:
     SoapFault(std::string code, std::string text, std::string detail);
-    const std::string& faultCode() const { return m_code; }     // as written, e.g. "s:Client"
+    const std::string& faultCode() const { return m_code; } // as written, e.g. "s:Client"
     const std::string& faultString() const { return m_text; }
-    const std::string& detail() const { return m_detail; }      // the XML inside <detail>, or ""
+    const std::string& detail() const { return m_detail; } // the XML inside <detail>, or ""
 
-private:
+  private:
     std::string m_code, m_text, m_detail;
 };
 
@@ -97,14 +97,16 @@ std::unique_ptr<TRemotable> readRecordElement(xmlNodePtr element, const ClassInf
 // Reads a document whose root is the record's element, or a SOAP 1.1 envelope whose body holds it:
 // elementName in elementNs, by default the class's registered XML name and namespace. Any other
 // root or body element is refused (ReadError); a Fault in the body raises SoapFault.
-std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls, const ReadLimits& limits = {});
-std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls, std::string_view elementName,
-                                       std::string_view elementNs, const ReadLimits& limits = {});
+std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls,
+                                       const ReadLimits& limits = {});
+std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls,
+                                       std::string_view elementName, std::string_view elementNs,
+                                       const ReadLimits& limits = {});
 
 // Reads a byte stream written by writeBytes (or a SOAP envelope whose body holds it). Malformed
 // base64 or nil is a ReadError naming the element.
-std::vector<std::uint8_t> readBytes(std::string_view xml, std::string_view elementName, std::string_view elementNs,
-                                    const ReadLimits& limits = {});
+std::vector<std::uint8_t> readBytes(std::string_view xml, std::string_view elementName,
+                                    std::string_view elementNs, const ReadLimits& limits = {});
 
 template <class T> std::unique_ptr<T> readRecord(std::string_view xml, const ReadLimits& limits = {}) {
     auto r = readRecord(xml, T::classInfo(), limits);

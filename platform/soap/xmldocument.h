@@ -10,11 +10,13 @@
 namespace soap {
 
 class XmlDocument {
-public:
+  public:
     explicit XmlDocument(xmlDocPtr doc) : m_doc(doc) {}
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;
-    ~XmlDocument() { if (m_doc) xmlFreeDoc(m_doc); }
+    ~XmlDocument() {
+        if (m_doc) xmlFreeDoc(m_doc);
+    }
 
     xmlDocPtr doc() const { return m_doc; }
     xmlNodePtr root() const { return m_doc ? xmlDocGetRootElement(m_doc) : nullptr; }
@@ -22,7 +24,7 @@ public:
     // A new document holding a deep copy of node.
     static std::shared_ptr<XmlDocument> copyOf(xmlNodePtr node);
 
-private:
+  private:
     xmlDocPtr m_doc;
 };
 

@@ -22,7 +22,8 @@
 namespace soap {
 
 ReadError::ReadError(std::string element, std::string problem)
-    : std::runtime_error(element + ": " + problem), m_element(std::move(element)), m_problem(std::move(problem)) {}
+    : std::runtime_error(element + ": " + problem), m_element(std::move(element)),
+      m_problem(std::move(problem)) {}
 
 void ReadError::prepend(std::string_view parent) {
     m_element = std::string(parent) + "/" + m_element;
@@ -31,7 +32,9 @@ void ReadError::prepend(std::string_view parent) {
 
 namespace {
 
-const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+const char* C(const xmlChar* s) {
+    return reinterpret_cast<const char*>(s);
+}
 
 struct ParseGuard {
     bool doctype = false;
@@ -43,7 +46,9 @@ void onDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     xmlStopParser(c);
 }
 
-xmlEntityPtr noEntity(void*, const xmlChar*) { return nullptr; }
+xmlEntityPtr noEntity(void*, const xmlChar*) {
+    return nullptr;
+}
 
 void quietError(void*, const char*, ...) {}
 
@@ -62,16 +67,18 @@ std::string_view textOf(xmlNodePtr n, std::string& scratch) {
     if (!c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) return C(c->content);
     scratch.clear();
     for (; c; c = c->next) {
-        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) scratch += C(c->content);
-        else if (c->type == XML_ELEMENT_NODE) throw ReadError(C(n->name), "element content where a value was expected");
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
+            scratch += C(c->content);
+        else if (c->type == XML_ELEMENT_NODE)
+            throw ReadError(C(n->name), "element content where a value was expected");
     }
     return scratch;
 }
 
 bool isNil(xmlNodePtr n) {
     for (xmlAttrPtr a = n->properties; a; a = a->next) {
-        if (std::strcmp(C(a->name), "nil") == 0 && a->ns && ns::XmlSchemaInstance == C(a->ns->href) && a->children &&
-            a->children->content) {
+        if (std::strcmp(C(a->name), "nil") == 0 && a->ns && ns::XmlSchemaInstance == C(a->ns->href) &&
+            a->children && a->children->content) {
             std::string_view v = trim(C(a->children->content));
             return v == "true" || v == "1";
         }
@@ -79,11 +86,14 @@ bool isNil(xmlNodePtr n) {
     return false;
 }
 
-std::string_view nsOf(xmlNodePtr n) { return n->ns && n->ns->href ? C(n->ns->href) : ""; }
+std::string_view nsOf(xmlNodePtr n) {
+    return n->ns && n->ns->href ? C(n->ns->href) : "";
+}
 
 xmlAttrPtr xsiType(xmlNodePtr n) {
     for (xmlAttrPtr a = n->properties; a; a = a->next)
-        if (std::strcmp(C(a->name), "type") == 0 && a->ns && ns::XmlSchemaInstance == C(a->ns->href)) return a;
+        if (std::strcmp(C(a->name), "type") == 0 && a->ns && ns::XmlSchemaInstance == C(a->ns->href))
+            return a;
     return nullptr;
 }
 
@@ -133,18 +143,25 @@ std::vector<std::uint8_t> unbase64(std::string_view s, xmlNodePtr n) {
     auto bad = [&] { return ReadError(C(n->name), "malformed base64 content"); };
     for (char ch : s) {
         int d;
-        if (ch >= 'A' && ch <= 'Z') d = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z') d = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9') d = ch - '0' + 52;
-        else if (ch == '+') d = 62;
-        else if (ch == '/') d = 63;
+        if (ch >= 'A' && ch <= 'Z')
+            d = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z')
+            d = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9')
+            d = ch - '0' + 52;
+        else if (ch == '+')
+            d = 62;
+        else if (ch == '/')
+            d = 63;
         else if (ch == '=') {
             // padding: after two or three characters of the last group, at most two
             if (++pad > 2 || chars % 4 < 2) throw bad();
             ++chars;
             continue;
-        } else if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') continue;
-        else throw bad();
+        } else if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t')
+            continue;
+        else
+            throw bad();
         if (pad) throw bad();
         ++chars;
         acc = (acc << 6) | unsigned(d);
@@ -171,7 +188,7 @@ struct RecordBatch {
 };
 
 class Reader {
-public:
+  public:
     std::unique_ptr<TRemotable> record(xmlNodePtr node, const ClassInfo& declared) {
         const ClassInfo* cls = &declared;
         if (xmlAttrPtr t = xsiType(node)) cls = &typed(node, t, declared);
@@ -227,7 +244,7 @@ public:
         return rec;
     }
 
-private:
+  private:
     // The class an xsi:type names: the declared one, or a registered record derived from it. A
     // type outside the declared one's hierarchy would fill the wrong fields, so it is refused.
     static const ClassInfo& typed(xmlNodePtr node, xmlAttrPtr t, const ClassInfo& declared) {
@@ -249,7 +266,8 @@ private:
 
     static bool matches(const detail::PropPlan& pp, xmlNodePtr c) {
         const PropInfo& p = *pp.prop;
-        std::string_view key = (p.kind == Kind::Array && (p.flags & pfUnbounded)) ? std::string_view(pp.itemName) : p.name;
+        std::string_view key =
+            (p.kind == Kind::Array && (p.flags & pfUnbounded)) ? std::string_view(pp.itemName) : p.name;
         return key == C(c->name);
     }
 
@@ -261,19 +279,43 @@ private:
         bool nil = isNil(n);
         std::string_view t = nil ? std::string_view() : textOf(n, m_scratch);
         switch (k) {
-        case Kind::String: { std::string v(t); fn(v); break; }
-        case Kind::Int: { std::int32_t v = nil ? 0 : integer<std::int32_t>(t, "int", n); fn(v); break; }
-        case Kind::Long: { std::int64_t v = nil ? 0 : integer<std::int64_t>(t, "long", n); fn(v); break; }
-        case Kind::Short: { std::int16_t v = nil ? 0 : integer<std::int16_t>(t, "short", n); fn(v); break; }
-        case Kind::UnsignedByte: { std::uint8_t v = nil ? 0 : integer<std::uint8_t>(t, "unsignedByte", n); fn(v); break; }
+        case Kind::String: {
+            std::string v(t);
+            fn(v);
+            break;
+        }
+        case Kind::Int: {
+            std::int32_t v = nil ? 0 : integer<std::int32_t>(t, "int", n);
+            fn(v);
+            break;
+        }
+        case Kind::Long: {
+            std::int64_t v = nil ? 0 : integer<std::int64_t>(t, "long", n);
+            fn(v);
+            break;
+        }
+        case Kind::Short: {
+            std::int16_t v = nil ? 0 : integer<std::int16_t>(t, "short", n);
+            fn(v);
+            break;
+        }
+        case Kind::UnsignedByte: {
+            std::uint8_t v = nil ? 0 : integer<std::uint8_t>(t, "unsignedByte", n);
+            fn(v);
+            break;
+        }
         case Kind::Double: {
             double v = 0;
             if (!nil) {
                 std::string_view s = trim(t);
-                if (!isXsdDouble(s)) throw ReadError(C(n->name), "malformed double value '" + std::string(s) + "'");
-                if (s == "NaN") v = std::numeric_limits<double>::quiet_NaN();
-                else if (s == "INF" || s == "+INF") v = std::numeric_limits<double>::infinity();
-                else if (s == "-INF") v = -std::numeric_limits<double>::infinity();
+                if (!isXsdDouble(s))
+                    throw ReadError(C(n->name), "malformed double value '" + std::string(s) + "'");
+                if (s == "NaN")
+                    v = std::numeric_limits<double>::quiet_NaN();
+                else if (s == "INF" || s == "+INF")
+                    v = std::numeric_limits<double>::infinity();
+                else if (s == "-INF")
+                    v = -std::numeric_limits<double>::infinity();
                 else {
                     if (s.front() == '+') s.remove_prefix(1);
                     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -288,9 +330,12 @@ private:
             bool v = false;
             if (!nil) {
                 std::string_view s = trim(t);
-                if (s == "true" || s == "1") v = true;
-                else if (s == "false" || s == "0") v = false;
-                else throw ReadError(C(n->name), "malformed boolean value '" + std::string(s) + "'");
+                if (s == "true" || s == "1")
+                    v = true;
+                else if (s == "false" || s == "0")
+                    v = false;
+                else
+                    throw ReadError(C(n->name), "malformed boolean value '" + std::string(s) + "'");
             }
             fn(v);
             break;
@@ -346,8 +391,13 @@ private:
             fn(v);
             break;
         }
-        case Kind::Bytes: { auto v = unbase64(t, n); fn(v); break; }
-        default: throw ReadError(C(n->name), "cannot read value of kind " + std::string(kindName(k)));
+        case Kind::Bytes: {
+            auto v = unbase64(t, n);
+            fn(v);
+            break;
+        }
+        default:
+            throw ReadError(C(n->name), "cannot read value of kind " + std::string(kindName(k)));
         }
     }
 
@@ -382,7 +432,8 @@ private:
             for (xmlNodePtr c = n->children; c; c = c->next) {
                 if (c->type != XML_ELEMENT_NODE) continue;
                 if (pp.itemName != C(c->name) || pp.itemNs != nsOf(c)) {
-                    ReadError e(C(c->name), "element that is not an item of the array (items are '" + pp.itemName + "')");
+                    ReadError e(C(c->name),
+                                "element that is not an item of the array (items are '" + pp.itemName + "')");
                     e.prepend(C(n->name));
                     throw e;
                 }
@@ -396,7 +447,8 @@ private:
             }
             return;
         }
-        default: simple(p.kind, p, n, nillable, [&](auto& v) { p.write(rec, &v); });
+        default:
+            simple(p.kind, p, n, nillable, [&](auto& v) { p.write(rec, &v); });
         }
     }
 
@@ -409,7 +461,8 @@ private:
 
     void emptyArray(TRemotable* rec, const PropInfo& p) { array(rec, p, {}); }
 
-    template <class T> void plainArray(TRemotable* rec, const PropInfo& p, const std::vector<xmlNodePtr>& items) {
+    template <class T>
+    void plainArray(TRemotable* rec, const PropInfo& p, const std::vector<xmlNodePtr>& items) {
         std::vector<T> v;
         v.reserve(items.size());
         for (xmlNodePtr c : items)
@@ -425,25 +478,36 @@ private:
             RecordBatch batch;
             batch.items.reserve(items.size());
             for (xmlNodePtr c : items) {
-                if (isNil(c)) batch.items.push_back(nullptr);
-                else batch.items.push_back(record(c, p.recordClass()).release());
+                if (isNil(c))
+                    batch.items.push_back(nullptr);
+                else
+                    batch.items.push_back(record(c, p.recordClass()).release());
             }
             p.write(rec, &batch.items); // the record owns the items from here
             batch.items.clear();
             return;
         }
-        case Kind::String: return plainArray<std::string>(rec, p, items);
-        case Kind::Int: case Kind::Enum: return plainArray<std::int32_t>(rec, p, items);
-        case Kind::Long: return plainArray<std::int64_t>(rec, p, items);
-        case Kind::Short: return plainArray<std::int16_t>(rec, p, items);
-        case Kind::UnsignedByte: return plainArray<std::uint8_t>(rec, p, items);
-        case Kind::Double: return plainArray<double>(rec, p, items);
-        case Kind::AnyType: return plainArray<Variant>(rec, p, items);
+        case Kind::String:
+            return plainArray<std::string>(rec, p, items);
+        case Kind::Int:
+        case Kind::Enum:
+            return plainArray<std::int32_t>(rec, p, items);
+        case Kind::Long:
+            return plainArray<std::int64_t>(rec, p, items);
+        case Kind::Short:
+            return plainArray<std::int16_t>(rec, p, items);
+        case Kind::UnsignedByte:
+            return plainArray<std::uint8_t>(rec, p, items);
+        case Kind::Double:
+            return plainArray<double>(rec, p, items);
+        case Kind::AnyType:
+            return plainArray<Variant>(rec, p, items);
         case Kind::DateTime: {
             std::vector<std::unique_ptr<TXSDateTime>> held;
             for (xmlNodePtr c : items)
                 simple(Kind::DateTime, p, c, true, [&](auto& x) {
-                    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, TXSDateTime*>) held.emplace_back(x);
+                    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, TXSDateTime*>)
+                        held.emplace_back(x);
                 });
             std::vector<TXSDateTime*> v;
             for (auto& h : held) v.push_back(h.get());
@@ -455,7 +519,8 @@ private:
             std::vector<std::unique_ptr<TXSDecimal>> held;
             for (xmlNodePtr c : items)
                 simple(Kind::Decimal, p, c, true, [&](auto& x) {
-                    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, TXSDecimal*>) held.emplace_back(x);
+                    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, TXSDecimal*>)
+                        held.emplace_back(x);
                 });
             std::vector<TXSDecimal*> v;
             for (auto& h : held) v.push_back(h.get());
@@ -479,9 +544,11 @@ namespace {
 // refused before libxml2 spends quadratic time on them. What this pass cannot make sense of is
 // left to the parser, which refuses it.
 void checkLimits(std::string_view xml, const ReadLimits& limits) {
-    if (limits.maxDepth > kMaxReadDepth) throw std::invalid_argument("ReadLimits.maxDepth above kMaxReadDepth");
+    if (limits.maxDepth > kMaxReadDepth)
+        throw std::invalid_argument("ReadLimits.maxDepth above kMaxReadDepth");
     if (xml.size() > limits.maxDocumentBytes)
-        throw ReadError("(document)", "document larger than " + std::to_string(limits.maxDocumentBytes) + " bytes");
+        throw ReadError("(document)",
+                        "document larger than " + std::to_string(limits.maxDocumentBytes) + " bytes");
     std::vector<int> declared; // namespace declarations of each open element
     int inScope = 0;
     std::size_t i = 0;
@@ -491,10 +558,14 @@ void checkLimits(std::string_view xml, const ReadLimits& limits) {
     };
     while ((i = xml.find('<', i)) != std::string_view::npos) {
         const std::string_view rest = xml.substr(i);
-        if (rest.starts_with("<!--")) skipPast("-->", i + 4);
-        else if (rest.starts_with("<![CDATA[")) skipPast("]]>", i + 9);
-        else if (rest.starts_with("<?")) skipPast("?>", i + 2);
-        else if (rest.starts_with("<!")) return; // a document type declaration: refused by the parser
+        if (rest.starts_with("<!--"))
+            skipPast("-->", i + 4);
+        else if (rest.starts_with("<![CDATA["))
+            skipPast("]]>", i + 9);
+        else if (rest.starts_with("<?"))
+            skipPast("?>", i + 2);
+        else if (rest.starts_with("<!"))
+            return; // a document type declaration: refused by the parser
         else if (rest.starts_with("</")) {
             if (!declared.empty()) {
                 inScope -= declared.back();
@@ -514,11 +585,13 @@ void checkLimits(std::string_view xml, const ReadLimits& limits) {
                 } else if (c == '=') {
                     if (++attributes > limits.maxAttributesPerElement)
                         throw ReadError("(document)", "element with more than " +
-                                                          std::to_string(limits.maxAttributesPerElement) + " attributes");
+                                                          std::to_string(limits.maxAttributesPerElement) +
+                                                          " attributes");
                 } else if (c == '>') {
                     break;
-                } else if ((c == ' ' || c == '\t' || c == '\n' || c == '\r') && xml.substr(j + 1, 5) == "xmlns" &&
-                           j + 6 < xml.size() && (xml[j + 6] == ':' || xml[j + 6] == '=' || xml[j + 6] == ' ')) {
+                } else if ((c == ' ' || c == '\t' || c == '\n' || c == '\r') &&
+                           xml.substr(j + 1, 5) == "xmlns" && j + 6 < xml.size() &&
+                           (xml[j + 6] == ':' || xml[j + 6] == '=' || xml[j + 6] == ' ')) {
                     ++namespaces;
                 }
             }
@@ -528,7 +601,8 @@ void checkLimits(std::string_view xml, const ReadLimits& limits) {
                                                   " namespace declarations in scope");
             if (xml[j - 1] != '/') {
                 if (static_cast<int>(declared.size()) >= limits.maxDepth)
-                    throw ReadError("(document)", "elements nested deeper than " + std::to_string(limits.maxDepth));
+                    throw ReadError("(document)",
+                                    "elements nested deeper than " + std::to_string(limits.maxDepth));
                 declared.push_back(namespaces);
                 inScope += namespaces;
             }
@@ -540,7 +614,8 @@ void checkLimits(std::string_view xml, const ReadLimits& limits) {
 } // namespace
 
 DocPtr parseDocument(std::string_view xml, const ReadLimits& limits) {
-    if (xml.size() > std::size_t(std::numeric_limits<int>::max())) throw ReadError("(document)", "document too large");
+    if (xml.size() > std::size_t(std::numeric_limits<int>::max()))
+        throw ReadError("(document)", "document too large");
     checkLimits(xml, limits);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) throw std::bad_alloc();
@@ -559,9 +634,11 @@ DocPtr parseDocument(std::string_view xml, const ReadLimits& limits) {
     // is bounded by the limits checked above instead.
     const int huge = limits.maxDepth > 256 || xml.size() > 10'000'000 ? XML_PARSE_HUGE : 0;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, xml.data(), int(xml.size()), nullptr, nullptr,
-                                      XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | huge);
+                                      XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR |
+                                          XML_PARSE_NOWARNING | huge);
     std::string problem;
-    if (guard.doctype) problem = "document type declarations are not accepted";
+    if (guard.doctype)
+        problem = "document type declarations are not accepted";
     else if (!doc || !ctxt->wellFormed) {
         xmlErrorPtr err = xmlCtxtGetLastError(ctxt);
         problem = "malformed XML";
@@ -585,8 +662,8 @@ std::unique_ptr<TRemotable> readRecordElement(xmlNodePtr element, const ClassInf
 }
 
 SoapFault::SoapFault(std::string code, std::string text, std::string detail)
-    : std::runtime_error("SOAP Fault " + code + ": " + text), m_code(std::move(code)), m_text(std::move(text)),
-      m_detail(std::move(detail)) {}
+    : std::runtime_error("SOAP Fault " + code + ": " + text), m_code(std::move(code)),
+      m_text(std::move(text)), m_detail(std::move(detail)) {}
 
 namespace {
 
@@ -596,7 +673,9 @@ xmlNodePtr firstElement(xmlNodePtr n) {
     return nullptr;
 }
 
-bool isSoap(xmlNodePtr n, const char* name) { return std::strcmp(C(n->name), name) == 0 && nsOf(n) == ns::Soap11Envelope; }
+bool isSoap(xmlNodePtr n, const char* name) {
+    return std::strcmp(C(n->name), name) == 0 && nsOf(n) == ns::Soap11Envelope;
+}
 
 [[noreturn]] void raiseFault(xmlNodePtr fault) {
     std::string code, text, detail;
@@ -604,8 +683,10 @@ bool isSoap(xmlNodePtr n, const char* name) { return std::strcmp(C(n->name), nam
         if (c->type != XML_ELEMENT_NODE) continue;
         std::string scratch;
         const std::string_view name = C(c->name);
-        if (name == "faultcode") code = std::string(trim(textOf(c, scratch)));
-        else if (name == "faultstring") text = std::string(textOf(c, scratch));
+        if (name == "faultcode")
+            code = std::string(trim(textOf(c, scratch)));
+        else if (name == "faultstring")
+            text = std::string(textOf(c, scratch));
         else if (name == "detail") {
             // The detail's content as XML: a service's own fault record lives there.
             xmlBufferPtr buffer = xmlBufferCreate();
@@ -649,14 +730,15 @@ xmlNodePtr answerElement(xmlDocPtr doc, std::string_view elementName, std::strin
 
 } // namespace
 
-std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls, std::string_view elementName,
-                                       std::string_view elementNs, const ReadLimits& limits) {
+std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls,
+                                       std::string_view elementName, std::string_view elementNs,
+                                       const ReadLimits& limits) {
     DocPtr doc = parseDocument(xml, limits);
     return readRecordElement(answerElement(doc.get(), elementName, elementNs), cls);
 }
 
-std::vector<std::uint8_t> readBytes(std::string_view xml, std::string_view elementName, std::string_view elementNs,
-                                    const ReadLimits& limits) {
+std::vector<std::uint8_t> readBytes(std::string_view xml, std::string_view elementName,
+                                    std::string_view elementNs, const ReadLimits& limits) {
     DocPtr doc = parseDocument(xml, limits);
     xmlNodePtr element = answerElement(doc.get(), elementName, elementNs);
     if (isNil(element)) throw ReadError(C(element->name), "xsi:nil on a byte stream, which is never nil");

@@ -17,7 +17,9 @@ namespace soap {
 
 namespace {
 
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
 
 std::string base64(const std::vector<std::uint8_t>& in) {
     static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -26,14 +28,22 @@ std::string base64(const std::vector<std::uint8_t>& in) {
     std::size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
         unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
-        out += t[v >> 18]; out += t[(v >> 12) & 63]; out += t[(v >> 6) & 63]; out += t[v & 63];
+        out += t[v >> 18];
+        out += t[(v >> 12) & 63];
+        out += t[(v >> 6) & 63];
+        out += t[v & 63];
     }
     if (i + 1 == in.size()) {
         unsigned v = unsigned(in[i]) << 16;
-        out += t[v >> 18]; out += t[(v >> 12) & 63]; out += "==";
+        out += t[v >> 18];
+        out += t[(v >> 12) & 63];
+        out += "==";
     } else if (i + 2 == in.size()) {
         unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8;
-        out += t[v >> 18]; out += t[(v >> 12) & 63]; out += t[(v >> 6) & 63]; out += '=';
+        out += t[v >> 18];
+        out += t[(v >> 12) & 63];
+        out += t[(v >> 6) & 63];
+        out += '=';
     }
     return out;
 }
@@ -51,7 +61,7 @@ std::string dbl(double d) {
 }
 
 class Writer {
-public:
+  public:
     explicit Writer(xmlTextWriterPtr w) : m_w(w) {}
 
     void check(int rc) {
@@ -83,8 +93,8 @@ public:
         end();
     }
 
-    void record(const TRemotable* rec, const ClassInfo& declared, std::string_view name, const std::string& ns,
-                bool nillable) {
+    void record(const TRemotable* rec, const ClassInfo& declared, std::string_view name,
+                const std::string& ns, bool nillable) {
         start(name, ns);
         if (!rec) {
             if (nillable) nil();
@@ -112,26 +122,44 @@ public:
     void value(Kind k, const void* f, const PropInfo& p, std::string_view name, const std::string& ns,
                bool nillable) {
         switch (k) {
-        case Kind::String: simple(name, ns, *static_cast<const std::string*>(f)); break;
-        case Kind::Int: simple(name, ns, num(*static_cast<const std::int32_t*>(f))); break;
-        case Kind::Long: simple(name, ns, num(*static_cast<const std::int64_t*>(f))); break;
-        case Kind::Short: simple(name, ns, num(*static_cast<const std::int16_t*>(f))); break;
-        case Kind::UnsignedByte: simple(name, ns, num(unsigned(*static_cast<const std::uint8_t*>(f)))); break;
-        case Kind::Double: simple(name, ns, dbl(*static_cast<const double*>(f))); break;
-        case Kind::Boolean: simple(name, ns, *static_cast<const bool*>(f) ? "true" : "false"); break;
+        case Kind::String:
+            simple(name, ns, *static_cast<const std::string*>(f));
+            break;
+        case Kind::Int:
+            simple(name, ns, num(*static_cast<const std::int32_t*>(f)));
+            break;
+        case Kind::Long:
+            simple(name, ns, num(*static_cast<const std::int64_t*>(f)));
+            break;
+        case Kind::Short:
+            simple(name, ns, num(*static_cast<const std::int16_t*>(f)));
+            break;
+        case Kind::UnsignedByte:
+            simple(name, ns, num(unsigned(*static_cast<const std::uint8_t*>(f))));
+            break;
+        case Kind::Double:
+            simple(name, ns, dbl(*static_cast<const double*>(f)));
+            break;
+        case Kind::Boolean:
+            simple(name, ns, *static_cast<const bool*>(f) ? "true" : "false");
+            break;
         case Kind::DateTime: {
             auto* v = *static_cast<TXSDateTime* const*>(f);
             start(name, ns);
-            if (v) text(v->toString());
-            else if (nillable) nil();
+            if (v)
+                text(v->toString());
+            else if (nillable)
+                nil();
             end();
             break;
         }
         case Kind::Decimal: {
             auto* v = *static_cast<TXSDecimal* const*>(f);
             start(name, ns);
-            if (v) text(v->toString());
-            else if (nillable) nil();
+            if (v)
+                text(v->toString());
+            else if (nillable)
+                nil();
             end();
             break;
         }
@@ -157,8 +185,11 @@ public:
             simple(name, ns, std::string(p.enumInfo->values[std::size_t(v)]));
             break;
         }
-        case Kind::Bytes: simple(name, ns, base64(*static_cast<const std::vector<std::uint8_t>*>(f))); break;
-        default: throw WriteError("cannot write value of kind " + std::string(kindName(k)));
+        case Kind::Bytes:
+            simple(name, ns, base64(*static_cast<const std::vector<std::uint8_t>*>(f)));
+            break;
+        default:
+            throw WriteError("cannot write value of kind " + std::string(kindName(k)));
         }
     }
 
@@ -199,13 +230,14 @@ public:
             if (!unbounded) end();
             break;
         }
-        default: value(p.kind, f, p, p.name, pp.elementNs, nillable);
+        default:
+            value(p.kind, f, p, p.name, pp.elementNs, nillable);
         }
     }
 
     std::string m_rootDefault;
 
-private:
+  private:
     xmlTextWriterPtr m_w;
     std::vector<std::string> m_nsStack;
     std::string m_name;
@@ -219,8 +251,8 @@ void writeRecordElement(xmlTextWriterPtr writer, const TRemotable& rec, std::str
     w.record(&rec, rec.soapClass(), elementName, std::string(elementNs), false);
 }
 
-void writeBytesElement(xmlTextWriterPtr writer, const std::vector<std::uint8_t>& bytes, std::string_view elementName,
-                       std::string_view elementNs) {
+void writeBytesElement(xmlTextWriterPtr writer, const std::vector<std::uint8_t>& bytes,
+                       std::string_view elementName, std::string_view elementNs) {
     Writer w(writer);
     w.simple(elementName, std::string(elementNs), base64(bytes));
 }
@@ -267,7 +299,8 @@ std::string writeRecord(const TRemotable& rec, std::string_view elementName, con
 
 std::string writeBytes(const std::vector<std::uint8_t>& bytes, std::string_view elementName,
                        std::string_view elementNs, const WriteOptions& options) {
-    return writeDocument(options, [&](Writer& w) { w.simple(elementName, std::string(elementNs), base64(bytes)); });
+    return writeDocument(options,
+                         [&](Writer& w) { w.simple(elementName, std::string(elementNs), base64(bytes)); });
 }
 
 } // namespace soap

@@ -18,7 +18,9 @@ bool digits(std::string_view s, std::size_t pos, std::size_t n, int& out) {
     return true;
 }
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysIn(int y, int m) {
     static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -28,9 +30,14 @@ int daysIn(int y, int m) {
 } // namespace
 
 void TXSDateTime::assignFrom(const TXSDateTime& o) {
-    m_year = o.m_year; m_month = o.m_month; m_day = o.m_day;
-    m_hour = o.m_hour; m_minute = o.m_minute; m_second = o.m_second;
-    m_fraction = o.m_fraction; m_offset = o.m_offset;
+    m_year = o.m_year;
+    m_month = o.m_month;
+    m_day = o.m_day;
+    m_hour = o.m_hour;
+    m_minute = o.m_minute;
+    m_second = o.m_second;
+    m_fraction = o.m_fraction;
+    m_offset = o.m_offset;
 }
 
 bool TXSDateTime::tryParse(std::string_view s, TXSDateTime& out) {
@@ -40,10 +47,11 @@ bool TXSDateTime::tryParse(std::string_view s, TXSDateTime& out) {
         s.remove_suffix(1);
     int y, mo, d, h, mi, se;
     if (!digits(s, 0, 4, y) || s.size() < 19 || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' ||
-        !digits(s, 8, 2, d) || s[10] != 'T' || !digits(s, 11, 2, h) || s[13] != ':' || !digits(s, 14, 2, mi) ||
-        s[16] != ':' || !digits(s, 17, 2, se))
+        !digits(s, 8, 2, d) || s[10] != 'T' || !digits(s, 11, 2, h) || s[13] != ':' ||
+        !digits(s, 14, 2, mi) || s[16] != ':' || !digits(s, 17, 2, se))
         return false;
-    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysIn(y, mo) || h > 23 || mi > 59 || se > 59) return false;
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysIn(y, mo) || h > 23 || mi > 59 || se > 59)
+        return false;
     std::size_t p = 19;
     std::string frac;
     if (p < s.size() && s[p] == '.') {
@@ -66,8 +74,12 @@ bool TXSDateTime::tryParse(std::string_view s, TXSDateTime& out) {
         }
     }
     if (p != s.size()) return false;
-    out.m_year = y; out.m_month = mo; out.m_day = d;
-    out.m_hour = h; out.m_minute = mi; out.m_second = se;
+    out.m_year = y;
+    out.m_month = mo;
+    out.m_day = d;
+    out.m_hour = h;
+    out.m_minute = mi;
+    out.m_second = se;
     out.m_fraction = std::move(frac);
     out.m_offset = off;
     return true;
@@ -94,8 +106,11 @@ TXSDateTime TXSDateTime::fromUtc(std::chrono::sys_time<std::chrono::microseconds
     year_month_day ymd{dp};
     hh_mm_ss hms{t - dp};
     TXSDateTime v;
-    v.m_year = int(ymd.year()); v.m_month = unsigned(ymd.month()); v.m_day = unsigned(ymd.day());
-    v.m_hour = int(hms.hours().count()); v.m_minute = int(hms.minutes().count());
+    v.m_year = int(ymd.year());
+    v.m_month = unsigned(ymd.month());
+    v.m_day = unsigned(ymd.day());
+    v.m_hour = int(hms.hours().count());
+    v.m_minute = int(hms.minutes().count());
     v.m_second = int(hms.seconds().count());
     auto us = hms.subseconds().count();
     if (us) {
@@ -110,10 +125,12 @@ TXSDateTime TXSDateTime::fromUtc(std::chrono::sys_time<std::chrono::microseconds
 
 std::chrono::sys_time<std::chrono::microseconds> TXSDateTime::toUtc() const {
     using namespace std::chrono;
-    sys_days d = year_month_day{std::chrono::year{m_year}, std::chrono::month{unsigned(m_month)}, std::chrono::day{unsigned(m_day)}};
+    sys_days d = year_month_day{std::chrono::year{m_year}, std::chrono::month{unsigned(m_month)},
+                                std::chrono::day{unsigned(m_day)}};
     long long us = 0;
     for (std::size_t i = 0; i < 6; ++i) us = us * 10 + (i < m_fraction.size() ? m_fraction[i] - '0' : 0);
-    auto t = sys_time<microseconds>(d) + hours(m_hour) + minutes(m_minute) + seconds(m_second) + microseconds(us);
+    auto t =
+        sys_time<microseconds>(d) + hours(m_hour) + minutes(m_minute) + seconds(m_second) + microseconds(us);
     return t - minutes(m_offset.value_or(0));
 }
 

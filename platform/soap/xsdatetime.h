@@ -12,10 +12,13 @@
 namespace soap {
 
 class TXSDateTime {
-public:
+  public:
     TXSDateTime() noexcept { s_live.fetch_add(1, std::memory_order_relaxed); }
     TXSDateTime(const TXSDateTime& o) noexcept : TXSDateTime() { assignFrom(o); }
-    TXSDateTime& operator=(const TXSDateTime& o) noexcept { assignFrom(o); return *this; }
+    TXSDateTime& operator=(const TXSDateTime& o) noexcept {
+        assignFrom(o);
+        return *this;
+    }
     ~TXSDateTime() { s_live.fetch_sub(1, std::memory_order_relaxed); }
 
     // Parses "YYYY-MM-DDThh:mm:ss[.f+][Z|(+|-)hh:mm]"; throws std::invalid_argument.
@@ -40,11 +43,13 @@ public:
 
     // Same instant (offsets taken into account).
     bool sameInstant(const TXSDateTime& o) const { return toUtc() == o.toUtc(); }
-    friend bool operator==(const TXSDateTime& a, const TXSDateTime& b) { return a.toString() == b.toString(); }
+    friend bool operator==(const TXSDateTime& a, const TXSDateTime& b) {
+        return a.toString() == b.toString();
+    }
 
     static long liveCount() { return s_live.load(std::memory_order_relaxed); }
 
-private:
+  private:
     void assignFrom(const TXSDateTime& o);
     int m_year = 1899, m_month = 12, m_day = 30, m_hour = 0, m_minute = 0, m_second = 0;
     std::string m_fraction;

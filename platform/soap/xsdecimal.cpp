@@ -36,7 +36,9 @@ TXSDecimal TXSDecimal::parse(std::string_view text) {
     return v;
 }
 
-TXSDecimal TXSDecimal::fromInt(std::int64_t v) { return parse(std::to_string(v)); }
+TXSDecimal TXSDecimal::fromInt(std::int64_t v) {
+    return parse(std::to_string(v));
+}
 
 std::string TXSDecimal::toString() const {
     std::string d = m_digits;
@@ -47,7 +49,9 @@ std::string TXSDecimal::toString() const {
     return m_neg ? "-" + d : d;
 }
 
-double TXSDecimal::toDouble() const { return std::strtod(toString().c_str(), nullptr); }
+double TXSDecimal::toDouble() const {
+    return std::strtod(toString().c_str(), nullptr);
+}
 
 int TXSDecimal::compare(const TXSDecimal& o) const {
     if (m_neg != o.m_neg) return m_neg ? -1 : 1;

@@ -9,11 +9,17 @@
 namespace soap {
 
 class TXSDecimal {
-public:
+  public:
     TXSDecimal() noexcept { s_live.fetch_add(1, std::memory_order_relaxed); }
-    TXSDecimal(const TXSDecimal& o) : TXSDecimal() { m_neg = o.m_neg; m_digits = o.m_digits; m_scale = o.m_scale; }
+    TXSDecimal(const TXSDecimal& o) : TXSDecimal() {
+        m_neg = o.m_neg;
+        m_digits = o.m_digits;
+        m_scale = o.m_scale;
+    }
     TXSDecimal& operator=(const TXSDecimal& o) {
-        m_neg = o.m_neg; m_digits = o.m_digits; m_scale = o.m_scale;
+        m_neg = o.m_neg;
+        m_digits = o.m_digits;
+        m_scale = o.m_scale;
         return *this;
     }
     ~TXSDecimal() { s_live.fetch_sub(1, std::memory_order_relaxed); }
@@ -38,7 +44,7 @@ public:
 
     static constexpr std::size_t kMaxDigits = 400; // guards against absurd inputs
 
-private:
+  private:
     bool m_neg = false;
     std::string m_digits = "0"; // significant digits, no leading zeros
     int m_scale = 0;            // digits after the point, trailing zeros removed

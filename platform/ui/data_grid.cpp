@@ -36,7 +36,8 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !m_query || !m_query->active()) return {};
     const dataaccess::Value& v = m_query->valueAt(index.row(), index.column());
     if (role == Qt::DisplayRole) {
-        return QString::fromStdString(dataaccess::formatValue(v, m_query->field(index.column()).displayFormat));
+        return QString::fromStdString(
+            dataaccess::formatValue(v, m_query->field(index.column()).displayFormat));
     }
     if (role == Qt::TextAlignmentRole) {
         const bool number = m_query->field(index.column()).dataType() == dataaccess::DataType::Float;
@@ -85,11 +86,14 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new QueryTable
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::titleClicked);
     // The grid's current row is the query's current record.
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
-        if (query() && query()->active() && cur.isValid() && cur.row() != query()->recNo()) query()->moveTo(cur.row());
+        if (query() && query()->active() && cur.isValid() && cur.row() != query()->recNo())
+            query()->moveTo(cur.row());
     });
 }
 
-void DataGrid::setQuery(dataaccess::Query* q) { m_model->setQuery(q); }
+void DataGrid::setQuery(dataaccess::Query* q) {
+    m_model->setQuery(q);
+}
 
 int DataGrid::fieldCount() const {
     return m_model->columnCount();

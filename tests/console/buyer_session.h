@@ -9,7 +9,7 @@
 #include "module/module_core.h"
 
 class BuyerSession {
-public:
+  public:
     explicit BuyerSession(const std::string& conninfo, double company = 1) {
         telok::LibInit();
         conn = &dataaccess::Session::defaultSession().openConnection(conninfo);

@@ -6,16 +6,16 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
-#include <QScreen>
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -42,7 +42,7 @@ using Kind = testsupport::ScriptedDialogs::Kind;
 namespace {
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db.execFile(std::string(TELOK_SOURCE_DIR) + "/tests/db/fixtures/recommendation.sql");
         session = std::make_unique<BuyerSession>(db.connInfo("COMPRADOR1"));
@@ -95,7 +95,8 @@ protected:
     void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
     void clickTick(const std::string& code) {
         grid::BandedTableView* v = console->grdPrincipal;
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell(code, console->grdPrincipalColumnSELECIONADO)).center());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
+                          v->visualRect(cell(code, console->grdPrincipalColumnSELECIONADO)).center());
     }
     // A row ticked, a quantity, a delivery date and a note typed in the grid; the note's editor is
     // left open, as a buyer who goes straight to another control leaves it.
@@ -140,7 +141,8 @@ TEST_F(ConsoleTest, WithoutADefaultWarehouseItAsksForOne) {
     db.exec("UPDATE telok_ven.parametros SET almoxarifado_padrao = NULL");
     testsupport::ScriptedDialogsScope dialogs;
     open();
-    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8("É Necessário informar o Almoxarifado!")});
+    EXPECT_EQ(dialogs->texts(Kind::Warning),
+              QStringList{QString::fromUtf8("É Necessário informar o Almoxarifado!")});
     EXPECT_FALSE(console->Q_Principal->active());
     EXPECT_TRUE(console->txtAlmoxarifado->text().isEmpty());
     EXPECT_TRUE(console->isMaximized()) << "shown as designed although the startup stopped";
@@ -158,18 +160,22 @@ TEST_F(ConsoleTest, WarehouseValidationAndTheSearchButton) {
         QTRY_VERIFY(console->edtAlmoxarifado->hasFocus());
         EXPECT_EQ(console->Q_Principal->recordCount(), 10);
     }
-    EXPECT_EQ(dialogs->texts(Kind::Warning),
-              QStringList(2, QString::fromUtf8("Almoxarifado inexistente ou não pertence a empresa selecionada!")));
+    EXPECT_EQ(
+        dialogs->texts(Kind::Warning),
+        QStringList(2, QString::fromUtf8("Almoxarifado inexistente ou não pertence a empresa selecionada!")));
     dialogs->clear();
     console->btnLocaliza->click();
-    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8("É Necessário informar o Almoxarifado!")});
+    EXPECT_EQ(dialogs->texts(Kind::Warning),
+              QStringList{QString::fromUtf8("É Necessário informar o Almoxarifado!")});
 }
 
 TEST_F(ConsoleTest, F3LooksTheWarehouseUpWithoutReloading) {
     testsupport::ScriptedDialogsScope dialogs;
     open();
-    db.exec("INSERT INTO telok_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, nome) VALUES (2, 1, 'Depósito Dois');"
-            "INSERT INTO telok_mat.estoque (codigo_material, codigo_almoxarifado, estoque_minimo, estoque_maximo) "
+    db.exec("INSERT INTO telok_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, nome) VALUES (2, 1, "
+            "'Depósito Dois');"
+            "INSERT INTO telok_mat.estoque (codigo_material, codigo_almoxarifado, estoque_minimo, "
+            "estoque_maximo) "
             "VALUES (1, 2, 1, 2)");
     console->Q_Principal->setValueAt(0, console->Q_Principal->fieldByName("SELECIONADO").index(), Value(1.0));
     bool searched = false;
@@ -252,7 +258,8 @@ TEST_F(ConsoleTest, GroupingsFootersAndExpansion) {
     const grid::GridModel::Node* footer = m->root().children.at(1);
     ASSERT_EQ(footer->kind, grid::GridModel::NodeKind::GroupFooter);
     EXPECT_EQ(m->indexOf(footer, m->columnOf(v->column("grdPrincipalColumn8"))).data().toString(), "264,00");
-    EXPECT_EQ(m->indexOf(footer, m->columnOf(console->grdPrincipalColumnQUANTIDADE)).data().toString(), "105");
+    EXPECT_EQ(m->indexOf(footer, m->columnOf(console->grdPrincipalColumnQUANTIDADE)).data().toString(),
+              "105");
     if (!shots.isEmpty()) console->grab().save(shots + "/console-linha.png");
 
     console->cmbAgrupamento->setCurrentIndex(0);
@@ -265,7 +272,7 @@ TEST_F(ConsoleTest, ShowingTheConsoleAgainKeepsTheBuyersWork) {
     testsupport::ScriptedDialogsScope dialogs;
     open();
     editAsABuyer();
-    press(Qt::Key_Tab); // the note goes into the row
+    press(Qt::Key_Tab);                    // the note goes into the row
     console->edtAlmoxarifado->setValue(2); // typed, not searched yet
     // Minimised and restored, then hidden and shown again: nothing starts over.
     console->showMinimized();
@@ -341,8 +348,8 @@ TEST_F(ConsoleTest, TheGridsEditorsTakeWhatTheBuyerTypes) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->isVisible(); }));
     const QRect screen = console->screen()->availableGeometry();
     const QRect at = calendar->frameGeometry();
-    EXPECT_TRUE(screen.contains(at)) << "calendar " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
-                                     << " on " << screen.width() << "x" << screen.height();
+    EXPECT_TRUE(screen.contains(at)) << "calendar " << at.x() << "," << at.y() << " " << at.width() << "x"
+                                     << at.height() << " on " << screen.width() << "x" << screen.height();
     calendar->hide();
 }
 
@@ -358,7 +365,8 @@ TEST_F(ConsoleTest, TickCodeAndStatusKeepTheirWidthInBothGroupings) {
         grid::GridModel* m = v->gridModel();
         auto width = [&](grid::GridColumn* c) { return v->header()->sectionSize(m->columnOf(c)); };
         const int indent = v->indentation() * static_cast<int>(v->groupingColumns().size());
-        EXPECT_GE(width(console->grdPrincipalColumnSELECIONADO) - indent, 39) << "the tick sits beside the indentation";
+        EXPECT_GE(width(console->grdPrincipalColumnSELECIONADO) - indent, 39)
+            << "the tick sits beside the indentation";
         EXPECT_GE(width(v->column("grdPrincipalColumn2")), 61);
         EXPECT_GE(width(console->grdPrincipalColumn22), 30);
         int total = 0;
@@ -388,7 +396,8 @@ TEST_F(ConsoleTest, TheBuyersLayoutComesBackAndTheDefaultOnRequest) {
     QTest::mousePress(v->header()->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
     QTest::mouseMove(v->header()->viewport(), QPoint(edge + 150, y));
     QTest::mouseRelease(v->header()->viewport(), Qt::LeftButton, {}, QPoint(edge + 150, y));
-    EXPECT_GT(v->column("grdPrincipalColumn3")->width(), designedWidth) << "the drag became the column's width";
+    EXPECT_GT(v->column("grdPrincipalColumn3")->width(), designedWidth)
+        << "the drag became the column's width";
     const int widened = v->column("grdPrincipalColumn3")->width();
     v->moveColumn(v->column("grdPrincipalColumn4"), -1);
     v->column("grdPrincipalColumn9")->setVisible(false);
@@ -435,10 +444,14 @@ TEST_F(ConsoleTest, HintsColoursAndTheNoteMark) {
     EXPECT_EQ(v->cellHint(p05, console->grdPrincipalColumn11).text, "") << "0 requested: no hint";
     q.setValueAt(p05, q.fieldByName("QUANTIDADE_SOLICITADA").index(), Value(0.5));
     EXPECT_FALSE(v->cellHint(p05, console->grdPrincipalColumn11).text.isEmpty());
-    EXPECT_EQ(v->cellHint(p01, console->grdPrincipalColumn12).text, QString::fromUtf8("Clique na coluna para visualizar as Compras"));
-    EXPECT_EQ(v->cellHint(p01, console->grdPrincipalColumn22).text, QString::fromUtf8("Estoque menor ou igual ao mínimo"));
-    EXPECT_EQ(v->cellHint(p03, console->grdPrincipalColumn22).text, QString::fromUtf8("Cobertura Estoque menor que o Lead Time"));
-    EXPECT_EQ(v->cellHint(p04, console->grdPrincipalColumn22).text, QString::fromUtf8("Cobertura Estoque igual ao Lead Time"));
+    EXPECT_EQ(v->cellHint(p01, console->grdPrincipalColumn12).text,
+              QString::fromUtf8("Clique na coluna para visualizar as Compras"));
+    EXPECT_EQ(v->cellHint(p01, console->grdPrincipalColumn22).text,
+              QString::fromUtf8("Estoque menor ou igual ao mínimo"));
+    EXPECT_EQ(v->cellHint(p03, console->grdPrincipalColumn22).text,
+              QString::fromUtf8("Cobertura Estoque menor que o Lead Time"));
+    EXPECT_EQ(v->cellHint(p04, console->grdPrincipalColumn22).text,
+              QString::fromUtf8("Cobertura Estoque igual ao Lead Time"));
     EXPECT_EQ(v->cellHint(p05, console->grdPrincipalColumn22).text, "");
 
     const int obs = q.fieldByName("OBSERVACAO").index();
@@ -452,9 +465,10 @@ TEST_F(ConsoleTest, HintsColoursAndTheNoteMark) {
         const char* column;
         bool odd;
         const char* colour;
-    } cases[] = {{"grdPrincipalColumnQUANTIDADE", false, "#fff4cc"}, {"grdPrincipalColumnQUANTIDADE", true, "#fee789"},
-                 {"grdPrincipalColumn11", false, "#ffd9b3"},         {"grdPrincipalColumn10", true, "#9fcfff"},
-                 {"grdPrincipalColumn17", false, "#e1ffe1"},         {"grdPrincipalColumn2", false, "#ffffff"}};
+    } cases[] = {
+        {"grdPrincipalColumnQUANTIDADE", false, "#fff4cc"}, {"grdPrincipalColumnQUANTIDADE", true, "#fee789"},
+        {"grdPrincipalColumn11", false, "#ffd9b3"},         {"grdPrincipalColumn10", true, "#9fcfff"},
+        {"grdPrincipalColumn17", false, "#e1ffe1"},         {"grdPrincipalColumn2", false, "#ffffff"}};
     for (const Case& c : cases) {
         grid::CustomDrawCell cell;
         cell.column = v->column(c.column);
@@ -467,11 +481,14 @@ TEST_F(ConsoleTest, HintsColoursAndTheNoteMark) {
 // Reads a spreadsheet back with an independent reader; one line per row, cells separated by '|',
 // numbers as Python prints them.
 QStringList readBack(const QString& path) {
-    const QString script = path.endsWith(".xls", Qt::CaseInsensitive)
-        ? "import sys,xlrd\nb=xlrd.open_workbook(sys.argv[1]);s=b.sheet_by_index(0)\n"
-          "for r in range(s.nrows): print('|'.join(repr(c.value) if c.ctype==2 else str(c.value) for c in s.row(r)))"
-        : "import sys,openpyxl\ns=openpyxl.load_workbook(sys.argv[1]).active\n"
-          "for row in s.iter_rows(values_only=True): print('|'.join(repr(v) if isinstance(v,(int,float)) else ('' if v is None else str(v)) for v in row))";
+    const QString script =
+        path.endsWith(".xls", Qt::CaseInsensitive)
+            ? "import sys,xlrd\nb=xlrd.open_workbook(sys.argv[1]);s=b.sheet_by_index(0)\n"
+              "for r in range(s.nrows): print('|'.join(repr(c.value) if c.ctype==2 else str(c.value) for c "
+              "in s.row(r)))"
+            : "import sys,openpyxl\ns=openpyxl.load_workbook(sys.argv[1]).active\n"
+              "for row in s.iter_rows(values_only=True): print('|'.join(repr(v) if isinstance(v,(int,float)) "
+              "else ('' if v is None else str(v)) for v in row))";
     QProcess py;
     py.start("/usr/bin/python3", {"-c", script, path});
     py.waitForFinished(60000);
@@ -487,14 +504,16 @@ TEST_F(ConsoleTest, ExportWritesEveryRowWithGroupsExpanded) {
     for (const QString name : {"console.xlsx", "console.XLS"}) {
         dialogs->answerSaveFileName(dir.filePath(name));
         console->btnExportaExcel->click();
-        EXPECT_EQ(dialogs->texts(Kind::Information).last(), QString::fromUtf8("Exportação do grid concluída."));
+        EXPECT_EQ(dialogs->texts(Kind::Information).last(),
+                  QString::fromUtf8("Exportação do grid concluída."));
         const QStringList lines = readBack(dir.filePath(name));
         for (const char* code : {"P01", "P05", "P10"})
             EXPECT_TRUE(lines.filter(QString(code) + "|").size() == 1) << name.toStdString() << " " << code;
         EXPECT_TRUE(lines.filter(QString::fromUtf8("Laticínios")).size() >= 1) << "group rows come along";
         const QStringList p06 = lines.filter("P06|");
         ASSERT_EQ(p06.size(), 1);
-        EXPECT_TRUE(p06.front().contains(QRegularExpression("\\|100(\\.0)?\\|"))) << "numbers stay numbers: " << p06.front().toStdString();
+        EXPECT_TRUE(p06.front().contains(QRegularExpression("\\|100(\\.0)?\\|")))
+            << "numbers stay numbers: " << p06.front().toStdString();
     }
     // Other extensions, a cancel and a "No" write nothing.
     dialogs->clear();
@@ -520,7 +539,8 @@ TEST_F(ConsoleTest, ExportWritesEveryRowWithGroupsExpanded) {
     dialogs->answerConfirm(false);
     console->btnExportaExcelClick(nullptr);
     EXPECT_EQ(QFileInfo(existing).size(), 5) << "answered No: untouched (was " << size << ")";
-    EXPECT_EQ(dialogs->texts(Kind::Confirm), QStringList{QString::fromUtf8("Arquivo já existe. Deseja substituí-lo?")});
+    EXPECT_EQ(dialogs->texts(Kind::Confirm),
+              QStringList{QString::fromUtf8("Arquivo já existe. Deseja substituí-lo?")});
     EXPECT_TRUE(dialogs->texts(Kind::Information).isEmpty());
 }
 
@@ -546,7 +566,8 @@ for sh in b.sheets():
                 out.append(str(c.value))
         while out and out[-1] == '': out.pop()
         print(sh.name + '|' + '|'.join(out))
-)PY" : R"PY(
+)PY"
+                                                                      : R"PY(
 import sys, openpyxl
 b = openpyxl.load_workbook(sys.argv[1])
 print('sheets:' + ','.join(b.sheetnames))
@@ -582,7 +603,8 @@ TEST_F(ConsoleTest, TheExportCarriesHeadingsFormatsWordsAndWhatTheFiguresAreFor)
     q.setValueAt(record("P01"), q.fieldByName("QUANTIDADE_RECOMENDADA").index(), Value(472.5));
     q.setValueAt(record("P02"), q.fieldByName("OBSERVACAO").index(), Value("entregar cedo"));
     // Half a unit shows as the whole one above it, in the row and in the footer of its line.
-    EXPECT_EQ(console->grdPrincipal->displayText(record("P01"), console->grdPrincipalColumnQUANTIDADE), "473");
+    EXPECT_EQ(console->grdPrincipal->displayText(record("P01"), console->grdPrincipalColumnQUANTIDADE),
+              "473");
     console->cmbAgrupamento->setCurrentIndex(1);
     console->cmbAgrupamentoPropertiesCloseUp(console->cmbAgrupamento);
     QTemporaryDir dir;
@@ -600,7 +622,8 @@ TEST_F(ConsoleTest, TheExportCarriesHeadingsFormatsWordsAndWhatTheFiguresAreFor)
         if (name.endsWith("xlsx")) {
             EXPECT_EQ(lines[at++], "filter:A2:V14");
         }
-        EXPECT_EQ(lines[at++], QString::fromUtf8("Plan1|Produto||||Info|||Estoque|||Compras||Vendas|||||Solicitação"));
+        EXPECT_EQ(lines[at++],
+                  QString::fromUtf8("Plan1|Produto||||Info|||Estoque|||Compras||Vendas|||||Solicitação"));
         EXPECT_TRUE(lines[at++].startsWith(QString::fromUtf8("Plan1|...|Código|Descrição|Unid|Mínimo")));
         EXPECT_EQ(lines[at++], "Plan1|Linha : Linha Tradicional");
         const QStringList p01 = lines.filter("|P01|");
@@ -616,18 +639,21 @@ TEST_F(ConsoleTest, TheExportCarriesHeadingsFormatsWordsAndWhatTheFiguresAreFor)
         ASSERT_EQ(p02.size(), 1);
         EXPECT_EQ(p02.front().split('|')[1], QString::fromUtf8("Não"));
         EXPECT_EQ(p02.front().split('|')[21], "entregar cedo") << "the note whole";
-        const QStringList footer = lines.filter(QString::fromUtf8("Plan1|Total - Linha : Linha Tradicional|"));
+        const QStringList footer =
+            lines.filter(QString::fromUtf8("Plan1|Total - Linha : Linha Tradicional|"));
         ASSERT_EQ(footer.size(), 1);
         EXPECT_TRUE(footer.front().contains("@#,##0.00")) << footer.front().toStdString();
         const QStringList parametros = lines.filter(QString::fromUtf8("Parâmetros|"));
         ASSERT_EQ(parametros.size(), 8) << parametros.join('\n').toStdString();
-        EXPECT_TRUE(parametros[1].startsWith(QString::fromUtf8("Parâmetros|Empresa|1.0|"))) << parametros[1].toStdString();
+        EXPECT_TRUE(parametros[1].startsWith(QString::fromUtf8("Parâmetros|Empresa|1.0|")))
+            << parametros[1].toStdString();
         EXPECT_EQ(parametros[2], QString::fromUtf8("Parâmetros|Almoxarifado|1.0|Almoxarifado Único"));
         EXPECT_EQ(parametros[3], QString::fromUtf8("Parâmetros|Média dos Últimos (Meses)|3.0"));
         EXPECT_EQ(parametros[4], QString::fromUtf8("Parâmetros|Produtos que Atingiram Estoque Mínimo|Não"));
         EXPECT_EQ(parametros[5], QString::fromUtf8("Parâmetros|Agrupamento|Linha de Produto"));
         EXPECT_EQ(parametros[6], QString::fromUtf8("Parâmetros|Usuário|COMPRADOR1"));
-        EXPECT_EQ(parametros[7], QString::fromUtf8("Parâmetros|Data e hora da exportação|date@dd/mm/yyyy hh:mm:ss"));
+        EXPECT_EQ(parametros[7],
+                  QString::fromUtf8("Parâmetros|Data e hora da exportação|date@dd/mm/yyyy hh:mm:ss"));
     }
 }
 
@@ -640,18 +666,21 @@ TEST_F(ConsoleTest, TheExportWithoutAScreenWritesWhatTheScreenWrites) {
     dialogs->answerSaveFileName(dir.filePath("tela.xlsx"));
     console->btnExportaExcel->click();
     // A login that is no buyer (roles belong to the whole cluster: made once).
-    db.exec("DO $$ BEGIN CREATE ROLE \"SEM_ACESSO\" LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$");
+    db.exec(
+        "DO $$ BEGIN CREATE ROLE \"SEM_ACESSO\" LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$");
     auto run = [&](const std::string& user, QStringList args) {
         QProcess host;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         host.setProcessEnvironment(env);
-        host.start(TELOK_HOST_PATH, QStringList{"--conn", QString::fromStdString(db.connInfo(user)), "--company", "1"} + args);
+        host.start(TELOK_HOST_PATH,
+                   QStringList{"--conn", QString::fromStdString(db.connInfo(user)), "--company", "1"} + args);
         EXPECT_TRUE(host.waitForFinished(60000));
         return std::make_pair(host.exitCode(), QString::fromUtf8(host.readAllStandardError()));
     };
-    const auto [status, said] = run("COMPRADOR1", {"--export", dir.filePath("agendado.xlsx"), "--warehouse", "1"});
+    const auto [status, said] =
+        run("COMPRADOR1", {"--export", dir.filePath("agendado.xlsx"), "--warehouse", "1"});
     ASSERT_EQ(status, 0) << said.toStdString();
     EXPECT_EQ(readWorkbook(dir.filePath("agendado.xlsx")), readWorkbook(dir.filePath("tela.xlsx")));
 
@@ -661,10 +690,16 @@ TEST_F(ConsoleTest, TheExportWithoutAScreenWritesWhatTheScreenWrites) {
         const char* reason;
     } cases[] = {
         {"COMPRADOR1", {"--export", dir.filePath("a.xlsx"), "--warehouse", "99"}, "Almoxarifado inexistente"},
-        {"COMPRADOR1", {"--export", dir.filePath("a.csv"), "--warehouse", "1"}, "Extensão de arquivo não suportada!"},
-        {"COMPRADOR1", {"--export", dir.filePath("nao-existe/a.xls"), "--warehouse", "1"}, "Não foi possível gravar"},
+        {"COMPRADOR1",
+         {"--export", dir.filePath("a.csv"), "--warehouse", "1"},
+         "Extensão de arquivo não suportada!"},
+        {"COMPRADOR1",
+         {"--export", dir.filePath("nao-existe/a.xls"), "--warehouse", "1"},
+         "Não foi possível gravar"},
         {"SEM_ACESSO", {"--export", dir.filePath("a.xlsx"), "--warehouse", "1"}, "permission denied"},
-        {"COMPRADOR1", {"--export", dir.filePath("a.xlsx"), "--warehouse", "um"}, "--warehouse needs a number"},
+        {"COMPRADOR1",
+         {"--export", dir.filePath("a.xlsx"), "--warehouse", "um"},
+         "--warehouse needs a number"},
     };
     for (const Case& c : cases) {
         const auto [code, reason] = run(c.user, c.args);

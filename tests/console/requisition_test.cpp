@@ -28,7 +28,7 @@ const char* kErro = "Erro no Processamento!";
 const char* kConcluido = "Processamento Concluído!";
 
 class RequisitionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db.execFile(std::string(TELOK_SOURCE_DIR) + "/tests/db/fixtures/recommendation.sql");
         // P02 needs the buyer's confirmation; P09's identification says nothing.
@@ -63,8 +63,10 @@ protected:
     }
     std::string current() { return console->Q_Principal->fieldByName("CODIGO_PRODUTO").asString(); }
     std::string stored(const std::string& columns = "codigo_material || ':' || quantidade") {
-        return db.scalar("select coalesce(string_agg(" + columns + ", ',' order by codigo_material), '') "
-                         "from telok_mat.solicitacao_compra where origem = 'C' and data::pg_catalog.date = current_date");
+        return db.scalar(
+            "select coalesce(string_agg(" + columns +
+            ", ',' order by codigo_material), '') "
+            "from telok_mat.solicitacao_compra where origem = 'C' and data::pg_catalog.date = current_date");
     }
     void generate(testsupport::ScriptedDialogs& d) {
         d.answerConfirm(true);
@@ -87,19 +89,24 @@ TEST_F(RequisitionTest, ARunStoresEveryTickedRowWithTheValuesOfItsRow) {
     generate(*dialogs);
     EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8(kConcluido)});
     EXPECT_EQ(stored(), "1:30,2:30,9:25");
-    EXPECT_EQ(stored("aprovado || ':' || coalesce(to_char(data_aprovacao, 'HH24:MI'), '-')"), "S:00:00,P:-,S:00:00")
+    EXPECT_EQ(stored("aprovado || ':' || coalesce(to_char(data_aprovacao, 'HH24:MI'), '-')"),
+              "S:00:00,P:-,S:00:00")
         << "'P' for a confirmed material, 'S' with the date at midnight otherwise";
     EXPECT_EQ(stored("to_char(previsao_entrega, 'DD/MM/YYYY')"), "20/01/2027,21/01/2027,22/01/2027");
-    EXPECT_EQ(db.scalar("select count(distinct data) || ':' || count(distinct ano_solicitacao) || ':' || min(ano_solicitacao) "
-                        "|| ':' || min(tipo) || min(forma) || min(prioridade) || ':' || min(codigo_usuario) || ':' || "
-                        "min(codigo_funcionario) || ':' || min(codigo_almoxarifado) || ':' || count(codigo_objeto_custo) "
-                        "from telok_mat.solicitacao_compra where origem = 'C' and data::pg_catalog.date = current_date"),
-              "1:1:" + db.scalar("select extract(year from current_date)") + ":110:COMPRADOR1:1:1:0");
+    EXPECT_EQ(
+        db.scalar(
+            "select count(distinct data) || ':' || count(distinct ano_solicitacao) || ':' || "
+            "min(ano_solicitacao) "
+            "|| ':' || min(tipo) || min(forma) || min(prioridade) || ':' || min(codigo_usuario) || ':' || "
+            "min(codigo_funcionario) || ':' || min(codigo_almoxarifado) || ':' || count(codigo_objeto_custo) "
+            "from telok_mat.solicitacao_compra where origem = 'C' and data::pg_catalog.date = current_date"),
+        "1:1:" + db.scalar("select extract(year from current_date)") + ":110:COMPRADOR1:1:1:0");
     // Reloaded: no ticks, the requested quantities include the new ones, the row is current again.
     EXPECT_EQ(current(), "P05");
     EXPECT_EQ(console->Q_Principal->fieldByName("SELECIONADO").asFloat(), 0);
     EXPECT_EQ(q.valueAt(row("P01"), q.fieldByName("QUANTIDADE_SOLICITADA").index()).asFloat(), 37);
-    for (const QModelIndex& g : console->grdPrincipal->groupRows()) EXPECT_TRUE(console->grdPrincipal->isExpanded(g));
+    for (const QModelIndex& g : console->grdPrincipal->groupRows())
+        EXPECT_TRUE(console->grdPrincipal->isExpanded(g));
 }
 
 TEST_F(RequisitionTest, ARefusedRowStoresNothingAndStaysCurrent) {
@@ -109,10 +116,12 @@ TEST_F(RequisitionTest, ARefusedRowStoresNothingAndStaysCurrent) {
     tick("P02", std::nullopt, "");
     tick("P09", std::nullopt, "22/01/2027");
     Query& q = *console->Q_Principal;
-    q.setValueAt(row("P03"), q.fieldByName("QUANTIDADE_RECOMENDADA").index(), Value(0.0)); // unticked: no matter
+    q.setValueAt(row("P03"), q.fieldByName("QUANTIDADE_RECOMENDADA").index(),
+                 Value(0.0)); // unticked: no matter
     generate(*dialogs);
-    EXPECT_EQ(dialogs->texts(Kind::Warning),
-              (QStringList{QString::fromUtf8("Previsão de Entrega não informada!"), QString::fromUtf8(kErro)}));
+    EXPECT_EQ(
+        dialogs->texts(Kind::Warning),
+        (QStringList{QString::fromUtf8("Previsão de Entrega não informada!"), QString::fromUtf8(kErro)}));
     EXPECT_EQ(stored(), "");
     EXPECT_EQ(current(), "P02");
     EXPECT_EQ(console->Q_Principal->fieldByName("SELECIONADO").asFloat(), 1) << "the ticks stay";
@@ -122,7 +131,8 @@ TEST_F(RequisitionTest, ARefusedRowStoresNothingAndStaysCurrent) {
     tick("P02", std::nullopt, "21/01/2027");
     generate(*dialogs);
     EXPECT_EQ(stored(), "1:25,2:30,9:25");
-    EXPECT_EQ(db.scalar("select min(numero_solicitacao) > " + before + " + 1 from telok_mat.solicitacao_compra "
+    EXPECT_EQ(db.scalar("select min(numero_solicitacao) > " + before +
+                        " + 1 from telok_mat.solicitacao_compra "
                         "where origem = 'C' and data::pg_catalog.date = current_date"),
               "t");
 }
@@ -133,7 +143,8 @@ TEST_F(RequisitionTest, QuantityRulesNoTickAndNoEmployee) {
         "Não é possível gerar Solicitação de Compra para Produtos sem Sugestão! Por favor preencha o campo "
         "\"Quantidade\" do grupo \"Solicitação\"!");
     // Zero, negative and empty quantities are all refused.
-    for (const std::optional<double> quantity : {std::optional<double>(0.0), std::optional<double>(-2.0), std::optional<double>()}) {
+    for (const std::optional<double> quantity :
+         {std::optional<double>(0.0), std::optional<double>(-2.0), std::optional<double>()}) {
         dialogs->clear();
         Query& q = *console->Q_Principal;
         tick("P04", quantity ? *quantity : 1.0, "20/01/2027");
@@ -148,8 +159,9 @@ TEST_F(RequisitionTest, QuantityRulesNoTickAndNoEmployee) {
     console->Q_Principal->moveTo(row("P06"));
     dialogs->clear();
     generate(*dialogs);
-    EXPECT_EQ(dialogs->texts(Kind::Warning),
-              QStringList{QString::fromUtf8("Para gerar Solicitação de Compra, é necessário selecionar Produto!")});
+    EXPECT_EQ(
+        dialogs->texts(Kind::Warning),
+        QStringList{QString::fromUtf8("Para gerar Solicitação de Compra, é necessário selecionar Produto!")});
     EXPECT_EQ(current(), "P06");
 
     // "No" to the question does nothing at all.
@@ -171,10 +183,11 @@ TEST_F(RequisitionTest, QuantityRulesNoTickAndNoEmployee) {
 TEST_F(RequisitionTest, AFaultInTheMiddleLeavesNoRowOfTheRun) {
     testsupport::ScriptedDialogsScope dialogs;
     // The third insert of a run breaks a rule of the server.
-    db.exec("CREATE FUNCTION telok_mat.recusa_terceira() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-            " IF NEW.codigo_material = 9 THEN RAISE EXCEPTION 'material bloqueado'; END IF; RETURN NEW; END $$;"
-            "CREATE TRIGGER recusa BEFORE INSERT ON telok_mat.solicitacao_compra FOR EACH ROW"
-            " EXECUTE FUNCTION telok_mat.recusa_terceira()");
+    db.exec(
+        "CREATE FUNCTION telok_mat.recusa_terceira() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+        " IF NEW.codigo_material = 9 THEN RAISE EXCEPTION 'material bloqueado'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER recusa BEFORE INSERT ON telok_mat.solicitacao_compra FOR EACH ROW"
+        " EXECUTE FUNCTION telok_mat.recusa_terceira()");
     tick("P01", std::nullopt, "20/01/2027");
     tick("P02", std::nullopt, "21/01/2027");
     tick("P09", std::nullopt, "22/01/2027");
@@ -183,8 +196,10 @@ TEST_F(RequisitionTest, AFaultInTheMiddleLeavesNoRowOfTheRun) {
     EXPECT_EQ(stored(), "");
 
     // The server ends the session in the middle of the run.
-    db.exec("CREATE OR REPLACE FUNCTION telok_mat.recusa_terceira() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN"
-            " IF NEW.codigo_material = 9 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$");
+    db.exec("CREATE OR REPLACE FUNCTION telok_mat.recusa_terceira() RETURNS trigger LANGUAGE plpgsql "
+            "SECURITY DEFINER AS $$ BEGIN"
+            " IF NEW.codigo_material = 9 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN "
+            "NEW; END $$");
     dialogs->clear();
     generate(*dialogs);
     EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8(kErro)});
@@ -196,7 +211,8 @@ TEST_F(RequisitionTest, TheRequisitionViewWritesTheRemainingTotalBack) {
     Query& q = *console->Q_Principal;
     q.moveTo(row("P01"));
     EXPECT_EQ(q.fieldByName("QUANTIDADE_SOLICITADA").asFloat(), 7);
-    const int before = std::stoi(db.scalar("select count(*) from telok_mat.solicitacao_compra where codigo_material = 1"));
+    const int before =
+        std::stoi(db.scalar("select count(*) from telok_mat.solicitacao_compra where codigo_material = 1"));
     dialogs->answerConfirm(true);
     testsupport::whenModal([&](QWidget* w) {
         auto* view = qobject_cast<TF_ConsoleSolicitacaoCompraProdutosSolicitacao*>(w);
@@ -237,9 +253,11 @@ TEST(RequisitionConcurrency, TwoConsolesOnTwoConnectionsKeepEveryRow) {
         EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
         EXPECT_TRUE(out.contains(QString::fromUtf8(kConcluido))) << out.toStdString();
     }
-    EXPECT_EQ(db.scalar("select count(*) || ':' || count(distinct numero_solicitacao) from telok_mat.solicitacao_compra "
-                        "where origem = 'C' and data::pg_catalog.date = current_date"),
-              "20:20");
+    EXPECT_EQ(
+        db.scalar(
+            "select count(*) || ':' || count(distinct numero_solicitacao) from telok_mat.solicitacao_compra "
+            "where origem = 'C' and data::pg_catalog.date = current_date"),
+        "20:20");
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 
 // Answers Yes to every question and prints every message.
 class YesDialogs : public ui::Dialogs {
-public:
+  public:
     void warning(const QString& t) override { std::printf("%s\n", t.toUtf8().constData()); }
     void information(const QString& t) override { warning(t); }
     bool confirm(const QString&) override { return true; }

@@ -2,13 +2,13 @@
 // of a product, changed and deleted one row at a time with the origin check, and the purchase-order
 // items with their computed taxes, discounts and additions.
 
-#include <optional>
 #include <QLayout>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 #include "console/U_ConsoleSolicitacaoCompraProdutosOrdensCompra.h"
 #include "console/U_ConsoleSolicitacaoCompraProdutosSolicitacao.h"

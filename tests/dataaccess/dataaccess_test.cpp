@@ -1,9 +1,9 @@
 // The data-access layer against the real server: handles and sessions, queries, parameters,
 // fields, cached updates, transactions and errors.
 
-#include <optional>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <optional>
 
 #include "dataaccess/query.h"
 #include "support/adopted_connection.h"
@@ -14,15 +14,14 @@ using namespace dataaccess;
 namespace {
 
 class DataAccessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         adopted.emplace(db.connInfo());
-        db.exec("CREATE TABLE telok.t_item(n numeric PRIMARY KEY, t varchar(20), d date);"
-                "INSERT INTO telok.t_item VALUES (1, 'um', '2024-03-05'), (2, 'dois', NULL), (3, NULL, NULL)");
+        db.exec(
+            "CREATE TABLE telok.t_item(n numeric PRIMARY KEY, t varchar(20), d date);"
+            "INSERT INTO telok.t_item VALUES (1, 'um', '2024-03-05'), (2, 'dois', NULL), (3, NULL, NULL)");
     }
-    void TearDown() override {
-        adopted.reset();
-    }
+    void TearDown() override { adopted.reset(); }
     std::unique_ptr<Query> query(const std::string& sql, const std::string& alias = "Data_Base") {
         auto q = std::make_unique<Query>(alias);
         q->setSqlText(sql);
@@ -41,11 +40,20 @@ TEST(DisplayFormats, RoundHalfAwayFromZeroAsSpreadsheetsDo) {
         const char* format;
         const char* shown;
     } cases[] = {
-        {472.5, ",0", "473"},         {473.5, ",0", "474"},          {-2.5, "0", "-3"},
-        {1.005, ",0.00", "1,01"},     {0.125, "0.00", "0,13"},       {2.675, "0.00", "2,68"},
-        {999.995, ",0.00", "1.000,00"}, {-0.004, "0.00", "0,00"},    {0.0, ",0.00", "0,00"},
-        {1234567.891, ",0.00", "1.234.567,89"}, {0.5, "0", "1"},     {0.49999, "0", "0"},
-        {1e-20, "0.00", "0,00"},      {123456789012.5, ",0", "123.456.789.013"},
+        {472.5, ",0", "473"},
+        {473.5, ",0", "474"},
+        {-2.5, "0", "-3"},
+        {1.005, ",0.00", "1,01"},
+        {0.125, "0.00", "0,13"},
+        {2.675, "0.00", "2,68"},
+        {999.995, ",0.00", "1.000,00"},
+        {-0.004, "0.00", "0,00"},
+        {0.0, ",0.00", "0,00"},
+        {1234567.891, ",0.00", "1.234.567,89"},
+        {0.5, "0", "1"},
+        {0.49999, "0", "0"},
+        {1e-20, "0.00", "0,00"},
+        {123456789012.5, ",0", "123.456.789.013"},
         {12.5, "Total:,0", "Total:13"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatNumber(c.v, c.format), c.shown) << c.v << " " << c.format;
@@ -229,15 +237,17 @@ TEST_F(DataAccessTest, CachedUpdatesGoThroughTheUpdateObject) {
     q->fieldByName("T").setAsString("quatro");
     q->fieldByName("D").setAsDateTime(DateTime::fromYmdHms(2025, 1, 31));
     q->post();
-    EXPECT_EQ(events, (std::vector<std::string>{"beforePost", "afterPost", "afterInsert", "beforePost", "afterPost"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"beforePost", "afterPost", "afterInsert", "beforePost",
+                                                "afterPost"}));
     EXPECT_EQ(db.column("select n || ':' || coalesce(t, '-') from telok.t_item order by n"),
               (std::vector<std::string>{"1:um", "2:dois", "3:-"}))
         << "nothing reaches the server before applyUpdates";
     q->applyUpdates();
     EXPECT_FALSE(q->updatesPending());
-    EXPECT_EQ(db.column("select n || ':' || coalesce(t, '-') || ':' || coalesce(to_char(d, 'DD/MM/YYYY'), '-') "
-                        "from telok.t_item order by n"),
-              (std::vector<std::string>{"3:-:-", "4:quatro:31/01/2025", "10:dez:05/03/2024"}));
+    EXPECT_EQ(
+        db.column("select n || ':' || coalesce(t, '-') || ':' || coalesce(to_char(d, 'DD/MM/YYYY'), '-') "
+                  "from telok.t_item order by n"),
+        (std::vector<std::string>{"3:-:-", "4:quatro:31/01/2025", "10:dez:05/03/2024"}));
 
     // Applied values are the old ones of the next change; cancelling the updates brings them back.
     ASSERT_TRUE(q->locate("N", Value(10.0)));
@@ -286,7 +296,8 @@ TEST_F(DataAccessTest, AutocommitOutsideTransactionsAndRollbackInside) {
     ins->paramByName("N").setAsFloat(20);
     ins->execSQL();
     EXPECT_EQ(ins->rowsAffected(), 1);
-    EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n = 20"), "1") << "visible to another connection at once";
+    EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n = 20"), "1")
+        << "visible to another connection at once";
 
     auto seq = query("SELECT TELOK_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL SEQUENCIAL FROM DUAL");
     adopted->database().startTransaction();
@@ -355,7 +366,8 @@ TEST_F(DataAccessTest, PlansAndRoundTripsFollowWhatTheValuesCanChange) {
     ASSERT_TRUE(runsOf("insert into telok.t_item", runs, generic));
     EXPECT_EQ(runs, 7);
     EXPECT_GT(generic, 0) << "an insert of values keeps one plan";
-    EXPECT_FALSE(runsOf("where n = $1", runs, generic)) << "a query with values in its condition is planned for them";
+    EXPECT_FALSE(runsOf("where n = $1", runs, generic))
+        << "a query with values in its condition is planned for them";
     ASSERT_TRUE(runsOf("where 1 = 2", runs, generic));
     EXPECT_EQ(runs, 1);
 }

@@ -2,9 +2,9 @@
 // data-access layer, gives what Oracle gives, or is refused with an error that names the construct
 // and changes nothing. Rows are checked with libpq, apart from the code under test.
 
-#include <optional>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/wait.h>
 
 #include "dataaccess/query.h"
@@ -18,28 +18,29 @@ namespace {
 using Params = std::vector<std::pair<std::string, Value>>;
 
 class OracleMeaningTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        db.exec("CREATE TABLE t_item(id numeric PRIMARY KEY, nome varchar(40), grupo numeric);"
-                "INSERT INTO t_item VALUES (1, 'C:\\temp', 1), (2, 'C:/temp', 1), (3, '100%', 2), (4, 'x_y', 2),"
-                " (5, NULL, NULL);"
-                "CREATE TABLE t_grupo(grupo numeric, descricao varchar(20));"
-                "INSERT INTO t_grupo VALUES (1, 'um'), (2, 'dois');"
-                "CREATE TABLE t_extra(id numeric, obs varchar(20));"
-                "INSERT INTO t_extra VALUES (1, 'primeiro')");
+        db.exec(
+            "CREATE TABLE t_item(id numeric PRIMARY KEY, nome varchar(40), grupo numeric);"
+            "INSERT INTO t_item VALUES (1, 'C:\\temp', 1), (2, 'C:/temp', 1), (3, '100%', 2), (4, 'x_y', 2),"
+            " (5, NULL, NULL);"
+            "CREATE TABLE t_grupo(grupo numeric, descricao varchar(20));"
+            "INSERT INTO t_grupo VALUES (1, 'um'), (2, 'dois');"
+            "CREATE TABLE t_extra(id numeric, obs varchar(20));"
+            "INSERT INTO t_extra VALUES (1, 'primeiro')");
         adopted.emplace(db.connInfo());
     }
-    void TearDown() override {
-        adopted.reset();
-    }
+    void TearDown() override { adopted.reset(); }
 
     std::unique_ptr<Query> query(const std::string& sql, const Params& params = {}) {
         auto q = std::make_unique<Query>();
         q->setSqlText(sql);
         // A NULL stands for a number, as the screens bind them.
         for (const auto& [n, v] : params) {
-            if (v.isNull()) q->paramByName(n).clear(DataType::Float);
-            else q->paramByName(n).setValue(v);
+            if (v.isNull())
+                q->paramByName(n).clear(DataType::Float);
+            else
+                q->paramByName(n).setValue(v);
         }
         return q;
     }
@@ -73,39 +74,70 @@ struct RowsCase {
 TEST_F(OracleMeaningTest, QueriesGiveOraclesRows) {
     const std::vector<RowsCase> cases = {
         // Comments end where Oracle ends them.
-        {"comment ending in /", "SELECT ID FROM T_ITEM WHERE ID = 1 /* c/*/ OR ID = 2 ORDER BY ID", {}, {"1", "2"}},
+        {"comment ending in /",
+         "SELECT ID FROM T_ITEM WHERE ID = 1 /* c/*/ OR ID = 2 ORDER BY ID",
+         {},
+         {"1", "2"}},
         // LIKE has no escape character.
         {"backslash in a literal pattern", "SELECT ID FROM T_ITEM WHERE NOME LIKE 'C:\\temp'", {}, {"1"}},
-        {"backslash in a bound pattern", "SELECT ID FROM T_ITEM WHERE NOME LIKE :P", {{"P", "C:\\te%"}}, {"1"}},
+        {"backslash in a bound pattern",
+         "SELECT ID FROM T_ITEM WHERE NOME LIKE :P",
+         {{"P", "C:\\te%"}},
+         {"1"}},
         {"NOT LIKE", "SELECT ID FROM T_ITEM WHERE NOME NOT LIKE 'C:\\%' ORDER BY ID", {}, {"2", "3", "4"}},
         {"ESCAPE given", "SELECT ID FROM T_ITEM WHERE NOME LIKE '100!%' ESCAPE '!'", {}, {"3"}},
         // The empty string is NULL.
-        {"'' compares as NULL", "SELECT COUNT(*) FROM T_ITEM WHERE NOME = '' OR ID = '' OR NOME <> ''", {}, {"0"}},
+        {"'' compares as NULL",
+         "SELECT COUNT(*) FROM T_ITEM WHERE NOME = '' OR ID = '' OR NOME <> ''",
+         {},
+         {"0"}},
         {"'' tests, defaults and measures as NULL",
-         "SELECT NVL('', 'x'), LENGTH(''), CASE WHEN '' IS NULL THEN 'nulo' END, DECODE('', NULL, 'sim', 'não') FROM DUAL",
+         "SELECT NVL('', 'x'), LENGTH(''), CASE WHEN '' IS NULL THEN 'nulo' END, DECODE('', NULL, 'sim', "
+         "'não') FROM DUAL",
          {},
          {"x|-|nulo|sim"}},
-        {"|| skips NULL", "SELECT 'A' || NULL || 'B', 'A' || '', NULL || NULL, NOME || '-' || ID FROM T_ITEM WHERE ID = 5",
+        {"|| skips NULL",
+         "SELECT 'A' || NULL || 'B', 'A' || '', NULL || NULL, NOME || '-' || ID FROM T_ITEM WHERE ID = 5",
          {},
          {"AB|A|-|-5"}},
-        {"|| keeps precedence", "SELECT -ID * 2 || 'x' || :P FROM T_ITEM WHERE ID = 2", {{"P", Value()}}, {"-4x"}},
-        {"LISTAGG", "SELECT GRUPO, LISTAGG(NOME, ';') WITHIN GROUP (ORDER BY ID DESC) FROM T_ITEM "
-                    "WHERE GRUPO IS NOT NULL GROUP BY GRUPO ORDER BY GRUPO",
+        {"|| keeps precedence",
+         "SELECT -ID * 2 || 'x' || :P FROM T_ITEM WHERE ID = 2",
+         {{"P", Value()}},
+         {"-4x"}},
+        {"LISTAGG",
+         "SELECT GRUPO, LISTAGG(NOME, ';') WITHIN GROUP (ORDER BY ID DESC) FROM T_ITEM "
+         "WHERE GRUPO IS NOT NULL GROUP BY GRUPO ORDER BY GRUPO",
          {},
          {"1|C:/temp;C:\\temp", "2|x_y;100%"}},
-        {"LISTAGG without separator", "SELECT LISTAGG(ID) WITHIN GROUP (ORDER BY ID) FROM T_ITEM", {}, {"12345"}},
+        {"LISTAGG without separator",
+         "SELECT LISTAGG(ID) WITHIN GROUP (ORDER BY ID) FROM T_ITEM",
+         {},
+         {"12345"}},
         // ROWNUM where its meaning is kept.
-        {"ROWNUM <= fraction", "SELECT ID FROM (SELECT ID FROM T_ITEM ORDER BY ID) WHERE ROWNUM <= 2.5", {}, {"1", "2"}},
-        {"ROWNUM < fraction", "SELECT ID FROM (SELECT ID FROM T_ITEM ORDER BY ID) WHERE ROWNUM < 2.5", {}, {"1", "2"}},
-        {"ROWNUM <= bound fraction", "SELECT ID FROM (SELECT ID FROM T_ITEM ORDER BY ID) WHERE ROWNUM <= :N",
-         {{"N", 1.9}}, {"1"}},
+        {"ROWNUM <= fraction",
+         "SELECT ID FROM (SELECT ID FROM T_ITEM ORDER BY ID) WHERE ROWNUM <= 2.5",
+         {},
+         {"1", "2"}},
+        {"ROWNUM < fraction",
+         "SELECT ID FROM (SELECT ID FROM T_ITEM ORDER BY ID) WHERE ROWNUM < 2.5",
+         {},
+         {"1", "2"}},
+        {"ROWNUM <= bound fraction",
+         "SELECT ID FROM (SELECT ID FROM T_ITEM ORDER BY ID) WHERE ROWNUM <= :N",
+         {{"N", 1.9}},
+         {"1"}},
         {"ROWNUM < bound NULL", "SELECT ID FROM T_ITEM WHERE ROWNUM < :N", {{"N", Value()}}, {}},
-        {"ROWNUM in a subquery", "SELECT COUNT(*) FROM T_ITEM WHERE ID IN (SELECT ID FROM T_ITEM WHERE ROWNUM <= 3)", {},
+        {"ROWNUM in a subquery",
+         "SELECT COUNT(*) FROM T_ITEM WHERE ID IN (SELECT ID FROM T_ITEM WHERE ROWNUM <= 3)",
+         {},
          {"3"}},
         // Bind names come from the translator's lexer.
         {"q-literal and quoted bind", "SELECT q'[it's :X]', :\"Y\" FROM DUAL", {{"Y", "ok"}}, {"it's :X|ok"}},
         // Deep nesting up to the limit runs.
-        {"1000 parentheses", "SELECT " + std::string(1000, '(') + "7" + std::string(1000, ')') + " FROM DUAL", {}, {"7"}},
+        {"1000 parentheses",
+         "SELECT " + std::string(1000, '(') + "7" + std::string(1000, ')') + " FROM DUAL",
+         {},
+         {"7"}},
     };
     for (const RowsCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,8 +172,9 @@ TEST_F(OracleMeaningTest, ChangesTouchOnlyWhatOracleWould) {
     const std::vector<ChangeCase> cases = {
         // PostgreSQL nests comments: kept as written, this one swallowed "AND 2*" and deleted every row.
         {"comment ending in /", "DELETE FROM T_ITEM WHERE /* c/*/ ID = 1 AND 2*/*x*/1 = 1", 0, "1,2,3,4,5"},
-        {"ROWNUM as a conjunct", "DELETE FROM T_ITEM WHERE ID IN (SELECT ID FROM T_ITEM WHERE GRUPO = 1 AND ROWNUM <= 1)",
-         1, nullptr},
+        {"ROWNUM as a conjunct",
+         "DELETE FROM T_ITEM WHERE ID IN (SELECT ID FROM T_ITEM WHERE GRUPO = 1 AND ROWNUM <= 1)", 1,
+         nullptr},
         {"'' set as NULL", "UPDATE T_ITEM SET NOME = '' WHERE ID = 4", 1, nullptr},
         {"empty block", "BEGIN NULL; END;", 0, nullptr},
     };
@@ -177,7 +210,8 @@ TEST_F(OracleMeaningTest, RefusalsNameTheConstructAndChangeNothing) {
         {"ROWNUM out of range", "DELETE FROM T_ITEM WHERE ID IN (SELECT ID FROM T_ITEM WHERE ROWNUM <= 1e40)",
          "fora do intervalo"},
         {"|| beside +", "UPDATE T_ITEM SET NOME = 'a' || ID + 1 WHERE ID = 1", "+ ou -"},
-        {"nesting past 1000", "DELETE FROM T_ITEM WHERE ID = " + std::string(1001, '(') + "1" + std::string(1001, ')'),
+        {"nesting past 1000",
+         "DELETE FROM T_ITEM WHERE ID = " + std::string(1001, '(') + "1" + std::string(1001, ')'),
          "1000 níveis"},
     };
     for (const RefusalCase& c : cases) {
@@ -208,7 +242,8 @@ TEST_F(OracleMeaningTest, ParametersAreTheTranslatorsBinds) {
 TEST_F(OracleMeaningTest, ToolRunsAnEmptyBlock) {
     for (const bool withConnection : {false, true}) {
         const std::string command = "printf 'BEGIN NULL; END;' | '" + std::string(TELOK_SQL_PATH) + "'" +
-                                    (withConnection ? " --conn '" + db.connInfo() + "'" : std::string()) + " 2>&1";
+                                    (withConnection ? " --conn '" + db.connInfo() + "'" : std::string()) +
+                                    " 2>&1";
         FILE* p = popen(command.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string output;

@@ -12,16 +12,16 @@
 
 using dataaccess::PackageCatalog;
 using dataaccess::PgStatement;
+using dataaccess::translateOracle;
 using dataaccess::Translation;
 using dataaccess::TranslationError;
-using dataaccess::translateOracle;
 
 namespace {
 
 const PackageCatalog& catalog() {
-    static const PackageCatalog c{{"telok__pkg_telok", "telok__pkg_erro", "telok_fis__pkg_inconsistencia_contabil",
-                                   "telok_mat__pkg_saldo_estoque", "telok_mat__pkg_solicitacao_compra",
-                                   "telok_mat__pkg_ordem_compra"}};
+    static const PackageCatalog c{{"telok__pkg_telok", "telok__pkg_erro",
+                                   "telok_fis__pkg_inconsistencia_contabil", "telok_mat__pkg_saldo_estoque",
+                                   "telok_mat__pkg_solicitacao_compra", "telok_mat__pkg_ordem_compra"}};
     return c;
 }
 
@@ -58,7 +58,9 @@ PgStatement one(const std::string& oracle) {
 
 size_t count(const std::string& haystack, const std::string& needle) {
     size_t n = 0;
-    for (size_t p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + needle.size())) ++n;
+    for (size_t p = haystack.find(needle); p != std::string::npos;
+         p = haystack.find(needle, p + needle.size()))
+        ++n;
     return n;
 }
 
@@ -79,13 +81,18 @@ TEST(RecommendationQuery, ParametersNumberedOncePerName) {
 TEST(RecommendationQuery, OuterJoinsAttachedToTheReferencedItems) {
     const std::string sql = one(kRecommendation).sql;
     EXPECT_LACKS(sql, "(+)");
-    EXPECT_HAS(sql, "FROM TELOK_MAT.MATERIAL M LEFT JOIN (SELECT MAX(SC.NUMERO_SOLICITACAO) NUMERO_SOLICITACAO");
-    EXPECT_HAS(sql, "GROUP BY SC.CODIGO_MATERIAL) SOL ON SOL.CODIGO_MATERIAL = M.CODIGO_MATERIAL, TELOK_VEN.PRODUTO PR "
-                    "LEFT JOIN (SELECT PPL.* FROM telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas($1) PPL) PPL "
-                    "ON PPL.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO, TELOK_VEN.LINHA L, TELOK_MAT.FAMILIA F");
-    EXPECT_HAS(sql, "TELOK_MAT.ALMOXARIFADO AL, TELOK_VEN.PARAMETROS P WHERE PR.CODIGO_MATERIAL = M.CODIGO_MATERIAL "
-                    "AND L.SEQUENCIAL_LINHA = PR.SEQUENCIAL_LINHA AND I.CODIGO_IDENTIFICACAO = M.CODIGO_IDENTIFICACAO "
-                    "AND AL.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO");
+    EXPECT_HAS(sql,
+               "FROM TELOK_MAT.MATERIAL M LEFT JOIN (SELECT MAX(SC.NUMERO_SOLICITACAO) NUMERO_SOLICITACAO");
+    EXPECT_HAS(
+        sql,
+        "GROUP BY SC.CODIGO_MATERIAL) SOL ON SOL.CODIGO_MATERIAL = M.CODIGO_MATERIAL, TELOK_VEN.PRODUTO PR "
+        "LEFT JOIN (SELECT PPL.* FROM telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas($1) PPL) PPL "
+        "ON PPL.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO, TELOK_VEN.LINHA L, TELOK_MAT.FAMILIA F");
+    EXPECT_HAS(
+        sql,
+        "TELOK_MAT.ALMOXARIFADO AL, TELOK_VEN.PARAMETROS P WHERE PR.CODIGO_MATERIAL = M.CODIGO_MATERIAL "
+        "AND L.SEQUENCIAL_LINHA = PR.SEQUENCIAL_LINHA AND I.CODIGO_IDENTIFICACAO = M.CODIGO_IDENTIFICACAO "
+        "AND AL.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO");
     EXPECT_HAS(sql, "AND AL.CODIGO_EMPRESA = P.CODIGO_EMPRESA AND E.CODIGO_ALMOXARIFADO = $2");
 }
 
@@ -95,24 +102,28 @@ TEST(RecommendationQuery, FunctionsAndPseudoColumnsRewritten) {
     EXPECT_LACKS(sql, "TABLE");
     EXPECT_LACKS(sql, "SYSDATE)");
     EXPECT_EQ(count(sql, "CASE ROUND((TMP.TOTAL_VENDAS_MES / (30 * $1 ) )) WHEN 0 THEN 1 ELSE ROUND("), 3u);
-    EXPECT_HAS(sql, "(SELECT PESO FROM telok_mat__pkg_saldo_estoque.ppl_saldo_estoque_atual(AL.CODIGO_EMPRESA,"
-                    "E.CODIGO_ALMOXARIFADO,M.CODIGO_MATERIAL, TRUNC(oracle.sysdate())))");
-    EXPECT_HAS(sql, "TELOK_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, oracle.sysdate(), AL.CODIGO_EMPRESA) CUSTO_MEDIO");
+    EXPECT_HAS(sql,
+               "(SELECT PESO FROM telok_mat__pkg_saldo_estoque.ppl_saldo_estoque_atual(AL.CODIGO_EMPRESA,"
+               "E.CODIGO_ALMOXARIFADO,M.CODIGO_MATERIAL, TRUNC(oracle.sysdate())))");
+    EXPECT_HAS(sql,
+               "TELOK_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, oracle.sysdate(), AL.CODIGO_EMPRESA) CUSTO_MEDIO");
     EXPECT_HAS(sql, "telok_mat__pkg_solicitacao_compra.quantidade_solicitacao(M.CODIGO_MATERIAL,");
     EXPECT_HAS(sql, "telok_mat__pkg_ordem_compra.quantidade_pendente(M.CODIGO_MATERIAL, AL.CODIGO_EMPRESA)");
     EXPECT_HAS(sql, "ADD_MONTHS (TRUNC(oracle.sysdate()), - $1)");
     EXPECT_HAS(sql, "GU.USUARIO = TRIM(SESSION_USER)");
-    EXPECT_HAS(sql, "WHERE (((TMP.ESTOQUE_ATUAL <= TMP.ESTOQUE_MINIMO) AND ($3 = 1)) OR ($3 = 0)) ORDER BY TMP.CODIGO_PRODUTO");
+    EXPECT_HAS(sql, "WHERE (((TMP.ESTOQUE_ATUAL <= TMP.ESTOQUE_MINIMO) AND ($3 = 1)) OR ($3 = 0)) ORDER BY "
+                    "TMP.CODIGO_PRODUTO");
 }
 
 TEST(RequisitionViews, EmployeeOuterJoinAndCompanyDecode) {
     const PgStatement st = one(Solicitacao_MainTable);
     EXPECT_EQ(st.params, (std::vector<std::string>{"CODIGO_EMPRESA", "SEQUENCIAL_PRODUTO"}));
     EXPECT_HAS(st.sql, "CASE S.ORIGEM WHEN 'C' THEN 'Console' ELSE 'Padrão' END DESCRICAO_ORIGEM");
-    EXPECT_HAS(st.sql, "FROM TELOK_MAT.SOLICITACAO_COMPRA S LEFT JOIN TELOK_RH.FUNCIONARIO F "
-                       "ON S.CODIGO_FUNCIONARIO = F.CODIGO_FUNCIONARIO, TELOK_VEN.PRODUTO P "
-                       "WHERE S.CODIGO_EMPRESA = CASE $1 WHEN 0 THEN S.CODIGO_EMPRESA ELSE $1 END "
-                       "AND S.CODIGO_MATERIAL = P.CODIGO_MATERIAL AND P.SEQUENCIAL_PRODUTO = $2 AND NOT EXISTS");
+    EXPECT_HAS(st.sql,
+               "FROM TELOK_MAT.SOLICITACAO_COMPRA S LEFT JOIN TELOK_RH.FUNCIONARIO F "
+               "ON S.CODIGO_FUNCIONARIO = F.CODIGO_FUNCIONARIO, TELOK_VEN.PRODUTO P "
+               "WHERE S.CODIGO_EMPRESA = CASE $1 WHEN 0 THEN S.CODIGO_EMPRESA ELSE $1 END "
+               "AND S.CODIGO_MATERIAL = P.CODIGO_MATERIAL AND P.SEQUENCIAL_PRODUTO = $2 AND NOT EXISTS");
     EXPECT_HAS(st.sql, ") T WHERE T.QUANTIDADE > 0 ORDER BY T.DATA DESC");
 }
 
@@ -134,7 +145,9 @@ TEST(RequisitionViews, PurchaseOrderView) {
     WHERE T.QUANTIDADE > 0
   ORDER BY T.DATA_EMISSAO DESC)SQL");
     EXPECT_EQ(st.params, (std::vector<std::string>{"CODIGO_EMPRESA", "SEQUENCIAL_PRODUTO"}));
-    EXPECT_HAS(st.sql, "telok_mat__pkg_ordem_compra.quantidade_pendente(p.CODIGO_MATERIAL, O.CODIGO_EMPRESA) QUANTIDADE");
+    EXPECT_HAS(
+        st.sql,
+        "telok_mat__pkg_ordem_compra.quantidade_pendente(p.CODIGO_MATERIAL, O.CODIGO_EMPRESA) QUANTIDADE");
     EXPECT_HAS(st.sql, "WHERE O.CODIGO_EMPRESA = CASE $1 WHEN 0 THEN O.CODIGO_EMPRESA ELSE $1 END");
     EXPECT_HAS(st.sql, "FROM TELOK_MAT.ORDEM_COMPRA O, TELOK_MAT.ITEM_COMPRA IC, TELOK_VEN.PRODUTO P WHERE");
 }
@@ -159,46 +172,61 @@ INSTANTIATE_TEST_SUITE_P(
     ModuleStatements, SingleStatement,
     ::testing::Values(
         Case{"select * from telok.telok_session where name like '*BDE*%' order by n_value",
-             "select * from telok.telok_session where name like '*BDE*%' order by n_value", {}},
+             "select * from telok.telok_session where name like '*BDE*%' order by n_value",
+             {}},
         Case{"delete telok.telok_session where name like '*BDE*%'",
-             "delete FROM telok.telok_session where name like '*BDE*%'", {}},
+             "delete FROM telok.telok_session where name like '*BDE*%'",
+             {}},
         Case{"select RAZAO_SOCIAL NOME from TELOK_FIS.EMPRESA WHERE Codigo_Empresa=:empresa",
-             "select RAZAO_SOCIAL NOME from TELOK_FIS.EMPRESA WHERE Codigo_Empresa=$1", {"empresa"}},
+             "select RAZAO_SOCIAL NOME from TELOK_FIS.EMPRESA WHERE Codigo_Empresa=$1",
+             {"empresa"}},
         Case{"select user \"USER\" from dual", "select SESSION_USER \"user\" from dual", {}},
         Case{"SELECT CODIGO_FUNCIONARIO FROM TELOK_RH.FUNCIONARIO WHERE USERNAME = :1\nAND (ATIVO = 1)",
-             "SELECT CODIGO_FUNCIONARIO FROM TELOK_RH.FUNCIONARIO WHERE USERNAME = $1 AND (ATIVO = 1)", {"1"}},
+             "SELECT CODIGO_FUNCIONARIO FROM TELOK_RH.FUNCIONARIO WHERE USERNAME = $1 AND (ATIVO = 1)",
+             {"1"}},
         Case{"select TELOK.PKG_TELOK.Get_Empresa EMPRESA from dual",
-             "select telok__pkg_telok.get_empresa() EMPRESA from dual", {}},
+             "select telok__pkg_telok.get_empresa() EMPRESA from dual",
+             {}},
         Case{"SELECT TELOK_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL SEQUENCIAL FROM DUAL",
-             "SELECT nextval('telok_mat.sq_solicitacao_compra') SEQUENCIAL FROM DUAL", {}},
+             "SELECT nextval('telok_mat.sq_solicitacao_compra') SEQUENCIAL FROM DUAL",
+             {}},
         Case{"SELECT SYSDATE \"Data\" FROM DUAL", "SELECT oracle.sysdate() \"Data\" FROM DUAL", {}},
         Case{"select almoxarifado_padrao\nfrom telok_ven.parametros\nwhere codigo_empresa = :codigo_empresa",
-             "select almoxarifado_padrao from telok_ven.parametros where codigo_empresa = $1", {"codigo_empresa"}},
+             "select almoxarifado_padrao from telok_ven.parametros where codigo_empresa = $1",
+             {"codigo_empresa"}},
         Case{"SELECT /*PRG #1598*/ CODIGO_ALMOXARIFADO , NOME FROM TELOK_MAT.V_ALMOXARIFADO A WHERE  "
-             "CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO   AND EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E WHERE "
+             "CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO   AND EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E "
+             "WHERE "
              "E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO )",
              "SELECT /*PRG #1598*/ CODIGO_ALMOXARIFADO, NOME FROM TELOK_MAT.V_ALMOXARIFADO A WHERE "
              "CODIGO_ALMOXARIFADO = $1 AND EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E WHERE "
              "E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO)",
              {"CODIGO_ALMOXARIFADO"}},
         Case{"SELECT /*PRG# 2076*/ S.*\n  FROM TELOK_MAT.V_SOLICITACAO_COMPRA_USUARIO S\n WHERE  1 = 2",
-             "SELECT /*PRG# 2076*/ S.* FROM TELOK_MAT.V_SOLICITACAO_COMPRA_USUARIO S WHERE 1 = 2", {}},
+             "SELECT /*PRG# 2076*/ S.* FROM TELOK_MAT.V_SOLICITACAO_COMPRA_USUARIO S WHERE 1 = 2",
+             {}},
         Case{"select 1 from dual", "select 1 from dual", {}},
-        Case{"update TELOK_MAT.SOLICITACAO_COMPRA\nset\n  QUANTIDADE = :QUANTIDADE,\n  PREVISAO_ENTREGA = "
-             ":PREVISAO_ENTREGA,\n  OBSERVACAO = :OBSERVACAO\nwhere\n  ANO_SOLICITACAO = :OLD_ANO_SOLICITACAO and\n"
-             "  NUMERO_SOLICITACAO = :OLD_NUMERO_SOLICITACAO",
-             "update TELOK_MAT.SOLICITACAO_COMPRA set QUANTIDADE = $1, PREVISAO_ENTREGA = $2, OBSERVACAO = $3 "
-             "where ANO_SOLICITACAO = $4 and NUMERO_SOLICITACAO = $5",
-             {"QUANTIDADE", "PREVISAO_ENTREGA", "OBSERVACAO", "OLD_ANO_SOLICITACAO", "OLD_NUMERO_SOLICITACAO"}},
-        Case{"delete from TELOK_MAT.SOLICITACAO_COMPRA\nwhere\n  ANO_SOLICITACAO = :OLD_ANO_SOLICITACAO and\n"
-             "  NUMERO_SOLICITACAO = :OLD_NUMERO_SOLICITACAO",
-             "delete from TELOK_MAT.SOLICITACAO_COMPRA where ANO_SOLICITACAO = $1 and NUMERO_SOLICITACAO = $2",
-             {"OLD_ANO_SOLICITACAO", "OLD_NUMERO_SOLICITACAO"}},
+        Case{
+            "update TELOK_MAT.SOLICITACAO_COMPRA\nset\n  QUANTIDADE = :QUANTIDADE,\n  PREVISAO_ENTREGA = "
+            ":PREVISAO_ENTREGA,\n  OBSERVACAO = :OBSERVACAO\nwhere\n  ANO_SOLICITACAO = :OLD_ANO_SOLICITACAO "
+            "and\n"
+            "  NUMERO_SOLICITACAO = :OLD_NUMERO_SOLICITACAO",
+            "update TELOK_MAT.SOLICITACAO_COMPRA set QUANTIDADE = $1, PREVISAO_ENTREGA = $2, OBSERVACAO = $3 "
+            "where ANO_SOLICITACAO = $4 and NUMERO_SOLICITACAO = $5",
+            {"QUANTIDADE", "PREVISAO_ENTREGA", "OBSERVACAO", "OLD_ANO_SOLICITACAO",
+             "OLD_NUMERO_SOLICITACAO"}},
+        Case{
+            "delete from TELOK_MAT.SOLICITACAO_COMPRA\nwhere\n  ANO_SOLICITACAO = :OLD_ANO_SOLICITACAO and\n"
+            "  NUMERO_SOLICITACAO = :OLD_NUMERO_SOLICITACAO",
+            "delete from TELOK_MAT.SOLICITACAO_COMPRA where ANO_SOLICITACAO = $1 and NUMERO_SOLICITACAO = $2",
+            {"OLD_ANO_SOLICITACAO", "OLD_NUMERO_SOLICITACAO"}},
         Case{"select telok.pkg_erro.mensagem_erro(:1) mensagem from dual",
-             "select telok__pkg_erro.mensagem_erro($1) mensagem from dual", {"1"}},
+             "select telok__pkg_erro.mensagem_erro($1) mensagem from dual",
+             {"1"}},
         Case{"select i.*,\n       substr(i.descricao_erro, 1, 250) descricao\n  from "
              "telok_fis.inconsistencia_contabilizacao i\norder by i.data,\n         i.especie",
-             "select i.*, substr(i.descricao_erro, 1, 250) descricao from telok_fis.inconsistencia_contabilizacao i "
+             "select i.*, substr(i.descricao_erro, 1, 250) descricao from "
+             "telok_fis.inconsistencia_contabilizacao i "
              "order by i.data, i.especie",
              {}}));
 
@@ -206,24 +234,32 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     SearchDialogs, SingleStatement,
     ::testing::Values(
-        Case{"SELECT * FROM (\nSELECT /*PRG #1598*/ CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\"   FROM "
-             "TELOK_MAT.V_ALMOXARIFADO  A  WHERE EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E WHERE "
-             "E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO )\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY */\n",
-             "SELECT * FROM (SELECT /*PRG #1598*/ CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\" FROM "
-             "TELOK_MAT.V_ALMOXARIFADO A WHERE EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E WHERE "
-             "E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO)) sq_1",
-             {}},
-        Case{"SELECT * FROM (\nSELECT CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\" FROM TELOK_MAT.V_ALMOXARIFADO"
-             "\n)\n/* Clausula WHERE */\nWHERE UPPER(\"Descrição\") LIKE :VALOR\n/* Clausula ORDER BY */\n"
-             "ORDER BY \"Código\"\n",
-             "SELECT * FROM (SELECT CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\" FROM TELOK_MAT.V_ALMOXARIFADO)"
-             " sq_1 /* Clausula WHERE */ WHERE UPPER(\"Descrição\") LIKE $1 ESCAPE '' /* Clausula ORDER BY */ "
-             "ORDER BY \"Código\"",
-             {"VALOR"}},
+        Case{
+            "SELECT * FROM (\nSELECT /*PRG #1598*/ CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\"   FROM "
+            "TELOK_MAT.V_ALMOXARIFADO  A  WHERE EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E WHERE "
+            "E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO )\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY "
+            "*/\n",
+            "SELECT * FROM (SELECT /*PRG #1598*/ CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\" FROM "
+            "TELOK_MAT.V_ALMOXARIFADO A WHERE EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E WHERE "
+            "E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO)) sq_1",
+            {}},
+        Case{
+            "SELECT * FROM (\nSELECT CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\" FROM "
+            "TELOK_MAT.V_ALMOXARIFADO"
+            "\n)\n/* Clausula WHERE */\nWHERE UPPER(\"Descrição\") LIKE :VALOR\n/* Clausula ORDER BY */\n"
+            "ORDER BY \"Código\"\n",
+            "SELECT * FROM (SELECT CODIGO_ALMOXARIFADO \"Código\", NOME \"Descrição\" FROM "
+            "TELOK_MAT.V_ALMOXARIFADO)"
+            " sq_1 /* Clausula WHERE */ WHERE UPPER(\"Descrição\") LIKE $1 ESCAPE '' /* Clausula ORDER BY */ "
+            "ORDER BY \"Código\"",
+            {"VALOR"}},
         Case{"SELECT * FROM (\nSELECT ROWID, CODIGO_ALMOXARIFADO, NOME FROM TELOK_MAT.ALMOXARIFADO\n)\n"
-             "/* Clausula WHERE */\nWHERE \"NOME\" >= :VALOR\n/* Clausula ORDER BY */\nORDER BY \"CODIGO_ALMOXARIFADO\"\n",
-             "SELECT * FROM (SELECT ctid::text AS rowid, CODIGO_ALMOXARIFADO, NOME FROM TELOK_MAT.ALMOXARIFADO) sq_1 "
-             "/* Clausula WHERE */ WHERE \"nome\" >= $1 /* Clausula ORDER BY */ ORDER BY \"codigo_almoxarifado\"",
+             "/* Clausula WHERE */\nWHERE \"NOME\" >= :VALOR\n/* Clausula ORDER BY */\nORDER BY "
+             "\"CODIGO_ALMOXARIFADO\"\n",
+             "SELECT * FROM (SELECT ctid::text AS rowid, CODIGO_ALMOXARIFADO, NOME FROM "
+             "TELOK_MAT.ALMOXARIFADO) sq_1 "
+             "/* Clausula WHERE */ WHERE \"nome\" >= $1 /* Clausula ORDER BY */ ORDER BY "
+             "\"codigo_almoxarifado\"",
              {"VALOR"}},
         Case{"select NOME from TELOK_RH.FUNCIONARIO where UPPER(NOME) like :WordSearch where 1=1 "
              "order by \"NOME\" ASC /* ORDER ASC */",
@@ -241,45 +277,60 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Rules, SingleStatement,
     ::testing::Values(
-        // Bind variables: one number per name, case-insensitive, first spelling kept; not in literals or comments.
+        // Bind variables: one number per name, case-insensitive, first spelling kept; not in literals or
+        // comments.
         Case{"SELECT A FROM T WHERE X = :empresa OR Y = :EMPRESA OR Z = :Outro",
-             "SELECT A FROM T WHERE X = $1 OR Y = $1 OR Z = $2", {"empresa", "Outro"}},
+             "SELECT A FROM T WHERE X = $1 OR Y = $1 OR Z = $2",
+             {"empresa", "Outro"}},
         Case{"SELECT ':X' A, /* :Y */ B FROM T WHERE C = :Z -- :W\n",
-             "SELECT ':X' A, /* :Y */ B FROM T WHERE C = $1", {"Z"}},
+             "SELECT ':X' A, /* :Y */ B FROM T WHERE C = $1",
+             {"Z"}},
         Case{"SELECT 1 FROM DUAL;", "SELECT 1 FROM DUAL", {}},
         // Pseudo-columns and functions.
         Case{"UPDATE T SET A = SYSDATE, B = USER WHERE C = X.USER",
-             "UPDATE T SET A = oracle.sysdate(), B = SESSION_USER WHERE C = X.USER", {}},
+             "UPDATE T SET A = oracle.sysdate(), B = SESSION_USER WHERE C = X.USER",
+             {}},
         Case{"SELECT SQ_X.NEXTVAL, TELOK_MAT.SQ_Y.CURRVAL FROM DUAL",
-             "SELECT nextval('sq_x'), currval('telok_mat.sq_y') FROM DUAL", {}},
+             "SELECT nextval('sq_x'), currval('telok_mat.sq_y') FROM DUAL",
+             {}},
         Case{"SELECT T.ROWID RID, ROWID, T.ROWID FROM T WHERE ROWID = :R",
-             "SELECT T.ctid::text RID, ctid::text AS rowid, T.ctid::text AS rowid FROM T WHERE ctid::text = $1",
+             "SELECT T.ctid::text RID, ctid::text AS rowid, T.ctid::text AS rowid FROM T WHERE ctid::text = "
+             "$1",
              {"R"}},
         Case{"SELECT X.* FROM TABLE(TELOK_MAT.PKG_SOLICITACAO_COMPRA.PPL_ULTIMAS_VENDAS(3)) X",
-             "SELECT X.* FROM telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas(3) X", {}},
-        // Package names only where the catalog knows the package; schema.table.column stays.
-        Case{"SELECT TELOK_MAT.MATERIAL.CODIGO_MATERIAL, TELOK_MAT.CUSTO_MEDIO(1, SYSDATE, 1), A.B.C FROM TELOK_MAT.MATERIAL",
-             "SELECT TELOK_MAT.MATERIAL.CODIGO_MATERIAL, TELOK_MAT.CUSTO_MEDIO(1, oracle.sysdate(), 1), A.B.C "
-             "FROM TELOK_MAT.MATERIAL",
+             "SELECT X.* FROM telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas(3) X",
              {}},
+        // Package names only where the catalog knows the package; schema.table.column stays.
+        Case{
+            "SELECT TELOK_MAT.MATERIAL.CODIGO_MATERIAL, TELOK_MAT.CUSTO_MEDIO(1, SYSDATE, 1), A.B.C FROM "
+            "TELOK_MAT.MATERIAL",
+            "SELECT TELOK_MAT.MATERIAL.CODIGO_MATERIAL, TELOK_MAT.CUSTO_MEDIO(1, oracle.sysdate(), 1), A.B.C "
+            "FROM TELOK_MAT.MATERIAL",
+            {}},
         // Quoted identifiers: all upper case folds, mixed case stays.
         Case{"SELECT \"CODIGO_ALMOXARIFADO\", \"Descrição\", \"Data\", \"USER\", \"A1$#\" FROM T",
-             "SELECT \"codigo_almoxarifado\", \"Descrição\", \"Data\", \"user\", \"a1$#\" FROM T", {}},
+             "SELECT \"codigo_almoxarifado\", \"Descrição\", \"Data\", \"user\", \"a1$#\" FROM T",
+             {}},
         // DECODE.
         Case{"SELECT DECODE(A, 1, DECODE(B, 'x', 10, 20), -1, 30) FROM T",
-             "SELECT CASE A WHEN 1 THEN CASE B WHEN 'x' THEN 10 ELSE 20 END WHEN -1 THEN 30 END FROM T", {}},
+             "SELECT CASE A WHEN 1 THEN CASE B WHEN 'x' THEN 10 ELSE 20 END WHEN -1 THEN 30 END FROM T",
+             {}},
         Case{"SELECT DECODE(:X, NULL, 0, '', 1, B, 2, 3) FROM T",
-             "SELECT CASE WHEN ($1) IS NOT DISTINCT FROM (NULL) THEN 0 WHEN ($1) IS NOT DISTINCT FROM (NULL::text) THEN 1 "
+             "SELECT CASE WHEN ($1) IS NOT DISTINCT FROM (NULL) THEN 0 WHEN ($1) IS NOT DISTINCT FROM "
+             "(NULL::text) THEN 1 "
              "WHEN ($1) IS NOT DISTINCT FROM (B) THEN 2 ELSE 3 END FROM T",
              {"X"}},
         // Derived tables, set operations.
-        Case{"SELECT * FROM (SELECT A FROM T) WHERE A > 0", "SELECT * FROM (SELECT A FROM T) sq_1 WHERE A > 0", {}},
+        Case{"SELECT * FROM (SELECT A FROM T) WHERE A > 0",
+             "SELECT * FROM (SELECT A FROM T) sq_1 WHERE A > 0",
+             {}},
         Case{"SELECT A FROM T MINUS SELECT A FROM U", "SELECT A FROM T EXCEPT SELECT A FROM U", {}},
         Case{"SELECT UNIQUE A FROM T", "SELECT DISTINCT A FROM T", {}},
         // ROWNUM as LIMIT.
         Case{"SELECT A FROM T WHERE ROWNUM <= 10", "SELECT A FROM T LIMIT 10", {}},
         Case{"SELECT A FROM T WHERE B = 1 AND ROWNUM < 5", "SELECT A FROM T WHERE B = 1 LIMIT 4", {}},
-        Case{"SELECT A FROM T WHERE ROWNUM = 1 AND B = :B FOR UPDATE", "SELECT A FROM T WHERE B = $1 LIMIT 1 FOR UPDATE",
+        Case{"SELECT A FROM T WHERE ROWNUM = 1 AND B = :B FOR UPDATE",
+             "SELECT A FROM T WHERE B = $1 LIMIT 1 FOR UPDATE",
              {"B"}},
         Case{"SELECT A FROM T WHERE ROWNUM < :N", "SELECT A FROM T LIMIT GREATEST(ceil($1) - 1, 0)", {"N"}},
         Case{"SELECT A FROM T WHERE :N >= ROWNUM", "SELECT A FROM T LIMIT GREATEST(floor($1), 0)", {"N"}},
@@ -290,22 +341,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SELECT A FROM T WHERE ROWNUM < .5", "SELECT A FROM T LIMIT 0", {}},
         // In a subquery the limit stays with the subquery's rows.
         Case{"SELECT A FROM T WHERE A IN (SELECT B FROM U WHERE ROWNUM <= 3)",
-             "SELECT A FROM T WHERE A IN (SELECT B FROM U LIMIT 3)", {}},
+             "SELECT A FROM T WHERE A IN (SELECT B FROM U LIMIT 3)",
+             {}},
         Case{"SELECT * FROM (SELECT A FROM T ORDER BY A) WHERE ROWNUM = 1",
-             "SELECT * FROM (SELECT A FROM T ORDER BY A) sq_1 LIMIT 1", {}},
+             "SELECT * FROM (SELECT A FROM T ORDER BY A) sq_1 LIMIT 1",
+             {}},
         // DELETE without FROM.
         Case{"DELETE TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = :C",
-             "DELETE FROM TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = $1", {"C"}},
+             "DELETE FROM TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO WHERE CHAVE = $1",
+             {"C"}},
         // Comments that PostgreSQL would end elsewhere (it nests them) go; the others stay.
-        Case{"DELETE FROM T WHERE /* c/*/ ID = 1 AND 2*/*x*/1 = 1", "DELETE FROM T WHERE ID = 1 AND 2*/*x*/1 = 1", {}},
+        Case{"DELETE FROM T WHERE /* c/*/ ID = 1 AND 2*/*x*/1 = 1",
+             "DELETE FROM T WHERE ID = 1 AND 2*/*x*/1 = 1",
+             {}},
         Case{"SELECT /* a /* b */ 1 /**/ FROM DUAL", "SELECT 1 /**/ FROM DUAL", {}},
         // The empty string is NULL.
         Case{"SELECT NVL('', 'x'), LENGTH(''), N'' FROM T WHERE A = '' OR '' IS NULL",
-             "SELECT NVL(NULL::text, 'x'), LENGTH(NULL::text), NULL::text FROM T WHERE A = NULL::text OR NULL::text IS NULL", {}},
+             "SELECT NVL(NULL::text, 'x'), LENGTH(NULL::text), NULL::text FROM T WHERE A = NULL::text OR "
+             "NULL::text IS NULL",
+             {}},
         // || skips NULL operands; the operands keep Oracle's precedence.
-        Case{"SELECT SUBSTR(F.NOME, 1, 10) || ' - ' || F.USERNAME NOME FROM TELOK_RH.FUNCIONARIO F WHERE F.USERNAME IS "
+        Case{"SELECT SUBSTR(F.NOME, 1, 10) || ' - ' || F.USERNAME NOME FROM TELOK_RH.FUNCIONARIO F WHERE "
+             "F.USERNAME IS "
              "NOT NULL",
-             "SELECT NULLIF(concat(SUBSTR(F.NOME, 1, 10), ' - ', F.USERNAME), '') NOME FROM TELOK_RH.FUNCIONARIO F "
+             "SELECT NULLIF(concat(SUBSTR(F.NOME, 1, 10), ' - ', F.USERNAME), '') NOME FROM "
+             "TELOK_RH.FUNCIONARIO F "
              "WHERE F.USERNAME IS NOT NULL",
              {}},
         Case{"SELECT 'A' || NULL || 'B', -A * 2 || B.C || SYSDATE, CASE WHEN X = 1 THEN 'a' || :P END || 'z' "
@@ -315,24 +375,30 @@ INSTANTIATE_TEST_SUITE_P(
              "FROM T WHERE NULLIF(concat(D, E), '') = 'de' AND G LIKE NULLIF(concat('x', $2), '') ESCAPE ''",
              {"P", "Q"}},
         // LIKE has no escape character in Oracle; a literal pattern without a backslash needs no ESCAPE.
-        Case{"SELECT A FROM T WHERE A LIKE 'C:\\temp%' AND B NOT LIKE :P AND C LIKE 'x!%' ESCAPE '!' AND D LIKE 'y%'",
-             "SELECT A FROM T WHERE A LIKE 'C:\\temp%' ESCAPE '' AND B NOT LIKE $1 ESCAPE '' AND C LIKE 'x!%' ESCAPE '!' "
+        Case{"SELECT A FROM T WHERE A LIKE 'C:\\temp%' AND B NOT LIKE :P AND C LIKE 'x!%' ESCAPE '!' AND D "
+             "LIKE 'y%'",
+             "SELECT A FROM T WHERE A LIKE 'C:\\temp%' ESCAPE '' AND B NOT LIKE $1 ESCAPE '' AND C LIKE "
+             "'x!%' ESCAPE '!' "
              "AND D LIKE 'y%'",
              {"P"}},
         Case{"SELECT CASE WHEN A LIKE :P THEN 1 END FROM T WHERE (B LIKE UPPER(:P))",
-             "SELECT CASE WHEN A LIKE $1 ESCAPE '' THEN 1 END FROM T WHERE (B LIKE UPPER($1) ESCAPE '')", {"P"}},
+             "SELECT CASE WHEN A LIKE $1 ESCAPE '' THEN 1 END FROM T WHERE (B LIKE UPPER($1) ESCAPE '')",
+             {"P"}},
         // LISTAGG as the ordered string aggregate.
-        Case{"SELECT LISTAGG(NOME, ', ') WITHIN GROUP (ORDER BY NOME DESC) L, LISTAGG(COD) C FROM T GROUP BY G",
+        Case{"SELECT LISTAGG(NOME, ', ') WITHIN GROUP (ORDER BY NOME DESC) L, LISTAGG(COD) C FROM T GROUP BY "
+             "G",
              "SELECT NULLIF(string_agg((NOME)::text, ', ' ORDER BY NOME DESC), '') L, "
              "NULLIF(string_agg((COD)::text, NULL), '') C FROM T GROUP BY G",
              {}},
         // (+) with SELECT *: the columns keep the order of the FROM list.
         Case{"SELECT * FROM A, B, C WHERE A.K = C.K(+) AND B.K = A.K",
-             "SELECT A.*, B.*, C.* FROM A LEFT JOIN C ON A.K = C.K, B WHERE B.K = A.K", {}},
+             "SELECT A.*, B.*, C.* FROM A LEFT JOIN C ON A.K = C.K, B WHERE B.K = A.K",
+             {}},
         Case{"SELECT * FROM A, B WHERE A.K = B.K(+)", "SELECT * FROM A LEFT JOIN B ON A.K = B.K", {}},
         // Quoted bind names; a q'...' literal holds no bind.
         Case{"SELECT q'[it's :X]' T, :\"Valor\" V, :\"Valor\" W FROM DUAL",
-             "SELECT 'it''s :X' T, $1 V, $1 W FROM DUAL", {"Valor"}}));
+             "SELECT 'it''s :X' T, $1 V, $1 W FROM DUAL",
+             {"Valor"}}));
 
 // (+) outer joins.
 INSTANTIATE_TEST_SUITE_P(
@@ -340,24 +406,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Attached right after the referenced item; the rest of the comma list stays.
         Case{"SELECT A.X FROM A, B, C WHERE B.K = A.K AND C.K(+) = B.K AND A.Y = 1",
-             "SELECT A.X FROM A, B LEFT JOIN C ON C.K = B.K WHERE B.K = A.K AND A.Y = 1", {}},
+             "SELECT A.X FROM A, B LEFT JOIN C ON C.K = B.K WHERE B.K = A.K AND A.Y = 1",
+             {}},
         // Conditions with the outer item and constants go into ON.
         Case{"SELECT 1 FROM T, U WHERE T.X = U.X(+) AND U.Y(+) = 'A' AND U.Z(+) BETWEEN 1 AND 5",
-             "SELECT 1 FROM T LEFT JOIN U ON T.X = U.X AND U.Y = 'A' AND U.Z BETWEEN 1 AND 5", {}},
+             "SELECT 1 FROM T LEFT JOIN U ON T.X = U.X AND U.Y = 'A' AND U.Z BETWEEN 1 AND 5",
+             {}},
         // Chains: an outer item joined to another outer item.
         Case{"SELECT 1 FROM T, U, V WHERE T.A = U.A(+) AND U.B = V.B(+)",
-             "SELECT 1 FROM T LEFT JOIN U ON T.A = U.A LEFT JOIN V ON U.B = V.B", {}},
+             "SELECT 1 FROM T LEFT JOIN U ON T.A = U.A LEFT JOIN V ON U.B = V.B",
+             {}},
         // Several referenced items: CROSS JOINs with the LEFT JOIN at the end.
         Case{"SELECT 1 FROM T, U, V WHERE U.A(+) = T.A AND U.B(+) = V.B AND V.C = T.C",
-             "SELECT 1 FROM T CROSS JOIN V LEFT JOIN U ON U.A = T.A AND U.B = V.B WHERE V.C = T.C", {}},
+             "SELECT 1 FROM T CROSS JOIN V LEFT JOIN U ON U.A = T.A AND U.B = V.B WHERE V.C = T.C",
+             {}},
         // Derived table, schema-qualified table name without alias.
         Case{"SELECT 1 FROM TELOK_MAT.MATERIAL, (SELECT K FROM X) D WHERE D.K(+) = MATERIAL.K",
-             "SELECT 1 FROM TELOK_MAT.MATERIAL LEFT JOIN (SELECT K FROM X) D ON D.K = MATERIAL.K", {}},
+             "SELECT 1 FROM TELOK_MAT.MATERIAL LEFT JOIN (SELECT K FROM X) D ON D.K = MATERIAL.K",
+             {}},
         // Inside a subquery and in INSERT ... SELECT.
         Case{"SELECT (SELECT MAX(U.V) FROM T, U WHERE T.A = U.A(+)) M FROM DUAL",
-             "SELECT (SELECT MAX(U.V) FROM T LEFT JOIN U ON T.A = U.A) M FROM DUAL", {}},
+             "SELECT (SELECT MAX(U.V) FROM T LEFT JOIN U ON T.A = U.A) M FROM DUAL",
+             {}},
         Case{"INSERT INTO X (A) SELECT T.A FROM T, U WHERE T.A = U.A(+)",
-             "INSERT INTO X (A) SELECT T.A FROM T LEFT JOIN U ON T.A = U.A", {}}));
+             "INSERT INTO X (A) SELECT T.A FROM T LEFT JOIN U ON T.A = U.A",
+             {}}));
 
 // Typical ERP statements that come through unchanged.
 class Corpus : public ::testing::TestWithParam<const char*> {};
@@ -371,12 +444,15 @@ TEST_P(Corpus, Unchanged) {
 INSTANTIATE_TEST_SUITE_P(
     ErpSelects, Corpus,
     ::testing::Values(
-        "SELECT P.CODIGO_PRODUTO, P.DESCRICAO, L.DESCRICAO LINHA FROM TELOK_VEN.PRODUTO P, TELOK_VEN.LINHA L WHERE "
+        "SELECT P.CODIGO_PRODUTO, P.DESCRICAO, L.DESCRICAO LINHA FROM TELOK_VEN.PRODUTO P, TELOK_VEN.LINHA L "
+        "WHERE "
         "L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA AND P.DESCRICAO LIKE 'PAO%' ORDER BY P.CODIGO_PRODUTO",
         "SELECT G.CODIGO_FAMILIA, COUNT(*) QTDE, SUM(E.ESTOQUE_MAXIMO) MAXIMO FROM TELOK_MAT.GRUPO G JOIN "
-        "TELOK_MAT.ESTOQUE E ON E.CODIGO_MATERIAL = G.CODIGO_GRUPO GROUP BY G.CODIGO_FAMILIA HAVING COUNT(*) > 1",
+        "TELOK_MAT.ESTOQUE E ON E.CODIGO_MATERIAL = G.CODIGO_GRUPO GROUP BY G.CODIGO_FAMILIA HAVING COUNT(*) "
+        "> 1",
         "SELECT NOME FROM TELOK_MAT.FAMILIA UNION ALL SELECT NOME FROM TELOK_MAT.GRUPO ORDER BY 1",
-        "SELECT CASE WHEN A.CODIGO_EMPRESA = 1 THEN 'Matriz' ELSE 'Filial' END TIPO FROM TELOK_MAT.ALMOXARIFADO A",
+        "SELECT CASE WHEN A.CODIGO_EMPRESA = 1 THEN 'Matriz' ELSE 'Filial' END TIPO FROM "
+        "TELOK_MAT.ALMOXARIFADO A",
         "SELECT 'Hora: 10:30 :MESES (+) DECODE( USER SYSDATE ROWNUM -- nada' TEXTO FROM DUAL",
         "SELECT /* :NAO_PARAM, USER, (+) e SYSDATE aqui */ 1 UM FROM DUAL",
         "SELECT NVL(M.LEAD_TIME, 0) + 1 PRAZO, TO_CHAR(SC.DATA, 'DD/MM/YYYY HH24:MI') DATA_TEXTO FROM "
@@ -387,22 +463,29 @@ INSTANTIATE_TEST_SUITE_P(
         "E.ESTOQUE_MAXIMO > 0",
         "SELECT MAX(TRUNC(SC.DATA)) ULTIMA FROM TELOK_MAT.SOLICITACAO_COMPRA SC WHERE SC.DATA >= "
         "ADD_MONTHS(TRUNC(SC.DATA), -3)",
-        "SELECT A.NOME FROM TELOK_MAT.ALMOXARIFADO A WHERE NOT EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E WHERE "
+        "SELECT A.NOME FROM TELOK_MAT.ALMOXARIFADO A WHERE NOT EXISTS (SELECT 1 FROM TELOK_MAT.ESTOQUE E "
+        "WHERE "
         "E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO)",
-        "SELECT DISTINCT P.CODIGO_UNIDADE_MEDIDA FROM TELOK_VEN.PRODUTO P ORDER BY P.CODIGO_UNIDADE_MEDIDA DESC",
-        "SELECT ROUND(IC.QUANTIDADE * IC.VALOR_UNITARIO, 2) TOTAL FROM TELOK_MAT.ITEM_COMPRA IC LEFT OUTER JOIN "
+        "SELECT DISTINCT P.CODIGO_UNIDADE_MEDIDA FROM TELOK_VEN.PRODUTO P ORDER BY P.CODIGO_UNIDADE_MEDIDA "
+        "DESC",
+        "SELECT ROUND(IC.QUANTIDADE * IC.VALOR_UNITARIO, 2) TOTAL FROM TELOK_MAT.ITEM_COMPRA IC LEFT OUTER "
+        "JOIN "
         "TELOK_MAT.ORDEM_COMPRA O ON O.ANO_ORDEM_COMPRA = IC.ANO_ORDEM_COMPRA AND O.NUMERO_ORDEM_COMPRA = "
         "IC.NUMERO_ORDEM_COMPRA",
-        "SELECT F.NOME, (SELECT COUNT(1) FROM TELOK_MAT.GRUPO G WHERE G.CODIGO_FAMILIA = F.CODIGO_FAMILIA) GRUPOS "
+        "SELECT F.NOME, (SELECT COUNT(1) FROM TELOK_MAT.GRUPO G WHERE G.CODIGO_FAMILIA = F.CODIGO_FAMILIA) "
+        "GRUPOS "
         "FROM TELOK_MAT.FAMILIA F",
-        "SELECT T.CODIGO_EMPRESA, T.TOTAL FROM (SELECT O.CODIGO_EMPRESA, COUNT(*) TOTAL FROM TELOK_MAT.ORDEM_COMPRA "
+        "SELECT T.CODIGO_EMPRESA, T.TOTAL FROM (SELECT O.CODIGO_EMPRESA, COUNT(*) TOTAL FROM "
+        "TELOK_MAT.ORDEM_COMPRA "
         "O GROUP BY O.CODIGO_EMPRESA) T WHERE T.TOTAL > 5",
         "SELECT E.RAZAO_SOCIAL FROM TELOK_FIS.EMPRESA E WHERE UPPER(E.RAZAO_SOCIAL) LIKE '%ALIMENTOS%' AND "
         "E.CODIGO_EMPRESA <> 0",
-        "SELECT IC.CODIGO_MATERIAL, NVL(IC.FRETE, 0) + NVL(IC.VALOR_IPI, 0) ENCARGOS FROM TELOK_MAT.ITEM_COMPRA IC "
+        "SELECT IC.CODIGO_MATERIAL, NVL(IC.FRETE, 0) + NVL(IC.VALOR_IPI, 0) ENCARGOS FROM "
+        "TELOK_MAT.ITEM_COMPRA IC "
         "WHERE IC.TIPO_ACRESCIMO_DESCONTO IN ('P', 'V') OR IC.VALOR_TOTAL IS NULL",
         "SELECT L.DESCRICAO FROM TELOK_VEN.LINHA L WHERE L.DESCRICAO = 'D''AGUA' ORDER BY L.DESCRICAO",
-        "SELECT O.NUMERO_ORDEM_COMPRA FROM TELOK_MAT.ORDEM_COMPRA O WHERE O.DATA_EMISSAO > TO_DATE('01/01/2024', "
+        "SELECT O.NUMERO_ORDEM_COMPRA FROM TELOK_MAT.ORDEM_COMPRA O WHERE O.DATA_EMISSAO > "
+        "TO_DATE('01/01/2024', "
         "'DD/MM/YYYY') INTERSECT SELECT IC.NUMERO_ORDEM_COMPRA FROM TELOK_MAT.ITEM_COMPRA IC"));
 
 TEST(RequisitionInsert, RepeatedParameterBoundOnce) {
@@ -453,7 +536,8 @@ TEST(Blocks, OneStatementPerInnerStatement) {
         std::vector<PgStatement> expected;
     };
     const std::vector<BlockCase> cases = {
-        {"BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:empresa); END;", {{"CALL telok__pkg_telok.set_empresa($1)", {"empresa"}}}},
+        {"BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:empresa); END;",
+         {{"CALL telok__pkg_telok.set_empresa($1)", {"empresa"}}}},
         {"BEGIN TELOK.SET_NLS_PARAMETERS; END;", {{"CALL telok.set_nls_parameters()", {}}}},
         {"BEGIN  TELOK_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;",
          {{"CALL telok_fis__pkg_inconsistencia_contabil.grava_inconsistencia()", {}}}},
@@ -461,7 +545,8 @@ TEST(Blocks, OneStatementPerInnerStatement) {
          "TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO;END;",
          {{"CALL telok_fis__pkg_inconsistencia_contabil.zera_inconsistencia()", {}},
           {"DELETE FROM TELOK_FIS.INCONSISTENCIA_CONTABILIZACAO", {}}}},
-        {"begin\n  TELOK.PKG_TELOK.SET_EMPRESA(:A);\n  UPDATE T SET X = :b, D = SYSDATE WHERE Y = :a;\n  P;\nend;",
+        {"begin\n  TELOK.PKG_TELOK.SET_EMPRESA(:A);\n  UPDATE T SET X = :b, D = SYSDATE WHERE Y = :a;\n  "
+         "P;\nend;",
          {{"CALL telok__pkg_telok.set_empresa($1)", {"A"}},
           {"UPDATE T SET X = $1, D = oracle.sysdate() WHERE Y = $2", {"b", "a"}},
           {"CALL p()", {}}}},
@@ -539,9 +624,11 @@ TEST(Unsupported, ErrorNamesTheConstruct) {
         {"SELECT A FROM T WHERE A = 1 OR A = 2 AND ROWNUM <= 2", "ROWNUM fora de uma condição"},
         {"SELECT A FROM T WHERE (ROWNUM <= 2 OR A = 1) AND B = 2", "ROWNUM fora de uma condição"},
         {"SELECT A FROM T WHERE NOT ROWNUM > 2", "ROWNUM fora de uma condição"},
-        {"SELECT A, ROW_NUMBER() OVER (ORDER BY A) N FROM T WHERE ROWNUM <= 2", "ROWNUM com função analítica"},
+        {"SELECT A, ROW_NUMBER() OVER (ORDER BY A) N FROM T WHERE ROWNUM <= 2",
+         "ROWNUM com função analítica"},
         {"SELECT A FROM T WHERE ROWNUM <= 1e30", "ROWNUM comparado com número fora do intervalo"},
-        {"SELECT A FROM T WHERE ROWNUM <= 99999999999999999999", "ROWNUM comparado com número fora do intervalo"},
+        {"SELECT A FROM T WHERE ROWNUM <= 99999999999999999999",
+         "ROWNUM comparado com número fora do intervalo"},
         {"SELECT A FROM T WHERE ROWNUM = 2", "ROWNUM fora de uma condição"},
         // (+) beside an OR of the WHERE: the OR binds the whole condition.
         {"SELECT A FROM T, U WHERE T.X = U.X(+) AND T.Y = 1 OR T.Z = 2", "(+) dentro de OR"},
@@ -556,7 +643,8 @@ TEST(Unsupported, ErrorNamesTheConstruct) {
     for (const auto& [sql, construct] : cases) {
         try {
             const Translation t = translateOracle(sql, catalog());
-            ADD_FAILURE() << sql << " translated to " << (t.statements.empty() ? "" : t.statements.front().sql);
+            ADD_FAILURE() << sql << " translated to "
+                          << (t.statements.empty() ? "" : t.statements.front().sql);
         } catch (const TranslationError& e) {
             EXPECT_NE(std::string(e.what()).find(construct), std::string::npos) << sql << ": " << e.what();
         }
@@ -564,13 +652,16 @@ TEST(Unsupported, ErrorNamesTheConstruct) {
 }
 
 TEST(Unsupported, MalformedText) {
-    for (const char* sql : {"SELECT 'abc FROM DUAL", "SELECT (1 FROM DUAL", "SELECT 1) FROM DUAL", "   ",
-                            "SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", "SELECT 1 /* FROM DUAL", "SELECT :\"X FROM DUAL"})
+    for (const char* sql :
+         {"SELECT 'abc FROM DUAL", "SELECT (1 FROM DUAL", "SELECT 1) FROM DUAL", "   ",
+          "SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", "SELECT 1 /* FROM DUAL", "SELECT :\"X FROM DUAL"})
         EXPECT_THROW(translateOracle(sql, catalog()), TranslationError) << sql;
 }
 
 // The whole literal, NULs inside included.
-template <std::size_t N> std::string withNul(const char (&text)[N]) { return std::string(text, N - 1); }
+template <std::size_t N> std::string withNul(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
 
 // Refusals whose message must say what was wrong.
 TEST(Unsupported, TextThatIsNotOneStatementNamesWhy) {

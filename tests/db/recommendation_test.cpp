@@ -25,8 +25,10 @@ std::string sourceFile(const std::string& path) {
 }
 
 class RecommendationTest : public ::testing::Test {
-protected:
-    void SetUp() override { db.execFile(std::string(TELOK_SOURCE_DIR) + "/tests/db/fixtures/recommendation.sql"); }
+  protected:
+    void SetUp() override {
+        db.execFile(std::string(TELOK_SOURCE_DIR) + "/tests/db/fixtures/recommendation.sql");
+    }
 
     // Runs the console's statement as the given buyer; rows by product code.
     std::unique_ptr<Query> recommend(const std::string& user, double meses, double estoqueMinimo) {
@@ -59,12 +61,19 @@ TEST_F(RecommendationTest, EveryRuleGivesItsNumbers) {
         int coverageDays;
     };
     const std::map<std::string, Expect> expected = {
-        {"P01", {5, 25, 0, 5}},      {"P02", {10, 30, 0, 10}},     {"P03", {12, 0, 1, 12}},
-        {"P04", {12, 0, 2, 12}},     {"P05", {12, 0, std::nullopt, 12}}, {"P06", {100, 0, std::nullopt, 100}},
-        {"P07", {100, 0, 1, 50}},    {"P08", {3, 0, 1, 3}},        {"P09", {5, 25, 0, 5}},
+        {"P01", {5, 25, 0, 5}},
+        {"P02", {10, 30, 0, 10}},
+        {"P03", {12, 0, 1, 12}},
+        {"P04", {12, 0, 2, 12}},
+        {"P05", {12, 0, std::nullopt, 12}},
+        {"P06", {100, 0, std::nullopt, 100}},
+        {"P07", {100, 0, 1, 50}},
+        {"P08", {3, 0, 1, 3}},
+        {"P09", {5, 25, 0, 5}},
         {"P10", {5, 25, 0, 5}},
     };
-    EXPECT_EQ(codes(*q), (std::vector<std::string>{"P01", "P02", "P03", "P04", "P05", "P06", "P07", "P08", "P09", "P10"}))
+    EXPECT_EQ(codes(*q), (std::vector<std::string>{"P01", "P02", "P03", "P04", "P05", "P06", "P07", "P08",
+                                                   "P09", "P10"}))
         << "ordered by product code; no rights for P11's group, P12's material is inactive";
     Query today;
     today.setSqlText("select trunc(sysdate) HOJE from dual");
@@ -111,9 +120,12 @@ TEST_F(RecommendationTest, MinimumFilterAndRights) {
 
 // The company's stock form: balances ('S'), live entry lots ('F', 'C'), nothing otherwise.
 TEST_F(RecommendationTest, StockByLotOrNothingByTheCompanysStockForm) {
-    db.exec("INSERT INTO telok_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, nome) VALUES (2, 1, 'Outro');"
-            "INSERT INTO telok_pcp.lote_entrada (sequencial_produto, codigo_almoxarifado, data, peso, cancelado, expedido)"
-            " VALUES (1, 1, current_date, 2.5, 0, 0), (1, 1, current_date, 4, 0, 0), (1, 1, current_date, 10, 1, 0),"
+    db.exec("INSERT INTO telok_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, nome) VALUES (2, 1, "
+            "'Outro');"
+            "INSERT INTO telok_pcp.lote_entrada (sequencial_produto, codigo_almoxarifado, data, peso, "
+            "cancelado, expedido)"
+            " VALUES (1, 1, current_date, 2.5, 0, 0), (1, 1, current_date, 4, 0, 0), (1, 1, current_date, "
+            "10, 1, 0),"
             "        (1, 1, current_date, 7, 0, 1), (1, 2, current_date, 30, 0, 0)");
     struct Case {
         const char* forma;
@@ -184,8 +196,8 @@ GRANT EXECUTE ON FUNCTION referencia.ppl_ultimas_vendas(numeric) TO telok_user;
         SCOPED_TRACE(meses);
         const std::string a = "SELECT * FROM " + atual + "(" + meses + ")";
         const std::string b = std::string("SELECT * FROM referencia.ppl_ultimas_vendas(") + meses + ")";
-        EXPECT_EQ(db.scalar("SELECT count(*) FROM ((" + a + " EXCEPT ALL " + b + ") UNION ALL (" + b + " EXCEPT ALL " +
-                            a + ")) x"),
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM ((" + a + " EXCEPT ALL " + b + ") UNION ALL (" + b +
+                            " EXCEPT ALL " + a + ")) x"),
                   "0");
     }
     EXPECT_NE(db.scalar("SELECT count(*) FROM " + atual + "(3)"), "0") << "the demo company has recent sales";
@@ -206,8 +218,8 @@ GRANT EXECUTE ON FUNCTION referencia.ppl_ultimas_vendas(numeric) TO telok_user;
                         q.paramByName("ESTOQUE_MINIMO").setAsFloat(minimo);
                         q.open();
                         for (q.first(); !q.eof(); q.next()) {
-                            std::string row = std::to_string(almoxarifado) + "/" + std::to_string(meses) + "/" +
-                                              std::to_string(minimo);
+                            std::string row = std::to_string(almoxarifado) + "/" + std::to_string(meses) +
+                                              "/" + std::to_string(minimo);
                             for (int f = 0; f < q.fieldCount(); ++f) row += "|" + q.field(f).asString();
                             rows.push_back(row);
                         }
@@ -217,8 +229,10 @@ GRANT EXECUTE ON FUNCTION referencia.ppl_ultimas_vendas(numeric) TO telok_user;
         return rows;
     };
     const std::vector<std::string> now = recommendations();
-    db.exec("ALTER FUNCTION " + atual + "(numeric) RENAME TO ppl_ultimas_vendas_sql;"
-            "ALTER FUNCTION referencia.ppl_ultimas_vendas(numeric) SET SCHEMA telok_mat__pkg_solicitacao_compra");
+    db.exec(
+        "ALTER FUNCTION " + atual +
+        "(numeric) RENAME TO ppl_ultimas_vendas_sql;"
+        "ALTER FUNCTION referencia.ppl_ultimas_vendas(numeric) SET SCHEMA telok_mat__pkg_solicitacao_compra");
     const std::vector<std::string> before = recommendations();
     EXPECT_GT(now.size(), 100u);
     EXPECT_TRUE(now == before) << now.size() << " rows now, " << before.size() << " before";

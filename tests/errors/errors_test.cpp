@@ -1,24 +1,24 @@
 // The error form against the real server: the database's translation of an error, the copy of the
 // technical text, the accounting path with its report, and the printed report read back from PDF.
 
-#include <optional>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "dataaccess/query.h"
+#include "dbhelpers/db_helpers.h"
 #include "errors/U_Erro.h"
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "grid/grid_view.h"
-#include "dbhelpers/db_helpers.h"
 #include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
@@ -31,7 +31,7 @@ using Kind = testsupport::ScriptedDialogs::Kind;
 namespace {
 
 class ErrorFormTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db.exec("CREATE FUNCTION telok.falha(msg text) RETURNS numeric LANGUAGE plpgsql AS "
                 "$$ BEGIN RAISE EXCEPTION '%', msg; END $$;"
@@ -85,12 +85,14 @@ TEST_F(ErrorFormTest, TheDatabaseWritesTheMessageAndTheRawTextIsKept) {
     EXPECT_EQ(translate(first), QString::fromUtf8("Divisão por zero."));
     EXPECT_EQ(form->sMensagemTecnica, QString::fromUtf8(first.what()));
     const QString crlf = "\r\n";
-    EXPECT_EQ(copied(), QString::fromUtf8("****** Mensagem Exibida ******") + crlf + QString::fromUtf8("Divisão por zero.") +
-                            crlf + crlf + QString::fromUtf8("****** Mensagem Técnica ******") + crlf +
+    EXPECT_EQ(copied(), QString::fromUtf8("****** Mensagem Exibida ******") + crlf +
+                            QString::fromUtf8("Divisão por zero.") + crlf + crlf +
+                            QString::fromUtf8("****** Mensagem Técnica ******") + crlf +
                             QString::fromUtf8(first.what()) + crlf);
 
     // A second error replaces both texts; "ctb_online" in lower case is an ordinary error.
-    const DatabaseError second = serverError("select telok.falha('TELOK-20001: Pedido ctb_online bloqueado') x from dual");
+    const DatabaseError second =
+        serverError("select telok.falha('TELOK-20001: Pedido ctb_online bloqueado') x from dual");
     EXPECT_EQ(translate(second), "Pedido ctb_online bloqueado");
     EXPECT_EQ(form->sMensagemTecnica, QString::fromUtf8(second.what()));
     EXPECT_TRUE(copied().contains("ctb_online"));
@@ -120,14 +122,17 @@ TEST_F(ErrorFormTest, AnErrorWhileTheWindowIsOpenIsShownAfterIt) {
     };
     QTimer::singleShot(0, poll);
     form->Translate(nullptr, first);
-    EXPECT_EQ(shown, (QStringList{QString::fromUtf8("Divisão por zero."), QString::fromUtf8("Extensão de arquivo não suportada!")}));
-    EXPECT_EQ(technical, (QStringList{QString::fromUtf8(first.what()), QString::fromUtf8("Extensão de arquivo não suportada!")}));
+    EXPECT_EQ(shown, (QStringList{QString::fromUtf8("Divisão por zero."),
+                                  QString::fromUtf8("Extensão de arquivo não suportada!")}));
+    EXPECT_EQ(technical, (QStringList{QString::fromUtf8(first.what()),
+                                      QString::fromUtf8("Extensão de arquivo não suportada!")}));
     EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(ErrorFormTest, WithoutTheDatabasesTextTheWindowStillServes) {
     // A null translation: an empty window, the copy still carries the raw text.
-    db.exec("CREATE OR REPLACE FUNCTION telok__pkg_erro.mensagem_erro(erro text) RETURNS text LANGUAGE sql AS 'SELECT NULL::text'");
+    db.exec("CREATE OR REPLACE FUNCTION telok__pkg_erro.mensagem_erro(erro text) RETURNS text LANGUAGE sql "
+            "AS 'SELECT NULL::text'");
     const DatabaseError e = serverError("select 1 / 0 x from dual");
     EXPECT_EQ(translate(e), "");
     EXPECT_TRUE(copied().endsWith(QString::fromUtf8(e.what()) + "\r\n"));
@@ -140,10 +145,11 @@ TEST_F(ErrorFormTest, WithoutTheDatabasesTextTheWindowStillServes) {
 
 TEST_F(ErrorFormTest, AccountingErrorsListTheirInconsistenciesAndClearThem) {
     db.exec("DELETE FROM telok_fis.lancamento_contabil_pendente");
-    db.exec("INSERT INTO telok_fis.lancamento_contabil_pendente (codigo_empresa, data, chave, especie, documento,"
-            " conta_debito, conta_credito, valor, problema) VALUES"
-            " (1, DATE '2026-12-14', 10, 'NF Entrada', '1234', '1.1', NULL, 50, NULL),"
-            " (1, DATE '2026-12-15', 11, 'NF Saída', '99', '1.1', '1.1', 0, 'Histórico ausente.')");
+    db.exec(
+        "INSERT INTO telok_fis.lancamento_contabil_pendente (codigo_empresa, data, chave, especie, documento,"
+        " conta_debito, conta_credito, valor, problema) VALUES"
+        " (1, DATE '2026-12-14', 10, 'NF Entrada', '1234', '1.1', NULL, 50, NULL),"
+        " (1, DATE '2026-12-15', 11, 'NF Saída', '99', '1.1', '1.1', 0, 'Histórico ausente.')");
     Query empresa;
     empresa.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:e); END;");
     empresa.paramByName("e").setAsFloat(1);
@@ -206,7 +212,8 @@ TEST_F(ErrorFormTest, TheReportPrintsEveryRowAndTheWholeDescription) {
     const QString hoje = QString::fromStdString(telok::DataServidor().formatShort());
     EXPECT_EQ(report->sPeriodoContabil, hoje + " a " + hoje);
     ASSERT_TRUE(report->Q_Inconsistencia->locate("CHAVE", 41.0));
-    EXPECT_EQ(report->Q_Inconsistencia->fieldByName("DESCRICAO").asString().size(), 250u) << "cut on the screen";
+    EXPECT_EQ(report->Q_Inconsistencia->fieldByName("DESCRICAO").asString().size(), 250u)
+        << "cut on the screen";
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath("relatorio.pdf");
@@ -219,7 +226,8 @@ TEST_F(ErrorFormTest, TheReportPrintsEveryRowAndTheWholeDescription) {
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(out.contains(QString::fromUtf8("Relação Inconsistências Contabilização")));
     EXPECT_TRUE(out.contains(QRegularExpression("Empresa:\\s+<Todas>")));
-    EXPECT_TRUE(out.contains(QRegularExpression(QString::fromUtf8("Período:\\s+") + QRegularExpression::escape(hoje + " a " + hoje))));
+    EXPECT_TRUE(out.contains(QRegularExpression(QString::fromUtf8("Período:\\s+") +
+                                                QRegularExpression::escape(hoje + " a " + hoje))));
     for (int i = 1; i <= 70; ++i) EXPECT_TRUE(out.contains(QString("DOC%1 ").arg(i))) << i;
     QString flat = out;
     flat.remove(QRegularExpression("\\s+"));

@@ -1,33 +1,33 @@
 // The base form's keyboard habits on real widgets: Enter moves on (but not in memos and the
 // framework's data grid), Esc and the context menu run the "Sair" button's handler.
 
-#include <optional>
 #include <QLineEdit>
-#include <QPointer>
-#include <functional>
-#include <typeinfo>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <typeinfo>
 
 #include "forms/C_Form5.h"
 #include "forms/NumEdit.h"
 #include "grid/grid_view.h"
-#include "ui/abort.h"
-#include "ui/application.h"
 #include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
+#include "ui/abort.h"
+#include "ui/application.h"
 #include "ui/data_grid.h"
 
 namespace {
 
 // A screen with one control of each kind.
 class TF_Teste : public TF_Single_Form5 {
-public:
+  public:
     explicit TF_Teste(QWidget* owner = nullptr) : TF_Single_Form5(owner) {
         auto* layout = new QVBoxLayout(Panel_Body);
         edit1 = new QLineEdit(Panel_Body);
@@ -35,7 +35,8 @@ public:
         memo = new QPlainTextEdit(Panel_Body);
         grid = new ui::DataGrid(Panel_Body);
         edit2 = new QLineEdit(Panel_Body);
-        for (QWidget* w : std::initializer_list<QWidget*>{edit1, num, memo, grid, edit2}) layout->addWidget(w);
+        for (QWidget* w : std::initializer_list<QWidget*>{edit1, num, memo, grid, edit2})
+            layout->addWidget(w);
     }
     void B_SairClick(QObject* sender) override {
         ++sairCalls;
@@ -55,7 +56,7 @@ public:
 };
 
 class BaseFormTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         form = forms::create<TF_Teste>(nullptr);
         form->show();
@@ -111,7 +112,7 @@ TEST_F(BaseFormTest, EscAndTheMenuRunTheDescendantsSair) {
 }
 
 class DataGridEnterTest : public BaseFormTest {
-protected:
+  protected:
     void SetUp() override {
         BaseFormTest::SetUp();
         adopted.emplace(db.connInfo());
@@ -152,7 +153,7 @@ struct TF_Fim : TF_Single_Form5 {
 };
 
 TEST(BaseFormLifecycle, TheDescendantsDestructionHandlerRunsHoweverTheFormGoes) {
-    const std::function<void(QWidget* owner, TF_Fim* form)> ways[] = {
+    const std::function<void(QWidget * owner, TF_Fim * form)> ways[] = {
         [](QWidget*, TF_Fim* form) { delete form; },
         [](QWidget*, TF_Fim* form) {
             ui::Application::instance().release(form);
@@ -173,7 +174,7 @@ TEST(BaseFormLifecycle, TheDescendantsDestructionHandlerRunsHoweverTheFormGoes) 
 
 // Errors of a grid view's own events reach the application object as they were thrown.
 class GridErrorTest : public ::testing::Test {
-protected:
+  protected:
     struct TF_Grade : TF_Single_Form5 {
         TF_Grade(QWidget* owner, dataaccess::Query* q) : TF_Single_Form5(owner) {
             auto* control = new grid::GridControl(Panel_Body);

@@ -63,9 +63,10 @@ class NumEditScreen : public ::testing::Test {
                     QTest::keyClick(num, Qt::Key_End);
                 else if (k.contains('+')) { // {ALT+a}, {META+a}, {ALTGR+a}: a character typed with modifiers
                     const QString mod = k.section('+', 0, 0);
-                    const Qt::KeyboardModifiers mods = mod == "ALT"    ? Qt::AltModifier
-                                                       : mod == "META" ? Qt::MetaModifier
-                                                                       : Qt::ControlModifier | Qt::AltModifier;
+                    const Qt::KeyboardModifiers mods = mod == "ALT" ? Qt::AltModifier
+                                                       : mod == "META"
+                                                           ? Qt::MetaModifier
+                                                           : Qt::ControlModifier | Qt::AltModifier;
                     QTest::keyClick(num, k.section('+', 1).at(0).toLatin1(), mods);
                 } else if (k.startsWith('^'))
                     QTest::keyClick(num, Qt::Key(Qt::Key_A + (k[1].unicode() - 'A')), Qt::ControlModifier);
@@ -118,32 +119,31 @@ TEST_P(NumEditKeys, TypesTextCaretAndBeeps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumEditKeys,
-    ::testing::Values(KeyCase{"TypedFromEmpty", 2, "", 0, 0, "123.45", "123,45", 6, 0},
-                      KeyCase{"ThirdDecimalAtEndRefused", 2, "", 0, 0, "123.456", "123,45", 6, 1},
-                      KeyCase{"FullStopBecomesComma", 2, "12", 2, 0, ".", "12,", 3, 0},
-                      KeyCase{"SecondSeparatorJumpsBehindFirst", 2, "12,5", 1, 0, ".", "12,5", 3, 0},
-                      KeyCase{"SecondCommaJumpsBehindFirst", 2, "12,5", 0, 0, ",", "12,5", 3, 0},
-                      KeyCase{"SeparatorCutsDigitsBeyondDecimals", 2, "12345", 1, 0, ",", "1,23", 2, 0},
-                      KeyCase{"MinusInMiddleMakesNegative", 2, "12,50", 2, 0, "-", "-12,50", 3, 0},
-                      KeyCase{"MinusTwiceRestores", 2, "12,50", 2, 0, "--", "12,50", 2, 0},
-                      KeyCase{"MinusOnNegativeDropsSign", 2, "-12,5", 3, 0, "-", "12,5", 2, 0},
-                      KeyCase{"MinusOnZeroDoesNothing", 2, "0,00", 2, 0, "-", "0,00", 2, 0},
-                      KeyCase{"MinusOverWholeSelectionStartsNewNumber", 2, "12,50", 0, 5, "-5", "-5", 2, 0},
-                      KeyCase{"DigitOverWholeSelectionReplaces", 2, "12,50", 0, 5, "7", "7", 1, 0},
-                      KeyCase{"DigitInFrontOfMinusRefused", 2, "-5", 0, 0, "7", "-5", 0, 1},
-                      KeyCase{"MinusInFrontOfMinusToggles", 2, "-5", 0, 0, "-", "5", 0, 0},
-                      KeyCase{"FullDecimalsShiftRight", 2, "1,23", 3, 0, "9", "1,29", 4, 0},
-                      KeyCase{"FullDecimalsAfterComma", 2, "1,23", 2, 0, "9", "1,92", 3, 0},
-                      KeyCase{"FullDecimalsAtEndRefused", 2, "1,23", 4, 0, "9", "1,23", 4, 1},
-                      KeyCase{"BackspaceAtEndOfFullDecimals", 2, "1,23", 4, 0, "{BS}", "1,2", 3, 0},
-                      KeyCase{"IntegerPartStillGrows", 2, "1,23", 0, 0, "{HOME}45", "451,23", 2, 0},
-                      KeyCase{"NoDecimalsRefusesSeparators", 0, "12", 2, 0, ".,", "12", 2, 2},
-                      KeyCase{"LettersBlanksPunctuationControlKeysRefused", 2, "12", 2, 0, "a +x/{^A}{^Z}",
-                              "12", 2, 7},
-                      KeyCase{"ArrowsMoveFreely", 2, "12,5", 4, 0, "{LEFT}{LEFT}3", "123,5", 3, 0},
-                      KeyCase{"LettersWithAltMetaOrAltGrRefused", 2, "12", 2, 0, "{ALT+a}{META+a}{ALTGR+a}", "12",
-                              2, 3},
-                      KeyCase{"DigitWithAltGrFiltered", 2, "12", 2, 0, "{ALTGR+5}{ALT+.}", "125,", 4, 0}));
+    ::testing::Values(
+        KeyCase{"TypedFromEmpty", 2, "", 0, 0, "123.45", "123,45", 6, 0},
+        KeyCase{"ThirdDecimalAtEndRefused", 2, "", 0, 0, "123.456", "123,45", 6, 1},
+        KeyCase{"FullStopBecomesComma", 2, "12", 2, 0, ".", "12,", 3, 0},
+        KeyCase{"SecondSeparatorJumpsBehindFirst", 2, "12,5", 1, 0, ".", "12,5", 3, 0},
+        KeyCase{"SecondCommaJumpsBehindFirst", 2, "12,5", 0, 0, ",", "12,5", 3, 0},
+        KeyCase{"SeparatorCutsDigitsBeyondDecimals", 2, "12345", 1, 0, ",", "1,23", 2, 0},
+        KeyCase{"MinusInMiddleMakesNegative", 2, "12,50", 2, 0, "-", "-12,50", 3, 0},
+        KeyCase{"MinusTwiceRestores", 2, "12,50", 2, 0, "--", "12,50", 2, 0},
+        KeyCase{"MinusOnNegativeDropsSign", 2, "-12,5", 3, 0, "-", "12,5", 2, 0},
+        KeyCase{"MinusOnZeroDoesNothing", 2, "0,00", 2, 0, "-", "0,00", 2, 0},
+        KeyCase{"MinusOverWholeSelectionStartsNewNumber", 2, "12,50", 0, 5, "-5", "-5", 2, 0},
+        KeyCase{"DigitOverWholeSelectionReplaces", 2, "12,50", 0, 5, "7", "7", 1, 0},
+        KeyCase{"DigitInFrontOfMinusRefused", 2, "-5", 0, 0, "7", "-5", 0, 1},
+        KeyCase{"MinusInFrontOfMinusToggles", 2, "-5", 0, 0, "-", "5", 0, 0},
+        KeyCase{"FullDecimalsShiftRight", 2, "1,23", 3, 0, "9", "1,29", 4, 0},
+        KeyCase{"FullDecimalsAfterComma", 2, "1,23", 2, 0, "9", "1,92", 3, 0},
+        KeyCase{"FullDecimalsAtEndRefused", 2, "1,23", 4, 0, "9", "1,23", 4, 1},
+        KeyCase{"BackspaceAtEndOfFullDecimals", 2, "1,23", 4, 0, "{BS}", "1,2", 3, 0},
+        KeyCase{"IntegerPartStillGrows", 2, "1,23", 0, 0, "{HOME}45", "451,23", 2, 0},
+        KeyCase{"NoDecimalsRefusesSeparators", 0, "12", 2, 0, ".,", "12", 2, 2},
+        KeyCase{"LettersBlanksPunctuationControlKeysRefused", 2, "12", 2, 0, "a +x/{^A}{^Z}", "12", 2, 7},
+        KeyCase{"ArrowsMoveFreely", 2, "12,5", 4, 0, "{LEFT}{LEFT}3", "123,5", 3, 0},
+        KeyCase{"LettersWithAltMetaOrAltGrRefused", 2, "12", 2, 0, "{ALT+a}{META+a}{ALTGR+a}", "12", 2, 3},
+        KeyCase{"DigitWithAltGrFiltered", 2, "12", 2, 0, "{ALTGR+5}{ALT+.}", "125,", 4, 0}));
 
 // ---------------------------------------------------------------------------------------------
 

@@ -84,8 +84,10 @@ std::vector<std::string> withoutFormats(std::vector<std::string> lines) {
         std::string out;
         bool skip = false;
         for (char c : l) {
-            if (c == '@') skip = true;
-            else if (c == '|') skip = false;
+            if (c == '@')
+                skip = true;
+            else if (c == '|')
+                skip = false;
             if (!skip) out += c;
         }
         l = out;

@@ -2,12 +2,12 @@
 // A small product table on a fresh database, a query over it with cached updates, and a grid
 // control showing it.
 
-#include <optional>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 #include "dataaccess/query.h"
 #include "grid/grid_view.h"
@@ -17,7 +17,7 @@
 namespace gridtest {
 
 class GridFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db.exec(R"(
 CREATE TABLE telok.t_prod(codigo numeric PRIMARY KEY, descricao varchar(40), familia varchar(30),
@@ -31,8 +31,9 @@ INSERT INTO telok.t_prod VALUES
  (5, 'Salame Italiano', 'Embutidos', 'Curados', 'Carnes', 3, 99.99, '2024-02-29', NULL, NULL, 0, 0))");
         adopted.emplace(db.connInfo());
         query = std::make_unique<dataaccess::Query>();
-        query->setSqlText("SELECT CODIGO, DESCRICAO, FAMILIA, GRUPO, LINHA, QTD, VALOR, DATA, PREVISAO, OBS, SEL, STATUS "
-                          "FROM TELOK.T_PROD ORDER BY CODIGO");
+        query->setSqlText(
+            "SELECT CODIGO, DESCRICAO, FAMILIA, GRUPO, LINHA, QTD, VALOR, DATA, PREVISAO, OBS, SEL, STATUS "
+            "FROM TELOK.T_PROD ORDER BY CODIGO");
         query->cachedUpdates = true;
         query->open();
 
@@ -42,7 +43,8 @@ INSERT INTO telok.t_prod VALUES
         view = control->createView<grid::TableView>("grdProdutos");
         view->setQuery(query.get());
         // Every change the tests make to the grid passes Qt's checks of a model's contract.
-        new QAbstractItemModelTester(view->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal, view);
+        new QAbstractItemModelTester(view->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                     view);
         sel = view->createColumn("grdProdutosSEL", "SEL", "...");
         sel->editor = grid::EditorKind::CheckBox;
         codigo = view->createColumn("grdProdutosCODIGO", "CODIGO", "Código");

@@ -20,7 +20,9 @@ using gridtest::GridFixture;
 
 namespace {
 
-QString shown(const QModelIndex& index) { return index.data(Qt::DisplayRole).toString(); }
+QString shown(const QModelIndex& index) {
+    return index.data(Qt::DisplayRole).toString();
+}
 
 } // namespace
 
@@ -57,14 +59,17 @@ TEST_F(GridFixture, ShowsTheRowsInTheirFormats) {
     EXPECT_EQ(shown(indexOf(4, data)), "29/02/2024");
     EXPECT_EQ(shown(indexOf(1, descricao)), "Requeijão Cremoso");
     EXPECT_EQ(shown(indexOf(2, data)), "");
-    EXPECT_EQ(indexOf(0, valor).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(indexOf(0, valor).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+              Qt::AlignRight);
 
     // Hidden columns are left out of the shown ones; order is the creation order.
     std::vector<std::string> captions;
     for (GridColumn* c : view->visibleColumns()) captions.push_back(c->caption.toStdString());
-    EXPECT_EQ(captions, (std::vector<std::string>{"...", "Código", "Descrição", "Qtd", "Valor", "Data", "Previsão", "Obs", "ST"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"...", "Código", "Descrição", "Qtd", "Valor", "Data",
+                                                  "Previsão", "Obs", "ST"}));
     EXPECT_TRUE(view->isColumnHidden(m->columnOf(familia)));
-    EXPECT_EQ(view->findChild<TableView*>("grdProdutos"), nullptr); // the view is the control's child, found from it
+    EXPECT_EQ(view->findChild<TableView*>("grdProdutos"),
+              nullptr); // the view is the control's child, found from it
     EXPECT_EQ(control->findChild<TableView*>("grdProdutos"), view);
     EXPECT_EQ(view->findChild<GridColumn*>("grdProdutosVALOR"), valor);
 
@@ -183,8 +188,8 @@ TEST_F(GridFixture, GroupsByOneAndTwoColumnsWithFootersUnderTheirColumns) {
     const std::vector<Case> cases = {
         {{familia}, {"Família : Embutidos", "Família : Laticínios"}},
         {{familia, grupo},
-         {"Família : Embutidos", "Grupo : Curados", "Grupo : Frescais", "Família : Laticínios", "Grupo : Cremes",
-          "Grupo : Queijos"}},
+         {"Família : Embutidos", "Grupo : Curados", "Grupo : Frescais", "Família : Laticínios",
+          "Grupo : Cremes", "Grupo : Queijos"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.groups.size());
@@ -222,7 +227,10 @@ TEST_F(GridFixture, GroupsByOneAndTwoColumnsWithFootersUnderTheirColumns) {
     query->edit();
     query->fieldByName("QTD").setAsFloat(4);
     query->post();
-    EXPECT_EQ(view->gridModel()->indexOf(view->gridModel()->root().children.at(1), view->gridModel()->columnOf(qtd)).data().toString(),
+    EXPECT_EQ(view->gridModel()
+                  ->indexOf(view->gridModel()->root().children.at(1), view->gridModel()->columnOf(qtd))
+                  .data()
+                  .toString(),
               "16,00");
 
     // Footers only while expanded: the footer is the last row of the group.
@@ -239,7 +247,8 @@ TEST_F(GridFixture, ExpandsAndCollapsesEveryLevel) {
     view->fullExpand();
     for (const QModelIndex& g : view->groupRows()) EXPECT_TRUE(view->isExpanded(g)) << shown(g).toStdString();
     view->fullCollapse();
-    for (const QModelIndex& g : view->groupRows()) EXPECT_FALSE(view->isExpanded(g)) << shown(g).toStdString();
+    for (const QModelIndex& g : view->groupRows())
+        EXPECT_FALSE(view->isExpanded(g)) << shown(g).toStdString();
 
     // A reload restores the open groups when asked to, and starts collapsed otherwise.
     view->expand(view->groupRows().at(3)); // Laticínios
@@ -277,16 +286,19 @@ TEST_F(GridFixture, CallbacksReachCustomDrawHintsDisplayTextAndButtons) {
     linha->editor = EditorKind::ButtonEdit;
     linha->buttonEdit.readOnlyText = true;
     linha->buttonEdit.buttons.at(0).hint = "Visualizar";
-    linha->onButtonClick = [&](GridColumn&, int record, int button) { clicks.push_back(record * 10 + button); };
+    linha->onButtonClick = [&](GridColumn&, int record, int button) {
+        clicks.push_back(record * 10 + button);
+    };
 
     QImage shot = view->viewport()->grab().toImage();
     EXPECT_EQ(drawnRecords, (std::set<int>{0, 1, 2, 3, 4}));
-    QRect even = view->visualRect(indexOf(2, valor)), odd = view->visualRect(indexOf(3, valor)); // not selected
+    QRect even = view->visualRect(indexOf(2, valor)),
+          odd = view->visualRect(indexOf(3, valor)); // not selected
     EXPECT_EQ(QColor(shot.pixel(even.left() + 2, even.center().y())), QColor("#FFF4CC"));
     EXPECT_EQ(QColor(shot.pixel(odd.left() + 2, odd.center().y())), QColor("#FEE789"));
 
     EXPECT_EQ(shown(indexOf(0, obs)), "   "); // only spaces: unchanged
-    EXPECT_EQ(shown(indexOf(1, obs)), "*"); // "urgente"
+    EXPECT_EQ(shown(indexOf(1, obs)), "*");   // "urgente"
     EXPECT_EQ(indexOf(0, valor).data(Qt::ToolTipRole).toString(), "Valor alto");
     EXPECT_FALSE(indexOf(1, valor).data(Qt::ToolTipRole).isValid());
     view->options.cellHints = false;
@@ -295,7 +307,8 @@ TEST_F(GridFixture, CallbacksReachCustomDrawHintsDisplayTextAndButtons) {
     QRect cellRect = view->visualRect(indexOf(2, linha));
     QRect button = GridDelegate::buttonRect(cellRect, *linha, 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellRect.topLeft() + QPoint(3, 3)); // text: no click
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      cellRect.topLeft() + QPoint(3, 3)); // text: no click
     EXPECT_EQ(clicks, (std::vector<int>{20}));
     EXPECT_EQ(query->recNo(), 2);
 }
@@ -368,7 +381,8 @@ TEST_F(GridFixture, SuspendedUpdatesRefreshOnceAndKeepTheOpenGroups) {
         EXPECT_EQ(changes.count(), 0);
         c.resume();
         EXPECT_EQ(resets.count(), 1);
-        for (int r = 0; r < 5; ++r) EXPECT_EQ(indexOf(r, sel).data(GridModel::ValueRole).value<Value>().asFloat(), tick);
+        for (int r = 0; r < 5; ++r)
+            EXPECT_EQ(indexOf(r, sel).data(GridModel::ValueRole).value<Value>().asFloat(), tick);
         for (const QModelIndex& g : view->groupRows()) EXPECT_TRUE(view->isExpanded(g));
         EXPECT_EQ(view->focusedRecord(), 4); // the last record is current
         tick = 0;
@@ -379,7 +393,8 @@ TEST_F(GridFixture, BandsOrderColumnsFixedLeftAndRight) {
     auto* grid2 = new GridControl(control.get());
     auto* banded = grid2->createView<BandedTableView>("grdPrincipal");
     banded->setQuery(query.get());
-    new QAbstractItemModelTester(banded->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal, banded);
+    new QAbstractItemModelTester(banded->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                 banded);
     GridBand* right = banded->createBand("bSolic", "Solicitação", 200);
     right->setFixed(GridBand::Fixed::Right);
     GridBand* info = banded->createBand("bInfo", "Info", 150);
@@ -423,7 +438,8 @@ TEST_F(GridFixture, AutomaticWidthFillsTheViewWithoutScrolling) {
         EXPECT_EQ(view->header()->length(), view->viewport()->width()) << width;
         EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << width;
         for (GridColumn* c : view->visibleColumns())
-            EXPECT_GE(view->columnWidth(view->gridModel()->columnOf(c)), view->header()->minimumSectionSize()) << width;
+            EXPECT_GE(view->columnWidth(view->gridModel()->columnOf(c)), view->header()->minimumSectionSize())
+                << width;
     }
     EXPECT_GT(view->columnWidth(view->gridModel()->columnOf(descricao)),
               2 * view->columnWidth(view->gridModel()->columnOf(codigo)));

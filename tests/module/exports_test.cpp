@@ -28,7 +28,8 @@ TEST(Exports, LoadHandOffConsoleAndExitInOrder) {
         Database host("host");
         host.setHandle(conn.handle());
         Query q("host");
-        q.setSqlText("insert into telok.telok_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)");
+        q.setSqlText(
+            "insert into telok.telok_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)");
         q.execSQL();
         q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:e); END;");
         q.paramByName("e").setAsFloat(1);
@@ -62,7 +63,8 @@ TEST(Exports, LoadHandOffConsoleAndExitInOrder) {
     EXPECT_TRUE(dialogs->calls().empty()) << "the company's default warehouse was found and searched";
 
     libExit();
-    EXPECT_EQ(Session::defaultSession().findDatabase("Data_Base"), nullptr) << "LibExit freed the data module";
+    EXPECT_EQ(Session::defaultSession().findDatabase("Data_Base"), nullptr)
+        << "LibExit freed the data module";
     EXPECT_EQ(dlclose(lib), 0);
     Query alive;
     Database again("Data_Base");
@@ -80,8 +82,8 @@ TEST(ReferenceHost, RunsTheWholeSequenceAndTakesAScreenshot) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     host.setProcessEnvironment(env);
-    host.start(TELOK_HOST_PATH, {"--conn", QString::fromStdString(db.connInfo("COMPRADOR1")), "--company", "1",
-                                 "--module", TELOK_MODULE_PATH, "--screenshot", png});
+    host.start(TELOK_HOST_PATH, {"--conn", QString::fromStdString(db.connInfo("COMPRADOR1")), "--company",
+                                 "1", "--module", TELOK_MODULE_PATH, "--screenshot", png});
     ASSERT_TRUE(host.waitForFinished(60000));
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
     QImage shot(png);
@@ -100,10 +102,12 @@ TEST(ReferenceHost, EndsCleanlyWhenTheExportsStopOrAskFirst) {
         const char* stderrHas;
         QStringList pictures;
     } cases[] = {
-        {"DBSync fails", "DROP PROCEDURE telok.limpa_telok_session()", 1, "telok-host: DBSync",
-         {}},
-        {"a message before the console", "UPDATE telok_ven.parametros SET almoxarifado_padrao = NULL", 0,
-         "captured", {"shot.png", "shot-2.png"}},
+        {"DBSync fails", "DROP PROCEDURE telok.limpa_telok_session()", 1, "telok-host: DBSync", {}},
+        {"a message before the console",
+         "UPDATE telok_ven.parametros SET almoxarifado_padrao = NULL",
+         0,
+         "captured",
+         {"shot.png", "shot-2.png"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +125,8 @@ TEST(ReferenceHost, EndsCleanlyWhenTheExportsStopOrAskFirst) {
         EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << err.toStdString();
         EXPECT_EQ(host.exitCode(), c.exitCode) << err.toStdString();
         EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
-        for (const QString& picture : c.pictures) EXPECT_FALSE(QImage(dir.filePath(picture)).isNull()) << picture.toStdString();
+        for (const QString& picture : c.pictures)
+            EXPECT_FALSE(QImage(dir.filePath(picture)).isNull()) << picture.toStdString();
     }
 }
 
@@ -160,7 +165,8 @@ TEST(ReferenceHost, SessionRowsHoldNoSecretsAndNoLineBreaks) {
         EXPECT_TRUE(err.contains("telok-host: session rows") && err.contains(r.why)) << err.toStdString();
         EXPECT_FALSE(err.contains("segredo")) << "the message repeats no secret: " << err.toStdString();
     }
-    EXPECT_EQ(db.scalar("select count(*) from public.session_rows"), "0") << "nothing stored before a refusal";
+    EXPECT_EQ(db.scalar("select count(*) from public.session_rows"), "0")
+        << "nothing stored before a refusal";
 
     // A login with passwords in its connection string hands over everything but them; the host
     // enables the application role with its password first.
@@ -177,7 +183,8 @@ TEST(ReferenceHost, SessionRowsHoldNoSecretsAndNoLineBreaks) {
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
     EXPECT_EQ(db.scalar("select count(*) from public.session_rows"), "5");
     EXPECT_EQ(db.scalar("select count(*) from public.session_rows where c_value ~* 'segredo|password'"), "0");
-    EXPECT_EQ(db.scalar("select count(*) from public.session_rows where name = '*BDE*SERVER NAME' and c_value ~ 'dbname='"),
+    EXPECT_EQ(db.scalar("select count(*) from public.session_rows where name = '*BDE*SERVER NAME' and "
+                        "c_value ~ 'dbname='"),
               "1");
 }
 

@@ -8,27 +8,27 @@
 #include <tuple>
 
 #include "dataaccess/query.h"
-#include "i18n/language_dispatcher.h"
+#include "dbhelpers/db_helpers.h"
+#include "dbhelpers/ini_file.h"
+#include "dbhelpers/settings.h"
 #include "errors/U_Erro.h"
+#include "i18n/language_dispatcher.h"
+#include "module/datamodule_library.h"
+#include "module/module_core.h"
+#include "support/pg_fixture.h"
+#include "support/qt_helpers.h"
+#include "support/scripted_dialogs.h"
 #include "ui/application.h"
 #include "ui/guard.h"
 #include <QPlainTextEdit>
 #include <QToolButton>
-#include "module/datamodule_library.h"
-#include "dbhelpers/db_helpers.h"
-#include "dbhelpers/ini_file.h"
-#include "module/module_core.h"
-#include "dbhelpers/settings.h"
-#include "support/pg_fixture.h"
-#include "support/qt_helpers.h"
-#include "support/scripted_dialogs.h"
 
 using namespace dataaccess;
 
 namespace {
 
 class ModuleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         qputenv("TELOK_COMPRAS_SETTINGS", settingsDir.filePath("telok-compras.ini").toUtf8());
         writeSettings("");
@@ -87,7 +87,9 @@ protected:
 TEST_F(ModuleTest, DBSyncTakesTheSessionRowsInOrderAndDeletesThem) {
     telok::LibInit();
     connectHost();
-    hostRows({{"*BDE*SERVER NAME", "X", 3}, {"*BDE*USER NAME", "COMPRADOR1", 1}, {"*BDE*LANGUAGE", "3", 2},
+    hostRows({{"*BDE*SERVER NAME", "X", 3},
+              {"*BDE*USER NAME", "COMPRADOR1", 1},
+              {"*BDE*LANGUAGE", "3", 2},
               {"OUTRO*BDE*NOME", "fica", 0}});
     // Rows a host left for a connection that has ended go with this hand-off.
     db.exec("INSERT INTO telok.telok_session_data (session_key, name, c_value, n_value)"
@@ -95,10 +97,12 @@ TEST_F(ModuleTest, DBSyncTakesTheSessionRowsInOrderAndDeletesThem) {
     telok::DBSync(hostConn->handle());
     EXPECT_EQ(db.scalar("select count(*) from telok.telok_session_data where c_value = 'abandonada'"), "0");
     dataaccess::Database& db1 = *DataModule_Library->Database1;
-    EXPECT_EQ(db1.params(), (std::vector<std::string>{"USER NAME=COMPRADOR1", "LANGUAGE=3", "SERVER NAME=X"}));
+    EXPECT_EQ(db1.params(),
+              (std::vector<std::string>{"USER NAME=COMPRADOR1", "LANGUAGE=3", "SERVER NAME=X"}));
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 3);
     EXPECT_EQ(db1.handle(), hostConn->handle());
-    EXPECT_EQ(hostColumn("select name from telok.telok_session"), (std::vector<std::string>{"OUTRO*BDE*NOME"}));
+    EXPECT_EQ(hostColumn("select name from telok.telok_session"),
+              (std::vector<std::string>{"OUTRO*BDE*NOME"}));
     EXPECT_EQ(telok::UsuarioBanco(), "COMPRADOR1") << "the module works on the host's connection";
 
     // A second hand-off without rows empties the list; the language falls back to 1.
@@ -106,7 +110,8 @@ TEST_F(ModuleTest, DBSyncTakesTheSessionRowsInOrderAndDeletesThem) {
     EXPECT_TRUE(db1.params().empty());
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
 
-    for (const auto& [value, language] : std::vector<std::pair<std::string, int>>{{"abc", 1}, {"2", 2}, {"3.0", 1}}) {
+    for (const auto& [value, language] :
+         std::vector<std::pair<std::string, int>>{{"abc", 1}, {"2", 2}, {"3.0", 1}}) {
         hostRows({{"*BDE*LANGUAGE", value, 1}});
         telok::DBSync(hostConn->handle());
         EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), language) << value;
@@ -165,16 +170,13 @@ TEST_F(ModuleTest, StandAloneLoginRunsTheAfterConnectSteps) {
 TEST_F(ModuleTest, SettingsAreReadExactlyOrRefusedNamingTheKey) {
     // Each value written after "key=" comes back as it is.
     const std::vector<std::string> values = {
-        "host=/a,/b port=5432 dbname=erp",
-        "a;b # c",
-        "\"entre aspas\"",
-        "C:\\temp\\novo \\s\\n",
-        "senha com espaço no fim ",
-        "ção=,;\"\\",
+        "host=/a,/b port=5432 dbname=erp", "a;b # c",    "\"entre aspas\"", "C:\\temp\\novo \\s\\n",
+        "senha com espaço no fim ",        "ção=,;\"\\",
     };
     for (const std::string& v : values) {
         SCOPED_TRACE(v);
-        writeSettingsFile("[database]\r\nserver_name=" + v + "\r\npassword=" + v + "\n[reports]\npdf_folder=" + v + "\n");
+        writeSettingsFile("[database]\r\nserver_name=" + v + "\r\npassword=" + v +
+                          "\n[reports]\npdf_folder=" + v + "\n");
         const telok::DeploymentSettings s = telok::loadDeploymentSettings();
         EXPECT_EQ(s.serverName.toStdString(), v);
         EXPECT_EQ(s.password.toStdString(), v);
@@ -209,7 +211,8 @@ TEST_F(ModuleTest, HelpersAnswerTheirQuestions) {
 
     connectHost();
     telok::DBSync(hostConn->handle());
-    db.exec("update telok_fis.empresa set razao_social = 'Laticínios São João ltda' where codigo_empresa = 1");
+    db.exec(
+        "update telok_fis.empresa set razao_social = 'Laticínios São João ltda' where codigo_empresa = 1");
     EXPECT_EQ(telok::NomeDaEmpresa(1), "LATICíNIOS SãO JOãO LTDA") << "only a to z change case";
     EXPECT_EQ(telok::NomeDaEmpresa(999), "");
 
@@ -221,13 +224,16 @@ TEST_F(ModuleTest, HelpersAnswerTheirQuestions) {
     const Value funcionario =
         telok::BuscaValor("TELOK_RH.FUNCIONARIO", "CODIGO_FUNCIONARIO", "USERNAME", Value("COMPRADOR1"), "");
     ASSERT_FALSE(funcionario.isNull());
-    EXPECT_TRUE(telok::BuscaValor("TELOK_RH.FUNCIONARIO", "CODIGO_FUNCIONARIO", "USERNAME", Value("NINGUEM"), "").isNull());
+    EXPECT_TRUE(
+        telok::BuscaValor("TELOK_RH.FUNCIONARIO", "CODIGO_FUNCIONARIO", "USERNAME", Value("NINGUEM"), "")
+            .isNull());
     // The extra condition is one more line, wrapped in parentheses: its OR cannot widen the key.
     EXPECT_TRUE(telok::BuscaValor("TELOK_RH.FUNCIONARIO", "CODIGO_FUNCIONARIO", "USERNAME", Value("NINGUEM"),
                                   "1 = 0 OR 1 = 1")
                     .isNull());
-    EXPECT_EQ(telok::BuscaValor("TELOK_RH.FUNCIONARIO", "NOME", "CODIGO_FUNCIONARIO", funcionario, "1 = 1").type(),
-              DataType::String);
+    EXPECT_EQ(
+        telok::BuscaValor("TELOK_RH.FUNCIONARIO", "NOME", "CODIGO_FUNCIONARIO", funcionario, "1 = 1").type(),
+        DataType::String);
 
     const double n1 = telok::ProximoSequencial("  TELOK_MAT.SQ_SOLICITACAO_COMPRA ");
     EXPECT_GT(telok::ProximoSequencial("TELOK_MAT.SQ_SOLICITACAO_COMPRA"), n1);
@@ -240,7 +246,8 @@ TEST_F(ModuleTest, HelpersAnswerTheirQuestions) {
 
     const DateTime server = telok::DataServidor();
     EXPECT_TRUE(telok::relogiosCompativeis(server, telok::relogioLocal()));
-    EXPECT_NE(server, server.dateOnly()) << "the server's time of day comes along (or it is exactly midnight)";
+    EXPECT_NE(server, server.dateOnly())
+        << "the server's time of day comes along (or it is exactly midnight)";
 }
 
 TEST(ClockCheck, ThreeHoursApartAtMost) {

@@ -26,8 +26,7 @@ QString longWord(int i) {
 // 125 words of 7 characters and the spaces between them, plus a full stop: 1,000 characters.
 QString longText() {
     QStringList words;
-    for (int i = 1; i <= 125; ++i)
-        words << longWord(i);
+    for (int i = 1; i <= 125; ++i) words << longWord(i);
     return words.join(' ') + '.';
 }
 
@@ -66,8 +65,7 @@ void buildSample(report::Report& r, int rows) {
     const std::pair<const char*, double> headings[] = {{"Empresa", 0.8},    {"Data", 13.2},
                                                        {"Chave", 40.2},     {"Espécie", 49.5},
                                                        {"Documento", 86.5}, {"Descrição", 108.0}};
-    for (const auto& [text, x] : headings)
-        r.header.addText(QString::fromUtf8(text), x, 31.0, small);
+    for (const auto& [text, x] : headings) r.header.addText(QString::fromUtf8(text), x, 31.0, small);
     r.header.addRule(36.5);
 
     r.detail.height = 3.7;

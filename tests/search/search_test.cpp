@@ -1,7 +1,6 @@
 // The lookup dialogs on real widgets and a real server: each test opens a dialog modally and
 // drives it from inside its loop, as a user would (typing, keys, title clicks, check boxes).
 
-#include <optional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -13,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <optional>
 #include <tuple>
 
 #include "dataaccess/database.h"
@@ -109,8 +109,7 @@ class PesquisaTest : public ::testing::Test {
     }
     static QStringList column(dataaccess::Query& q, int c) {
         QStringList out;
-        for (int r = 0; r < q.recordCount(); ++r)
-            out << QString::fromStdString(q.valueAt(r, c).asString());
+        for (int r = 0; r < q.recordCount(); ++r) out << QString::fromStdString(q.valueAt(r, c).asString());
         return out;
     }
     static void clickTitle(QTableView* g, int c) {
@@ -513,8 +512,7 @@ TEST_F(PesquisaTest, ReportShowsExactlyTheColumnsOfEachOpen) {
         whenModal([&](QWidget*) {
             QTRY_VERIFY(fr->Query.active());
             shown.clear();
-            for (grid::GridColumn* c : fr->cxGrid1DBTableView1->visibleColumns())
-                shown << c->fieldName();
+            for (grid::GridColumn* c : fr->cxGrid1DBTableView1->visibleColumns()) shown << c->fieldName();
             grid::TableView* v = fr->cxGrid1DBTableView1;
             EXPECT_GE(v->columnWidth(v->gridModel()->columnOf(v->column("cxGrid1DBTableView1Column2"))), 50);
             fr->B_Cancela->click();

@@ -105,8 +105,7 @@ TEST(Cargas, ParameterRegistrationsOfEveryKind) {
     expectParams(cargas(), rows);
     // In order: the parameters that need one, then the result element.
     std::vector<std::string> order;
-    for (const soap::ParamEntry& p : cargas().method("AverbarCarga")->params)
-        order.push_back(p.name);
+    for (const soap::ParamEntry& p : cargas().method("AverbarCarga")->params) order.push_back(p.name);
     EXPECT_EQ(order, (std::vector<std::string>{"numeroBooking", "numeroOrgemServico", "forma",
                                                "AverbarCargaResult"}));
     EXPECT_EQ(cargas().method("BuscarCargaPedidoDestinado")->params.size(),
@@ -197,8 +196,7 @@ std::vector<FieldSpec> parseFields(const std::string& text) {
             if (w.front() == '(')
                 f.label = w.substr(1, w.size() - 2);
             else
-                for (char m : w)
-                    f.flags |= m == 'o' ? 1u : m == 'n' ? 4u : 0xFF00u;
+                for (char m : w) f.flags |= m == 'o' ? 1u : m == 'n' ? 4u : 0xFF00u;
         }
         out.push_back(f);
     }
@@ -352,8 +350,7 @@ TEST(Cargas, EnumerationsAndArrayTypes) {
 TEST(Cargas, ProprietarioHoldsSevenValuesAndFreesFourObjects) {
     const soap::ClassInfo& cls = Proprietario2::classInfo();
     ASSERT_EQ(cls.props.size(), 7u);
-    for (const soap::PropInfo& p : cls.props)
-        EXPECT_GE(p.hasValue, 0) << p.name; // seven has-value fields
+    for (const soap::PropInfo& p : cls.props) EXPECT_GE(p.hasValue, 0) << p.name; // seven has-value fields
     LiveCounts counts;
     {
         Proprietario2 p;

@@ -38,7 +38,7 @@ const char* const kPort = R"(    namespace n
 )";
 
 class GeneratorSnippets : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         s_dir = fs::temp_directory_path() / ("bindgen-snippets-" + std::to_string(::getpid()));
         fs::create_directories(s_dir);
@@ -74,9 +74,9 @@ TEST_F(GeneratorSnippets, DescriptionsAndWhatTheyRegister) {
     } cases[] = {
         {"use tagged adopts the tagged types under the catalogue's names",
          "binding t\nimport \"shelf.desc\"\nuse tagged C\n",
-         {"type Cor ns=a xml=Cor", "type ArrayOfItem ns=a xml=ArrayOfItem", "class R2 ns=a xml=R", "class R ns=a xml=R",
-          "class Item2 ns=a xml=Item", "class Item ns=a xml=Item", "propname R2.items item=Item",
-          "field R2.items Array flags=1 Item2"},
+         {"type Cor ns=a xml=Cor", "type ArrayOfItem ns=a xml=ArrayOfItem", "class R2 ns=a xml=R",
+          "class R ns=a xml=R", "class Item2 ns=a xml=Item", "class Item ns=a xml=Item",
+          "propname R2.items item=Item", "field R2.items Array flags=1 Item2"},
          {"class S"}},
         {"a use that names a type wins over the tag after it",
          "binding t\nimport \"shelf.desc\"\nuse record Item class Item7 element none\nuse enum Cor as Cor2\n"
@@ -89,23 +89,27 @@ TEST_F(GeneratorSnippets, DescriptionsAndWhatTheyRegister) {
          {"type Cor2 ns=a xml=Cor", "class Item7 ns=a xml=Item", "field R2.items Array flags=1 Item7"},
          {"class Item2", "class Item ", "type Cor "}},
         {"a use without the tag takes that type alone",
-         "binding t\nimport \"shelf.desc\"\nuse record S\n", {"class S2 ns=a xml=S"}, {"class R", "type "}},
+         "binding t\nimport \"shelf.desc\"\nuse record S\n",
+         {"class S2 ns=a xml=S"},
+         {"class R", "type "}},
         {"twins of a catalogue are both adopted by the tag",
          "binding t\nimport \"shelf.desc\"\nuse tagged C\n",
          {"class Twin2 ns=b xml=Twin", "class Twin ns=b xml=Twin", "class Twin3 ns=b xml=Twin",
-          "field Twin2.s XmlDocument flags=128 XmlDocument", "field Twin3.s XmlDocument flags=128 XmlDocument"},
+          "field Twin2.s XmlDocument flags=128 XmlDocument",
+          "field Twin3.s XmlDocument flags=128 XmlDocument"},
          {}},
         {"twin records and arrays: the XML name finds the twin that carries it, a class name its own",
-         std::string("binding t\nclasses plain\nnamespace n = \"urn:n\"\n"
-                     "record DS in n\n    schema: XML document r\nrecord DS in n class DS2\n    schema: xmldoc r\n"
-                     "record Add in n\n    d: DS o\nrecord Edit in n\n    d: DS2 o\n"
-                     "array ArrayOfAdd in n of Add as ArrayOfAdd2\narray ArrayOfAdd in n of Add\n"
-                     "porttype P {00000000-0000-0000-0000-000000000001}\n") +
+         std::string(
+             "binding t\nclasses plain\nnamespace n = \"urn:n\"\n"
+             "record DS in n\n    schema: XML document r\nrecord DS in n class DS2\n    schema: xmldoc r\n"
+             "record Add in n\n    d: DS o\nrecord Edit in n\n    d: DS2 o\n"
+             "array ArrayOfAdd in n of Add as ArrayOfAdd2\narray ArrayOfAdd in n of Add\n"
+             "porttype P {00000000-0000-0000-0000-000000000001}\n") +
              kPort + "    op a(): ArrayOfAdd2\n    op b(): ArrayOfAdd\n    op c(): DS\n    op d(): DS2\n",
-         {"type ArrayOfAdd2 ns=n xml=ArrayOfAdd", "type ArrayOfAdd ns=n xml=ArrayOfAdd", "class DS ns=n xml=DS",
-          "class DS2 ns=n xml=DS", "field Add.d Record flags=1 DS", "field Edit.d Record flags=1 DS2",
-          "signature P.a -> ArrayOfAdd2", "signature P.b -> ArrayOfAdd", "signature P.c -> DS*",
-          "signature P.d -> DS2*"},
+         {"type ArrayOfAdd2 ns=n xml=ArrayOfAdd", "type ArrayOfAdd ns=n xml=ArrayOfAdd",
+          "class DS ns=n xml=DS", "class DS2 ns=n xml=DS", "field Add.d Record flags=1 DS",
+          "field Edit.d Record flags=1 DS2", "signature P.a -> ArrayOfAdd2", "signature P.b -> ArrayOfAdd",
+          "signature P.c -> DS*", "signature P.d -> DS2*"},
          {}},
         {"an operation answers with the record class, or with the element class where it says so; "
          "a port type takes another's operations",
@@ -125,10 +129,11 @@ TEST_F(GeneratorSnippets, DescriptionsAndWhatTheyRegister) {
           "field H2.b Array flags=1 I2"},
          {"propname H2.a", "propname H2.b"}},
         {"operation and parameter registrations of a WCF port type",
-         std::string("binding t\nnamespace n = \"urn:n\"\nnamespace r = \"urn:r\"\nrecord In in n\n    v: int o\n"
-                     "record Out in r\n    v: int o\narray ArrayOfIn in n of In\n"
-                     "porttype P {00000000-0000-0000-0000-000000000001}\n    namespace n\n    encoding \"utf-8\"\n"
-                     "    action \"{ns}P/%operationName%\"\n    options document\n    register wcf\n") +
+         std::string(
+             "binding t\nnamespace n = \"urn:n\"\nnamespace r = \"urn:r\"\nrecord In in n\n    v: int o\n"
+             "record Out in r\n    v: int o\narray ArrayOfIn in n of In\n"
+             "porttype P {00000000-0000-0000-0000-000000000001}\n    namespace n\n    encoding \"utf-8\"\n"
+             "    action \"{ns}P/%operationName%\"\n    options document\n    register wcf\n") +
              "    op Put(token: int; x: In n; xs: array of In n; id: long; s: string n): Out\n",
          {"interface P ns=n encoding=utf-8", "action P \"{ns}P/%operationName%\"", "options P document",
           "method P.Put return=PutResult flags=5", "param P.Put.x ns=n item=- flags=4",
@@ -143,11 +148,13 @@ TEST_F(GeneratorSnippets, DescriptionsAndWhatTheyRegister) {
         std::size_t from = 0;
         for (const std::string& line : c.present) {
             std::size_t at = ("\n" + out).find("\n" + line + "\n", from);
-            EXPECT_NE(at, std::string::npos) << c.what << ": no line (or out of order) '" << line << "'\n" << out;
+            EXPECT_NE(at, std::string::npos) << c.what << ": no line (or out of order) '" << line << "'\n"
+                                             << out;
             if (at != std::string::npos) from = at + line.size();
         }
         for (const std::string& start : c.absent)
-            EXPECT_EQ(("\n" + out).find("\n" + start), std::string::npos) << c.what << ": '" << start << "'\n" << out;
+            EXPECT_EQ(("\n" + out).find("\n" + start), std::string::npos) << c.what << ": '" << start << "'\n"
+                                                                          << out;
     }
 }
 
@@ -158,9 +165,11 @@ TEST_F(GeneratorSnippets, RefusesWhatItCannotTellApart) {
         std::string desc;
         const char* message;
     } cases[] = {
-        {head + "record X in n\n    v: int\nrecord X in n\n    w: int\n", "snippet.desc:5: record X (n) declared twice"},
+        {head + "record X in n\n    v: int\nrecord X in n\n    w: int\n",
+         "snippet.desc:5: record X (n) declared twice"},
         {head + "array A in n of string\narray A in n of string\n", "array A (n) declared twice"},
-        {head + "record T in n class T3 element none\n    v: int\nrecord T in n class T4 element none\n    v: int\n"
+        {head + "record T in n class T3 element none\n    v: int\nrecord T in n class T4 element none\n    "
+                "v: int\n"
                 "record U in n\n    t: T o\n",
          "type T has twins (T3, T4); write the class name"},
         {head + "record R in n element none\n    v: int\n" + port + "    op get(): element R\n",

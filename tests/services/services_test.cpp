@@ -25,7 +25,7 @@ namespace {
 const std::string kCard = partners::kCard;
 
 class Load : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         partners::configure();
         services::registerBindings();
@@ -59,20 +59,22 @@ TEST(SmallBindings, PortTypesAsRegistered) {
         std::string action;
         soap::TIntfInvokeOptions options;
     } rows[] = {
-        {services::pamcard::WSTransacional::interfaceInfo(), "{A6A849BF-5D18-B19D-674A-39B261FB9539}", kCard, "",
-         "execute", "", soap::ioDocument},
-        {services::kvr::IKVR::interfaceInfo(), "{6607CE3B-B9F4-6F4A-23F9-A2B5F01AC181}", "urn:U_KVR-IKVR", "utf-8",
-         "XmlArmazenado", "urn:U_KVR-IKVR#XmlArmazenado", soap::ioDefault},
-        {services::kvr_cep::IKVRCep::interfaceInfo(), "{FBC15975-7967-BAC4-3087-4AD43087F34B}", "urn:U_KVR-IKVRCep",
-         "utf-8", "ConsultaCep", "urn:U_KVR-IKVRCep#ConsultaCep", soap::ioDefault},
+        {services::pamcard::WSTransacional::interfaceInfo(), "{A6A849BF-5D18-B19D-674A-39B261FB9539}", kCard,
+         "", "execute", "", soap::ioDocument},
+        {services::kvr::IKVR::interfaceInfo(), "{6607CE3B-B9F4-6F4A-23F9-A2B5F01AC181}", "urn:U_KVR-IKVR",
+         "utf-8", "XmlArmazenado", "urn:U_KVR-IKVR#XmlArmazenado", soap::ioDefault},
+        {services::kvr_cep::IKVRCep::interfaceInfo(), "{FBC15975-7967-BAC4-3087-4AD43087F34B}",
+         "urn:U_KVR-IKVRCep", "utf-8", "ConsultaCep", "urn:U_KVR-IKVRCep#ConsultaCep", soap::ioDefault},
         {services::safetrace::LeitorCarnesWS::interfaceInfo(), "{A48CE8A4-A109-2C0F-7C19-6F8A7CD753CD}",
          "https://safetrace.invalid/", "UTF-8", "xml", "", soap::ioDocument},
-        {services::visilog::VisiLog_Rotas_PRO_WSSoap::interfaceInfo(), "{9077118E-58D1-808B-0617-66BCB229FBDB}",
-         "http://tempuri.org/", "utf-8", "getRotas", "http://tempuri.org/getRotas", soap::ioDocument},
-        {services::atm::ATMWebSvrPortType::interfaceInfo(), "{7B838219-78E4-EEC2-9CDB-E58C0CBE8435}", "urn:ATMWebSvr",
-         "ISO-8859-1", "averbaATM", "urn:ATMWebSvr#averbaATM", soap::ioDefault},
-        {services::invoicecare::InvoiceCareServicesSoap::interfaceInfo(), "{FD8528D2-28B5-6B58-DB7B-2B480F856475}",
-         "http://tempuri.org/", "utf-8", "ObterDadosNFe", "http://tempuri.org/ObterDadosNFe", soap::ioDocument},
+        {services::visilog::VisiLog_Rotas_PRO_WSSoap::interfaceInfo(),
+         "{9077118E-58D1-808B-0617-66BCB229FBDB}", "http://tempuri.org/", "utf-8", "getRotas",
+         "http://tempuri.org/getRotas", soap::ioDocument},
+        {services::atm::ATMWebSvrPortType::interfaceInfo(), "{7B838219-78E4-EEC2-9CDB-E58C0CBE8435}",
+         "urn:ATMWebSvr", "ISO-8859-1", "averbaATM", "urn:ATMWebSvr#averbaATM", soap::ioDefault},
+        {services::invoicecare::InvoiceCareServicesSoap::interfaceInfo(),
+         "{FD8528D2-28B5-6B58-DB7B-2B480F856475}", "http://tempuri.org/", "utf-8", "ObterDadosNFe",
+         "http://tempuri.org/ObterDadosNFe", soap::ioDocument},
     };
     for (const Row& r : rows) {
         auto e = soap::InvRegistry().find(r.info.guid);
@@ -125,7 +127,8 @@ TEST(SmallBindings, ExecuteRegistrationsAndTypes) {
         EXPECT_EQ(ns, t.ns);
         EXPECT_EQ(xml, t.xml);
     }
-    EXPECT_EQ(types.externalPropName(services::pamcard::requestTO::classInfo(), "fields"), "[ArrayItemName=\"fields\"]");
+    EXPECT_EQ(types.externalPropName(services::pamcard::requestTO::classInfo(), "fields"),
+              "[ArrayItemName=\"fields\"]");
     EXPECT_EQ(types.find(services::pamcard::requestTO::classInfo())->externalProps.size(), 1u);
 }
 
@@ -164,8 +167,9 @@ TEST(SmallBindings, OperationShapes) {
     EXPECT_EQ(averba.params.size(), 49u);
     EXPECT_EQ(averba.params[33].name, "ValorContainner");
     EXPECT_EQ(services::visilog::VisiLog_Rotas_PRO_WSSoap::interfaceInfo().methods.size(), 3u);
-    EXPECT_EQ(find(services::invoicecare::InvoiceCareServicesSoap::interfaceInfo(), "ObterListagemNFe").resultType,
-              "ObterListagemNFeResult");
+    EXPECT_EQ(
+        find(services::invoicecare::InvoiceCareServicesSoap::interfaceInfo(), "ObterListagemNFe").resultType,
+        "ObterListagemNFeResult");
 }
 
 TEST(SmallBindings, RequestWithThreeFieldsIsUnqualifiedAndUnwrapped) {
@@ -227,8 +231,8 @@ TEST(Generator, RejectsBadDescriptionsWithAClearMessage) {
     };
     auto out = std::filesystem::temp_directory_path() / "bindgen-test-out";
     for (const Case& c : cases) {
-        std::string cmd = std::string(TELOK_PYTHON) + " " + TELOK_BINDGEN + " " + TELOK_TEST_DATA + "/" + c.file +
-                          " " + out.string() + " 2>&1";
+        std::string cmd = std::string(TELOK_PYTHON) + " " + TELOK_BINDGEN + " " + TELOK_TEST_DATA + "/" +
+                          c.file + " " + out.string() + " 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string text;

@@ -5,8 +5,8 @@
 
 #include <type_traits>
 
-#include "WSSiviraFull.h"
 #include "WSSMP.h"
+#include "WSSiviraFull.h"
 #include "partner_settings.h"
 #include "services/bindings.h"
 #include "soap/namespaces.h"
@@ -22,23 +22,33 @@ using soaptrees::XPathView;
 
 namespace {
 
-const soap::InterfaceInfo& soapPort() { return SiviraFullWebServiceSoap::interfaceInfo(); }
-const soap::InterfaceInfo& getPort() { return SiviraFullWebServiceHttpGet::interfaceInfo(); }
-const soap::InterfaceInfo& postPort() { return SiviraFullWebServiceHttpPost::interfaceInfo(); }
+const soap::InterfaceInfo& soapPort() {
+    return SiviraFullWebServiceSoap::interfaceInfo();
+}
+const soap::InterfaceInfo& getPort() {
+    return SiviraFullWebServiceHttpGet::interfaceInfo();
+}
+const soap::InterfaceInfo& postPort() {
+    return SiviraFullWebServiceHttpPost::interfaceInfo();
+}
 
 const std::string kXs(soap::ns::XmlSchema);
 
 // A data-set answer: the schema element, then the data, which the binding does not declare.
 std::string dataset(const std::string& result, const std::string& schema) {
     return "<" + result + " xmlns=\"" + kSivira + "\"><ReturnID>1</ReturnID><ReturnDataset>" + schema +
-           "<diffgr:diffgram xmlns:diffgr=\"urn:schemas-microsoft-com:xml-diffgram-v1\"><NewDataSet xmlns=\"\">"
-           "<Table><CDPROGRAMACAO>77</CDPROGRAMACAO></Table></NewDataSet></diffgr:diffgram></ReturnDataset></" +
+           "<diffgr:diffgram xmlns:diffgr=\"urn:schemas-microsoft-com:xml-diffgram-v1\"><NewDataSet "
+           "xmlns=\"\">"
+           "<Table><CDPROGRAMACAO>77</CDPROGRAMACAO></Table></NewDataSet></diffgr:diffgram></"
+           "ReturnDataset></" +
            result + ">";
 }
 
-const std::string kSchema = "<xs:schema xmlns:xs=\"" + kXs + "\" id=\"NewDataSet\"><xs:element name=\"NewDataSet\">"
-                            "<xs:complexType><xs:sequence><xs:element name=\"Table\"/></xs:sequence></xs:complexType>"
-                            "</xs:element></xs:schema>";
+const std::string kSchema =
+    "<xs:schema xmlns:xs=\"" + kXs +
+    "\" id=\"NewDataSet\"><xs:element name=\"NewDataSet\">"
+    "<xs:complexType><xs:sequence><xs:element name=\"Table\"/></xs:sequence></xs:complexType>"
+    "</xs:element></xs:schema>";
 
 } // namespace
 
@@ -81,62 +91,117 @@ TEST(Sivira, OperationsOfTheThreePortTypes) {
         const char* resultType;
         const soap::ClassInfo* resultClass;
     } rows[] = {
-        {soapPort(), 0, "sgrImportarProgramacao",
+        {soapPort(),
+         0,
+         "sgrImportarProgramacao",
          {"Login:string", "Senha:string", "CNPJUnidade:string", "IdUnidade:int", "programacao:programacao"},
-         soap::Kind::Record, "sgrAdicionarProgramacaoResult", &sgrAdicionarProgramacaoResult::classInfo()},
-        {soapPort(), 4, "sgrRetornaReservasCliente",
+         soap::Kind::Record,
+         "sgrAdicionarProgramacaoResult",
+         &sgrAdicionarProgramacaoResult::classInfo()},
+        {soapPort(),
+         4,
+         "sgrRetornaReservasCliente",
          {"Login:string", "Senha:string", "CNPJUnidade:string", "IdUnidade:int", "dtInicial:dateTime",
           "dtFinal:dateTime"},
-         soap::Kind::Record, "sgrRetornaReservasClienteResult", &sgrRetornaReservasClienteResult2::classInfo()},
-        {soapPort(), 12, "GravarLog", {"Login:string", "Senha:string", "Texto:string", "Arquivo:string"},
-         soap::Kind::None, "", nullptr},
-        {soapPort(), 13, "ImportarCliente", {"Login:string", "Senha:string", "Cliente:Cliente"}, soap::Kind::Record,
-         "Retorno", &Retorno2::classInfo()},
-        {soapPort(), 16, "RetornarViagemDevolucao",
-         {"Login:string", "Senha:string", "CNPJEmissor:string", "viagemFechadas:boolean", "viagensCanceladas:boolean",
-          "periodoHoras:int"},
-         soap::Kind::Array, "ArrayOfRetornoDevolucao", nullptr},
-        {soapPort(), 26, "CancelarViagemPlanejada",
+         soap::Kind::Record,
+         "sgrRetornaReservasClienteResult",
+         &sgrRetornaReservasClienteResult2::classInfo()},
+        {soapPort(),
+         12,
+         "GravarLog",
+         {"Login:string", "Senha:string", "Texto:string", "Arquivo:string"},
+         soap::Kind::None,
+         "",
+         nullptr},
+        {soapPort(),
+         13,
+         "ImportarCliente",
+         {"Login:string", "Senha:string", "Cliente:Cliente"},
+         soap::Kind::Record,
+         "Retorno",
+         &Retorno2::classInfo()},
+        {soapPort(),
+         16,
+         "RetornarViagemDevolucao",
+         {"Login:string", "Senha:string", "CNPJEmissor:string", "viagemFechadas:boolean",
+          "viagensCanceladas:boolean", "periodoHoras:int"},
+         soap::Kind::Array,
+         "ArrayOfRetornoDevolucao",
+         nullptr},
+        {soapPort(),
+         26,
+         "CancelarViagemPlanejada",
          {"Login:string", "Senha:string", "IdViagem:int", "Identificador:string", "Anomalia:string"},
-         soap::Kind::Record, "Retorno", &Retorno2::classInfo()},
-        {getPort(), 0, "sgrCancelaProgramacao",
+         soap::Kind::Record,
+         "Retorno",
+         &Retorno2::classInfo()},
+        {getPort(),
+         0,
+         "sgrCancelaProgramacao",
          {"Login:string", "Senha:string", "CNPJUnidade:string", "IdUnidade:string", "cdProgramacao:string",
           "cdMotivoCancelaProg:string", "dsDetalhamentoCancela:string", "dsEmail:string"},
-         soap::Kind::Record, "sgrCancelaProgramacaoResult", &sgrCancelaProgramacaoResult::classInfo()},
-        {getPort(), 3, "GravarLog", {"Login:string", "Senha:string", "Texto:string", "Arquivo:string"},
-         soap::Kind::None, "", nullptr},
-        {getPort(), 5, "CancelarViagem",
+         soap::Kind::Record,
+         "sgrCancelaProgramacaoResult",
+         &sgrCancelaProgramacaoResult::classInfo()},
+        {getPort(),
+         3,
+         "GravarLog",
+         {"Login:string", "Senha:string", "Texto:string", "Arquivo:string"},
+         soap::Kind::None,
+         "",
+         nullptr},
+        {getPort(),
+         5,
+         "CancelarViagem",
          {"Login:string", "Senha:string", "IdViagem:string", "Identificador:string", "Cnpj:string",
           "Anomalia:string"},
-         soap::Kind::Record, "Retorno", &Retorno::classInfo()},
-        {getPort(), 6, "RetornarAnomalias",
-         {"Login:string", "Senha:string", "CNPJEmissor:string", "viagemFechadas:string", "viagensCanceladas:string",
-          "periodoHoras:string"},
-         soap::Kind::Array, "ArrayOfAnomalia", nullptr},
-        {postPort(), 1, "sgrRetornaReservasCliente",
+         soap::Kind::Record,
+         "Retorno",
+         &Retorno::classInfo()},
+        {getPort(),
+         6,
+         "RetornarAnomalias",
+         {"Login:string", "Senha:string", "CNPJEmissor:string", "viagemFechadas:string",
+          "viagensCanceladas:string", "periodoHoras:string"},
+         soap::Kind::Array,
+         "ArrayOfAnomalia",
+         nullptr},
+        {postPort(),
+         1,
+         "sgrRetornaReservasCliente",
          {"Login:string", "Senha:string", "CNPJUnidade:string", "IdUnidade:string", "dtInicial:string",
           "dtFinal:string"},
-         soap::Kind::Record, "sgrRetornaReservasClienteResult", &sgrRetornaReservasClienteResult::classInfo()},
-        {postPort(), 10, "CancelarViagemPlanejada",
+         soap::Kind::Record,
+         "sgrRetornaReservasClienteResult",
+         &sgrRetornaReservasClienteResult::classInfo()},
+        {postPort(),
+         10,
+         "CancelarViagemPlanejada",
          {"Login:string", "Senha:string", "IdViagem:string", "Identificador:string", "Anomalia:string"},
-         soap::Kind::Record, "Retorno", &Retorno::classInfo()},
+         soap::Kind::Record,
+         "Retorno",
+         &Retorno::classInfo()},
     };
     for (const Row& r : rows) {
         const soap::MethodDecl& m = r.port.methods[r.index];
         EXPECT_EQ(m.name, r.name) << r.port.name;
         std::vector<std::string> params;
-        for (const soap::ParamDecl& p : m.params) params.push_back(std::string(p.name) + ":" + std::string(p.typeName));
+        for (const soap::ParamDecl& p : m.params)
+            params.push_back(std::string(p.name) + ":" + std::string(p.typeName));
         EXPECT_EQ(params, r.params) << r.port.name << "." << r.name;
         EXPECT_EQ(m.resultKind, r.resultKind) << r.port.name << "." << r.name;
         EXPECT_EQ(m.resultType, r.resultType) << r.port.name << "." << r.name;
         EXPECT_EQ(m.resultClass ? &m.resultClass() : nullptr, r.resultClass) << r.port.name << "." << r.name;
     }
     // The signatures say the same; the array results name the twin that serves them.
-    static_assert(std::is_same_v<decltype(&SiviraFullWebServiceHttpGet::Autenticar),
-                                 Retorno* (SiviraFullWebServiceHttpGet::*)(const std::string&, const std::string&)>);
-    static_assert(std::is_same_v<decltype(&SiviraFullWebServiceSoap::Autenticar),
-                                 Retorno2* (SiviraFullWebServiceSoap::*)(const std::string&, const std::string&)>);
-    static_assert(std::is_same_v<decltype(std::declval<SiviraFullWebServiceHttpPost&>().RetornarStatusVeiculo("", "", "")),
+    static_assert(
+        std::is_same_v<decltype(&SiviraFullWebServiceHttpGet::Autenticar),
+                       Retorno* (SiviraFullWebServiceHttpGet::*)(const std::string&, const std::string&)>);
+    static_assert(
+        std::is_same_v<decltype(&SiviraFullWebServiceSoap::Autenticar),
+                       Retorno2* (SiviraFullWebServiceSoap::*)(const std::string&, const std::string&)>);
+    static_assert(std::is_same_v<decltype(std::declval<SiviraFullWebServiceHttpPost&>().RetornarStatusVeiculo(
+                                     "", "", "")),
                                  StatusVeiculo*>);
     static_assert(std::is_same_v<ArrayOfAnomalia2, std::vector<Anomalia*>>);
 }
@@ -155,7 +220,8 @@ TEST(Sivira, TwinsAndElementClasses) {
         {Retorno2::classInfo(), "Retorno2", "Retorno", kSivira},
         {Retorno::classInfo(), "Retorno", "Retorno", kSivira},
         {StatusVeiculo::classInfo(), "StatusVeiculo", "StatusVeiculo", kSivira},
-        {sgrCancelaProgramacaoResult::classInfo(), "sgrCancelaProgramacaoResult", "sgrCancelaProgramacaoResult", kSivira},
+        {sgrCancelaProgramacaoResult::classInfo(), "sgrCancelaProgramacaoResult",
+         "sgrCancelaProgramacaoResult", kSivira},
         {sgrRetornaReservasClienteResult2::classInfo(), "sgrRetornaReservasClienteResult2",
          "sgrRetornaReservasClienteResult", kSivira},
         {Viagem::classInfo(), "Viagem", "Viagem", kSivira},
@@ -163,8 +229,10 @@ TEST(Sivira, TwinsAndElementClasses) {
     };
     for (const soaptrees::TypeRow& r : rows) EXPECT_EQ(soaptrees::registeredAs(r), "") << r.declared;
     // Each twin of ReturnDataset serves its own result.
-    static_assert(std::is_same_v<decltype(std::declval<sgrAdicionarProgramacaoResult&>().ReturnDataset()), ReturnDataset*>);
-    static_assert(std::is_same_v<decltype(std::declval<sgrEditarProgramacaoResult&>().ReturnDataset()), ReturnDataset2*>);
+    static_assert(std::is_same_v<decltype(std::declval<sgrAdicionarProgramacaoResult&>().ReturnDataset()),
+                                 ReturnDataset*>);
+    static_assert(std::is_same_v<decltype(std::declval<sgrEditarProgramacaoResult&>().ReturnDataset()),
+                                 ReturnDataset2*>);
     EXPECT_EQ(&StatusVeiculo::classInfo().recordOf(), &StatusVeiculo2::classInfo());
     EXPECT_EQ(Viagem::classInfo().recordOf, nullptr);
     EXPECT_EQ(ReturnDataset2::classInfo().recordOf, nullptr);
@@ -212,8 +280,8 @@ TEST(Sivira, TripWithDeliveriesInvoicesAndItemsRoundTrips) {
         EXPECT_EQ(c.depth, 4); // trip, deliveries, invoices, items
         std::string xml = soap::writeRecord(sent, "Viagem");
         XPathView x(xml);
-        const std::string items = "/*/" + el("Entregas") + "/" + el("Entrega") + "/" + el("NotasFiscais") + "/" +
-                                  el("NotaFiscal") + "/" + el("Itens") + "/" + el("Item");
+        const std::string items = "/*/" + el("Entregas") + "/" + el("Entrega") + "/" + el("NotasFiscais") +
+                                  "/" + el("NotaFiscal") + "/" + el("Itens") + "/" + el("Item");
         EXPECT_EQ(x.number("count(" + items + ")"), 8);
         EXPECT_EQ(x.text("namespace-uri(" + items + "/" + el("Lote") + ")"), kSivira);
         EXPECT_EQ(x.text("local-name(/*/*[26])"), "Entregas"); // the service's order
@@ -252,7 +320,8 @@ TEST(Sivira, DataSetSchemaIsKeptAsAnXmlDocument) {
     soaptrees::LiveCounts counts;
     soap::XmlDocumentRef kept;
     {
-        auto added = soap::readRecord<sgrAdicionarProgramacaoResult>(dataset("sgrAdicionarProgramacaoResult", kSchema));
+        auto added = soap::readRecord<sgrAdicionarProgramacaoResult>(
+            dataset("sgrAdicionarProgramacaoResult", kSchema));
         ASSERT_NE(added->ReturnDataset(), nullptr);
         EXPECT_EQ(typeid(*added->ReturnDataset()), typeid(ReturnDataset));
         kept = added->ReturnDataset()->schema();
@@ -268,7 +337,8 @@ TEST(Sivira, DataSetSchemaIsKeptAsAnXmlDocument) {
         EXPECT_EQ(x.text(ds + "/*/@id"), "NewDataSet");
         EXPECT_EQ(x.number("count(" + ds + "//*[local-name()='element'])"), 2);
 
-        auto edited = soap::readRecord<sgrEditarProgramacaoResult>(dataset("sgrEditarProgramacaoResult", kSchema));
+        auto edited =
+            soap::readRecord<sgrEditarProgramacaoResult>(dataset("sgrEditarProgramacaoResult", kSchema));
         ASSERT_NE(edited->ReturnDataset(), nullptr);
         EXPECT_EQ(typeid(*edited->ReturnDataset()), typeid(ReturnDataset2));
         EXPECT_NE(edited->ReturnDataset()->schema()->doc(), kept->doc()); // a document of its own
@@ -302,24 +372,27 @@ TEST(Sivira, BadAnswersFailCleanly) {
         {dataset("sgrAdicionarProgramacaoResult",
                  "<xs:schema xmlns:xs=\"" + kXs + "\"><xs:element name=\"NewDataSet\"></xs:schema>"),
          "(document)", "malformed XML"},
-        {dataset("sgrAdicionarProgramacaoResult", "<xs:schema xmlns:xs=\"" + kXs + "\"><xs:element name=\"a\" b/>"),
+        {dataset("sgrAdicionarProgramacaoResult",
+                 "<xs:schema xmlns:xs=\"" + kXs + "\"><xs:element name=\"a\" b/>"),
          "(document)", "malformed XML"},
         // One element per single value, and the required ones present.
-        {"<sgrAdicionarProgramacaoResult xmlns=\"" + kSivira + "\"><ReturnDescription>x</ReturnDescription>"
-         "</sgrAdicionarProgramacaoResult>",
+        {"<sgrAdicionarProgramacaoResult xmlns=\"" + kSivira +
+             "\"><ReturnDescription>x</ReturnDescription>"
+             "</sgrAdicionarProgramacaoResult>",
          "sgrAdicionarProgramacaoResult", "missing required element 'ReturnID'"},
-        {"<sgrAdicionarProgramacaoResult xmlns=\"" + kSivira + "\"><ReturnID>1</ReturnID><ReturnDataset>" + kSchema +
-             "</ReturnDataset><ReturnDataset/></sgrAdicionarProgramacaoResult>",
+        {"<sgrAdicionarProgramacaoResult xmlns=\"" + kSivira + "\"><ReturnID>1</ReturnID><ReturnDataset>" +
+             kSchema + "</ReturnDataset><ReturnDataset/></sgrAdicionarProgramacaoResult>",
          "sgrAdicionarProgramacaoResult/ReturnDataset", "repeated element"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(soaptrees::readFails([&] { soap::readRecord<sgrAdicionarProgramacaoResult>(c.xml); }, c.element,
-                                       c.problem),
+        EXPECT_EQ(soaptrees::readFails([&] { soap::readRecord<sgrAdicionarProgramacaoResult>(c.xml); },
+                                       c.element, c.problem),
                   "")
             << c.xml;
     // An element-class answer of the HTTP forms is read as the element class.
-    auto status = soap::readRecord<StatusVeiculo>("<StatusVeiculo xmlns=\"" + kSivira +
-                                                  "\"><Placa>ABC1D23</Placa><CodigoStatus>2</CodigoStatus></StatusVeiculo>");
+    auto status = soap::readRecord<StatusVeiculo>(
+        "<StatusVeiculo xmlns=\"" + kSivira +
+        "\"><Placa>ABC1D23</Placa><CodigoStatus>2</CodigoStatus></StatusVeiculo>");
     EXPECT_EQ(typeid(*status), typeid(StatusVeiculo));
     EXPECT_EQ(status->CodigoStatus(), 2);
 }

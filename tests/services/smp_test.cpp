@@ -59,36 +59,62 @@ TEST(SMP, EveryOperationAndItsRegistrations) {
         const char* result;
         std::vector<Reg> regs;
     } rows[] = {
-        {"InsereSMP", {"token:int", "smp:SMPModeloIntegracao"}, "RetornoInsereSMP",
+        {"InsereSMP",
+         {"token:int", "smp:SMPModeloIntegracao"},
+         "RetornoInsereSMP",
          {{"smp", paramAttributes(kModelo), 4}, {"InsereSMPResult", paramAttributes(kResults), 4}}},
-        {"BuscaSMP", {"token:int", "buscaSMPModeloIntegracao:BuscaSMPModeloIntegracao"}, "RetornoBuscaSMP",
-         {{"buscaSMPModeloIntegracao", paramAttributes(kChamada), 4}, {"BuscaSMPResult", paramAttributes(kResults), 4}}},
-        {"BuscaListaSMP", {"token:int"}, "RetornoBuscaListaSMP", {{"BuscaListaSMPResult", paramAttributes(kResults), 4}}},
-        {"CancelaSMP", {"token:int", "cancelaSMPModeloIntegracao:CancelaSMPModeloIntegracao"}, "RetornoCancelaSMP",
-         {{"cancelaSMPModeloIntegracao", paramAttributes(kChamada), 4}, {"CancelaSMPResult", paramAttributes(kResults), 4}}},
-        {"InserePontoSMP", {"token:int", "listPontoSMP:ArrayOfSMPPontoModeloIntegracao", "idSMP:long"},
+        {"BuscaSMP",
+         {"token:int", "buscaSMPModeloIntegracao:BuscaSMPModeloIntegracao"},
+         "RetornoBuscaSMP",
+         {{"buscaSMPModeloIntegracao", paramAttributes(kChamada), 4},
+          {"BuscaSMPResult", paramAttributes(kResults), 4}}},
+        {"BuscaListaSMP",
+         {"token:int"},
+         "RetornoBuscaListaSMP",
+         {{"BuscaListaSMPResult", paramAttributes(kResults), 4}}},
+        {"CancelaSMP",
+         {"token:int", "cancelaSMPModeloIntegracao:CancelaSMPModeloIntegracao"},
+         "RetornoCancelaSMP",
+         {{"cancelaSMPModeloIntegracao", paramAttributes(kChamada), 4},
+          {"CancelaSMPResult", paramAttributes(kResults), 4}}},
+        {"InserePontoSMP",
+         {"token:int", "listPontoSMP:ArrayOfSMPPontoModeloIntegracao", "idSMP:long"},
          "RetornoInserePontoSMP",
          {{"listPontoSMP", paramAttributes(kModelo, "SMPPontoModeloIntegracao"), 4},
           {"InserePontoSMPResult", paramAttributes(kResults), 4}}},
-        {"FinalizaSMP", {"token:int", "finalizaSMPModeloIntegracao:FinalizaSMPModeloIntegracao"},
+        {"FinalizaSMP",
+         {"token:int", "finalizaSMPModeloIntegracao:FinalizaSMPModeloIntegracao"},
          "RetornoFinalizaSMP",
-         {{"finalizaSMPModeloIntegracao", paramAttributes(kChamada), 4}, {"FinalizaSMPResult", paramAttributes(kResults), 4}}},
-        {"BuscaTiposCarga", {"token:int", "buscaTiposCargaModeloIntegracao:BuscaTiposCargaModeloIntegracao"},
+         {{"finalizaSMPModeloIntegracao", paramAttributes(kChamada), 4},
+          {"FinalizaSMPResult", paramAttributes(kResults), 4}}},
+        {"BuscaTiposCarga",
+         {"token:int", "buscaTiposCargaModeloIntegracao:BuscaTiposCargaModeloIntegracao"},
          "RetornoBuscaTiposCarga",
-         {{"buscaTiposCargaModeloIntegracao", paramAttributes(kChamada), 4}, {"BuscaTiposCargaResult", paramAttributes(kResults), 4}}},
-        {"BuscaTipoCarga", {"token:int", "buscaTipoCargaModeloIntegracao:BuscaTipoCargaModeloIntegracao"},
+         {{"buscaTiposCargaModeloIntegracao", paramAttributes(kChamada), 4},
+          {"BuscaTiposCargaResult", paramAttributes(kResults), 4}}},
+        {"BuscaTipoCarga",
+         {"token:int", "buscaTipoCargaModeloIntegracao:BuscaTipoCargaModeloIntegracao"},
          "RetornoBuscaTipoCarga",
-         {{"buscaTipoCargaModeloIntegracao", paramAttributes(kChamada), 4}, {"BuscaTipoCargaResult", paramAttributes(kResults), 4}}},
-        {"BuscaSMPPlanoViagem", {"token:int", "buscaSMPPlanoViagem:BuscaSMPPlanoViagemModeloIntegracao"},
+         {{"buscaTipoCargaModeloIntegracao", paramAttributes(kChamada), 4},
+          {"BuscaTipoCargaResult", paramAttributes(kResults), 4}}},
+        {"BuscaSMPPlanoViagem",
+         {"token:int", "buscaSMPPlanoViagem:BuscaSMPPlanoViagemModeloIntegracao"},
          "RetornoBuscaSMPPlanoViagem",
-         {{"buscaSMPPlanoViagem", paramAttributes(kChamada), 4}, {"BuscaSMPPlanoViagemResult", paramAttributes(kResults), 4}}},
-        {"AtualizaPreSMPCarregamento", {"token:int", "preSMPModeloIntegracao:PreSMPCarregamentoModeloIntegracao"},
+         {{"buscaSMPPlanoViagem", paramAttributes(kChamada), 4},
+          {"BuscaSMPPlanoViagemResult", paramAttributes(kResults), 4}}},
+        {"AtualizaPreSMPCarregamento",
+         {"token:int", "preSMPModeloIntegracao:PreSMPCarregamentoModeloIntegracao"},
          "RetornoAtualizaPreSMPCarregamento",
-         {{"preSMPModeloIntegracao", paramAttributes(kModelo), 4}, {"AtualizaPreSMPCarregamentoResult", paramAttributes(kResults), 4}}},
-        {"ReprogramaSMP", {"token:int", "reprogramacaoModeloIntegracao:ReprogramaSMPModeloIntegracao"},
+         {{"preSMPModeloIntegracao", paramAttributes(kModelo), 4},
+          {"AtualizaPreSMPCarregamentoResult", paramAttributes(kResults), 4}}},
+        {"ReprogramaSMP",
+         {"token:int", "reprogramacaoModeloIntegracao:ReprogramaSMPModeloIntegracao"},
          "RetornoReprogramaSMP",
-         {{"reprogramacaoModeloIntegracao", paramAttributes(kModelo), 4}, {"ReprogramaSMPResult", paramAttributes(kResults), 4}}},
-        {"InserePreSMP", {"token:int", "preSMP:PreSMPModeloIntegracao"}, "RetornoInserePreSMP",
+         {{"reprogramacaoModeloIntegracao", paramAttributes(kModelo), 4},
+          {"ReprogramaSMPResult", paramAttributes(kResults), 4}}},
+        {"InserePreSMP",
+         {"token:int", "preSMP:PreSMPModeloIntegracao"},
+         "RetornoInserePreSMP",
          {{"preSMP", paramAttributes(kPreSMP), 4}, {"InserePreSMPResult", paramAttributes(kPreResults), 4}}},
     };
     const auto& methods = ISMP::interfaceInfo().methods;
@@ -99,7 +125,8 @@ TEST(SMP, EveryOperationAndItsRegistrations) {
         const soap::MethodDecl& m = methods[i];
         EXPECT_EQ(m.name, r.op);
         std::vector<std::string> params;
-        for (const soap::ParamDecl& p : m.params) params.push_back(std::string(p.name) + ":" + std::string(p.typeName));
+        for (const soap::ParamDecl& p : m.params)
+            params.push_back(std::string(p.name) + ":" + std::string(p.typeName));
         EXPECT_EQ(params, r.params) << r.op;
         EXPECT_EQ(m.resultType, r.result);
         ASSERT_NE(m.resultClass, nullptr) << r.op;
@@ -126,8 +153,10 @@ TEST(SMP, TypesOfEveryNamespace) {
         {SMPPontoReprogramacaoModeloIntegracao2::classInfo(), "SMPPontoReprogramacaoModeloIntegracao2",
          "SMPPontoReprogramacaoModeloIntegracao", kModelo},
         {PreSMPModeloIntegracao2::classInfo(), "PreSMPModeloIntegracao2", "PreSMPModeloIntegracao", kPreSMP},
-        {BuscaSMPModeloIntegracao::classInfo(), "BuscaSMPModeloIntegracao", "BuscaSMPModeloIntegracao", kChamada},
-        {FiltroBuscaSMPPlanoViagem2::classInfo(), "FiltroBuscaSMPPlanoViagem2", "FiltroBuscaSMPPlanoViagem", kFiltro},
+        {BuscaSMPModeloIntegracao::classInfo(), "BuscaSMPModeloIntegracao", "BuscaSMPModeloIntegracao",
+         kChamada},
+        {FiltroBuscaSMPPlanoViagem2::classInfo(), "FiltroBuscaSMPPlanoViagem2", "FiltroBuscaSMPPlanoViagem",
+         kFiltro},
         {RetornoMensagemModelo2::classInfo(), "RetornoMensagemModelo2", "RetornoMensagemModelo", kRetorno},
         {RetornoBuscaSMP2::classInfo(), "RetornoBuscaSMP2", "RetornoBuscaSMP", kResults},
         {RetornoInserePreSMP2::classInfo(), "RetornoInserePreSMP2", "RetornoInserePreSMP", kPreResults},
@@ -137,8 +166,8 @@ TEST(SMP, TypesOfEveryNamespace) {
          "ArrayOfSMPPontoReprogramacaoModeloIntegracao", kModelo},
         {ArrayOfPreSMPMotoristaModeloIntegracao_Info, "ArrayOfPreSMPMotoristaModeloIntegracao",
          "ArrayOfPreSMPMotoristaModeloIntegracao", kPreSMP},
-        {ArrayOfFiltroBuscaSMPPlanoViagem_Info, "ArrayOfFiltroBuscaSMPPlanoViagem", "ArrayOfFiltroBuscaSMPPlanoViagem",
-         kFiltro},
+        {ArrayOfFiltroBuscaSMPPlanoViagem_Info, "ArrayOfFiltroBuscaSMPPlanoViagem",
+         "ArrayOfFiltroBuscaSMPPlanoViagem", kFiltro},
         {ArrayOfRetornoMensagem_Info, "ArrayOfRetornoMensagem", "ArrayOfRetornoMensagem", kRetorno},
     };
     for (const soaptrees::TypeRow& r : rows) EXPECT_EQ(soaptrees::registeredAs(r), "") << r.declared;
@@ -149,14 +178,17 @@ TEST(SMP, TypesOfEveryNamespace) {
     } props[] = {
         {SMPModeloIntegracao2::classInfo(), "Motoristas", "MotoristaModeloIntegracao"},
         {ReprogramaSMPModeloIntegracao2::classInfo(), "Pontos", "SMPPontoReprogramacaoModeloIntegracao"},
-        {SMPPontoDocumentoSMPModeloIntegracao2::classInfo(), "ListDocumentoSMP", "SMPPontoDocumentoSMPModeloIntegracao"},
+        {SMPPontoDocumentoSMPModeloIntegracao2::classInfo(), "ListDocumentoSMP",
+         "SMPPontoDocumentoSMPModeloIntegracao"},
         {PreSMPPontoModeloIntegracao2::classInfo(), "Coordenadas", "Coordenada"},
-        {BuscaSMPPlanoViagemModeloIntegracao2::classInfo(), "BuscaSMPPlanoViagem", "FiltroBuscaSMPPlanoViagem"},
+        {BuscaSMPPlanoViagemModeloIntegracao2::classInfo(), "BuscaSMPPlanoViagem",
+         "FiltroBuscaSMPPlanoViagem"},
         {RetornoModelo2::classInfo(), "MensagensErro", "RetornoMensagem"},
         {RetornoMensagemModelo2::classInfo(), "MensagensSucesso", "RetornoMensagem"},
     };
     for (const Prop& p : props)
-        EXPECT_EQ(soap::RemTypeRegistry().externalPropName(p.cls, p.property), "[ArrayItemName=\"" + std::string(p.item) + "\"]")
+        EXPECT_EQ(soap::RemTypeRegistry().externalPropName(p.cls, p.property),
+                  "[ArrayItemName=\"" + std::string(p.item) + "\"]")
             << p.property;
 }
 
@@ -169,10 +201,12 @@ TEST(SMP, HierarchyOfRecordClasses) {
     static_assert(!std::is_base_of_v<BaseModeloIntegracao2, SMPResumidaModeloIntegracao2>);
     auto names = [](const soap::ClassInfo& c) {
         std::string out;
-        for (const soap::PropInfo* p : c.allProps()) out += std::string(out.empty() ? "" : " ") + std::string(p->name);
+        for (const soap::PropInfo* p : c.allProps())
+            out += std::string(out.empty() ? "" : " ") + std::string(p->name);
         return out;
     };
-    EXPECT_EQ(names(RetornoInserePontoSMP2::classInfo()), "MensagensErro TransacaoOk MensagensAviso MensagensSucesso");
+    EXPECT_EQ(names(RetornoInserePontoSMP2::classInfo()),
+              "MensagensErro TransacaoOk MensagensAviso MensagensSucesso");
     EXPECT_EQ(names(RetornoReprogramaSMP2::classInfo()),
               "MensagensErro TransacaoOk MensagensAviso MensagensSucesso AnoSMP IdSMP NumeroSMP");
     EXPECT_EQ(names(BaseModeloIntegracao2::classInfo()), "");
@@ -203,7 +237,9 @@ TEST(SMP, MonitoringRequestRoundTripsWithDerivedPoints) {
         EXPECT_EQ(x.number("count(//@*[local-name()='type'])"), 1);
         EXPECT_EQ(x.text("local-name(" + point + "[2]/*[1])"), "Apelido"); // base fields first
         EXPECT_EQ(x.text("local-name(" + point + "[2]/*[last()])"), "StatusPonto");
-        EXPECT_EQ(x.number("count(" + point + "[1]/" + el("Documentos") + "/*/" + el("ListDocumentoSMP") + "/*)"), 4);
+        EXPECT_EQ(
+            x.number("count(" + point + "[1]/" + el("Documentos") + "/*/" + el("ListDocumentoSMP") + "/*)"),
+            4);
         EXPECT_EQ(x.number("count(/*/" + el("Veiculos") + "/*/" + el("Rastreadores") + "/" +
                            el("RastreadorModeloIntegracao") + ")"),
                   4);
@@ -233,35 +269,46 @@ TEST(SMP, DestroyingFilledTreesFreesEverythingOnce) {
 }
 
 TEST(SMP, BadAnswersNameTheElementAndLeakNothing) {
-    const std::string results = "xmlns=\"" + kResults + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"";
+    const std::string results =
+        "xmlns=\"" + kResults + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"";
     const std::string modelo = "xmlns:m=\"" + kModelo + "\"";
-    const std::string point = "<m:SMPPontoModeloIntegracao><m:Apelido>a</m:Apelido></m:SMPPontoModeloIntegracao>";
+    const std::string point =
+        "<m:SMPPontoModeloIntegracao><m:Apelido>a</m:Apelido></m:SMPPontoModeloIntegracao>";
     struct Case {
         std::string xml;
         std::string element;
         std::string problem;
     } cases[] = {
         // A record of another hierarchy where the request is declared.
-        {"<RetornoBuscaSMP " + results + " " + modelo + "><SMP i:type=\"RetornoInsereSMP\"><AnoSMP>1</AnoSMP></SMP>"
-         "</RetornoBuscaSMP>",
-         "RetornoBuscaSMP/SMP", "xsi:type 'RetornoInsereSMP' names no record derived from {" + kModelo +
-                                    "}SMPModeloIntegracao"},
+        {"<RetornoBuscaSMP " + results + " " + modelo +
+             "><SMP i:type=\"RetornoInsereSMP\"><AnoSMP>1</AnoSMP></SMP>"
+             "</RetornoBuscaSMP>",
+         "RetornoBuscaSMP/SMP",
+         "xsi:type 'RetornoInsereSMP' names no record derived from {" + kModelo + "}SMPModeloIntegracao"},
         // A sibling derived from the same root, not from the declared point.
-        {"<RetornoBuscaSMP " + results + " " + modelo + " xmlns:p=\"" + kPreSMP + "\"><SMP><m:Pontos>" + point +
-             "<m:SMPPontoModeloIntegracao i:type=\"p:PreSMPPontoModeloIntegracao\"/></m:Pontos></SMP></RetornoBuscaSMP>",
+        {"<RetornoBuscaSMP " + results + " " + modelo + " xmlns:p=\"" + kPreSMP + "\"><SMP><m:Pontos>" +
+             point +
+             "<m:SMPPontoModeloIntegracao "
+             "i:type=\"p:PreSMPPontoModeloIntegracao\"/></m:Pontos></SMP></RetornoBuscaSMP>",
          "RetornoBuscaSMP/SMP/Pontos/SMPPontoModeloIntegracao", "names no record derived from"},
         // The root of the hierarchy where a derived record is declared.
         {"<RetornoBuscaSMP " + results + " " + modelo + "><SMP><m:Pontos>" + point +
-             "</m:Pontos><m:Veiculos><m:VeiculoModeloIntegracao i:type=\"m:BaseModeloIntegracao\"/></m:Veiculos>"
+             "</m:Pontos><m:Veiculos><m:VeiculoModeloIntegracao "
+             "i:type=\"m:BaseModeloIntegracao\"/></m:Veiculos>"
              "</SMP></RetornoBuscaSMP>",
          "RetornoBuscaSMP/SMP/Veiculos/VeiculoModeloIntegracao", "names no record derived from"},
         // An 8-bit field holds 0 to 255.
-        {"<RetornoBuscaSMP " + results + " " + modelo + "><SMP><m:Rastreadores><m:RastreadorModeloIntegracao>"
-         "<m:IdTipoComunicacao>256</m:IdTipoComunicacao></m:RastreadorModeloIntegracao></m:Rastreadores></SMP>"
-         "</RetornoBuscaSMP>",
-         "RetornoBuscaSMP/SMP/Rastreadores/RastreadorModeloIntegracao/IdTipoComunicacao", "malformed unsignedByte"},
+        {"<RetornoBuscaSMP " + results + " " + modelo +
+             "><SMP><m:Rastreadores><m:RastreadorModeloIntegracao>"
+             "<m:IdTipoComunicacao>256</m:IdTipoComunicacao></m:RastreadorModeloIntegracao></"
+             "m:Rastreadores></SMP>"
+             "</RetornoBuscaSMP>",
+         "RetornoBuscaSMP/SMP/Rastreadores/RastreadorModeloIntegracao/IdTipoComunicacao",
+         "malformed unsignedByte"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(soaptrees::readFails([&] { soap::readRecord<RetornoBuscaSMP2>(c.xml); }, c.element, c.problem), "")
+        EXPECT_EQ(
+            soaptrees::readFails([&] { soap::readRecord<RetornoBuscaSMP2>(c.xml); }, c.element, c.problem),
+            "")
             << c.xml;
 }

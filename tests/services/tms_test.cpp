@@ -178,8 +178,7 @@ TEST(TransportBindings, ParameterRegistrationsOfEveryKind) {
     // In order: the parameters that need one, then the result element.
     std::vector<std::string> order;
     const soap::InterfaceEntry port = entry(services::WSCTe::ICTe::interfaceInfo());
-    for (const soap::ParamEntry& p : port.method("AnularCTe")->params)
-        order.push_back(p.name);
+    for (const soap::ParamEntry& p : port.method("AnularCTe")->params) order.push_back(p.name);
     EXPECT_EQ(order, (std::vector<std::string>{"dataEventoDesacordo", "cnpjTomador", "observacaoCTeAnulacao",
                                                "observacaoCTeSustituicao", "AnularCTeResult"}));
 }
@@ -300,8 +299,7 @@ TEST(TransportBindings, SharedRecordsUnderEachBindingsOwnClassNames) {
         {M::MDFe2::classInfo(), M::MDFe::classInfo(), "MDFe2", "MDFe", "MDFe", clr("WebService.MDFe")},
         {M::CIOT2::classInfo(), M::CIOT::classInfo(), "CIOT2", "CIOT", "CIOT", clr("MDFe")},
     };
-    for (const ClassRow& r : rows)
-        expectClasses(r);
+    for (const ClassRow& r : rows) expectClasses(r);
 
     // A lookup by XML name and namespace finds one binding's class; each binding holds its own.
     expectSameRecord(T::Localidade2::classInfo(), C::Localidade2::classInfo());
@@ -356,8 +354,7 @@ TEST(TransportBindings, EnumerationsAndArrayTypesOfEachBinding) {
         {M::ArrayOfValePedagio_Info, "ArrayOfValePedagio", "ArrayOfValePedagio", clr("MDFe")},
         {M::ArrayOfint_Info, "ArrayOfint", "ArrayOfint", kArrays},
     };
-    for (const soaptrees::TypeRow& r : rows)
-        EXPECT_EQ(soaptrees::registeredAs(r), "") << r.declared;
+    for (const soaptrees::TypeRow& r : rows) EXPECT_EQ(soaptrees::registeredAs(r), "") << r.declared;
     EXPECT_NE(&T::TipoPessoa_Info, &services::WSCargas::TipoPessoa_Info);
     EXPECT_EQ(T::TipoDocumentoRetorno_Info.values.size(), 4u);
     EXPECT_EQ(T::TipoDocumentoRetorno_Info.values[3], "Todos");
@@ -510,8 +507,7 @@ namespace {
 std::vector<std::uint8_t> fileOf(std::size_t size, unsigned seed) {
     std::vector<std::uint8_t> bytes(size);
     std::mt19937 gen(seed);
-    for (auto& b : bytes)
-        b = std::uint8_t(gen());
+    for (auto& b : bytes) b = std::uint8_t(gen());
     return bytes;
 }
 

@@ -53,11 +53,19 @@ TEST(XSDecimal, ExactDecimalText) {
         const char* text;
         const char* canonical; // nullptr: malformed
     } cases[] = {
-        {"0", "0"},          {"-0.000", "0"},       {"+12.50", "12.5"},
-        {"000123.4500", "123.45"}, {".5", "0.5"},    {"-7.", "-7"},
+        {"0", "0"},
+        {"-0.000", "0"},
+        {"+12.50", "12.5"},
+        {"000123.4500", "123.45"},
+        {".5", "0.5"},
+        {"-7.", "-7"},
         {"12345678901234567890.123456789012345678", "12345678901234567890.123456789012345678"},
-        {"1e5", nullptr},    {"12,5", nullptr},     {"", nullptr},
-        {"-", nullptr},      {"1.2.3", nullptr},    {"NaN", nullptr},
+        {"1e5", nullptr},
+        {"12,5", nullptr},
+        {"", nullptr},
+        {"-", nullptr},
+        {"1.2.3", nullptr},
+        {"NaN", nullptr},
     };
     for (const Case& c : cases) {
         TXSDecimal v;
@@ -70,7 +78,8 @@ TEST(XSDecimal, ExactDecimalText) {
     EXPECT_EQ(TXSDecimal::parse("0.1").compare(TXSDecimal::parse("0.10")), 0);
     EXPECT_LT(TXSDecimal::parse("-2").compare(TXSDecimal::parse("1.5")), 0);
     EXPECT_GT(TXSDecimal::parse("10").compare(TXSDecimal::parse("9.99")), 0);
-    EXPECT_FALSE(TXSDecimal::tryParse(std::string(TXSDecimal::kMaxDigits + 1, '1'), *std::make_unique<TXSDecimal>()));
+    EXPECT_FALSE(
+        TXSDecimal::tryParse(std::string(TXSDecimal::kMaxDigits + 1, '1'), *std::make_unique<TXSDecimal>()));
 }
 
 TEST(Attributes, BracketedKeyValueText) {

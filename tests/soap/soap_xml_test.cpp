@@ -27,15 +27,17 @@ std::string envelope(const std::string& body) {
 
 // A booking with every required element; date and number as given, the weight in the given text.
 std::string booking(const std::string& date, const std::string& number, const std::string& weight) {
-    return "<Booking xmlns=\"" + kRest + "\" xmlns:xsi=\"" + std::string(soap::ns::XmlSchemaInstance) + "\">" +
-           (date.empty() ? "<BookingDate>2024-01-01T00:00:00</BookingDate>" : date) + number +
-           "<Despachante/><Valor xsi:nil=\"true\"/><Ativo>true</Ativo><Peso>" + weight + "</Peso><Frota/></Booking>";
+    return "<Booking xmlns=\"" + kRest + "\" xmlns:xsi=\"" + std::string(soap::ns::XmlSchemaInstance) +
+           "\">" + (date.empty() ? "<BookingDate>2024-01-01T00:00:00</BookingDate>" : date) + number +
+           "<Despachante/><Valor xsi:nil=\"true\"/><Ativo>true</Ativo><Peso>" + weight +
+           "</Peso><Frota/></Booking>";
 }
 
 // Independent view of written XML: libxml2's parser and XPath, not our reader.
 class Xml {
-public:
-    explicit Xml(const std::string& text) : m_doc(xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr, 0)) {
+  public:
+    explicit Xml(const std::string& text)
+        : m_doc(xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr, 0)) {
         if (!m_doc) throw std::runtime_error("not well-formed: " + text);
         m_ctx = xmlXPathNewContext(m_doc);
     }
@@ -60,15 +62,17 @@ public:
         return r;
     }
 
-private:
+  private:
     xmlDocPtr m_doc;
     xmlXPathContextPtr m_ctx;
 };
 
-std::string el(const char* name) { return std::string("*[local-name()='") + name + "']"; }
+std::string el(const char* name) {
+    return std::string("*[local-name()='") + name + "']";
+}
 
 class Registered : public ::testing::Environment {
-public:
+  public:
     void SetUp() override { registerBinding(); }
 };
 const auto* registered = ::testing::AddGlobalTestEnvironment(new Registered);
@@ -88,9 +92,10 @@ struct LiveCounts {
 
 TEST(StoredRule, NewRecordStoresNothingAndWritesOnlyItsRoot) {
     Veiculo4 v;
-    EXPECT_FALSE(v.Placa_Specified() || v.Reboques_Specified() || v.Tara_Specified() || v.DataCadastro_Specified() ||
-                 v.Conta_Specified() || v.Contas_Specified() || v.Eixos_Specified() || v.Ativo_Specified() ||
-                 v.Chaves_Specified() || v.Protocolos_Specified() || v.Extra_Specified() || v.Situacao_Specified());
+    EXPECT_FALSE(v.Placa_Specified() || v.Reboques_Specified() || v.Tara_Specified() ||
+                 v.DataCadastro_Specified() || v.Conta_Specified() || v.Contas_Specified() ||
+                 v.Eixos_Specified() || v.Ativo_Specified() || v.Chaves_Specified() ||
+                 v.Protocolos_Specified() || v.Extra_Specified() || v.Situacao_Specified());
     Xml x(soap::writeRecord(v, "Veiculo"));
     EXPECT_EQ(x.number("count(/*/*)"), 0);
     EXPECT_EQ(x.text("namespace-uri(/*)"), kFrota);
@@ -176,7 +181,8 @@ TEST(RoundTrip, ReadingSetsHasValueFieldsAndValues) {
         EXPECT_EQ(r->Tara()->toString(), "12345.678");
         EXPECT_EQ(r->DataCadastro()->toString(), "2024-05-06T07:08:09.5-03:00");
         EXPECT_EQ(r->Conta(), TipoContaBanco::Poupança);
-        EXPECT_EQ(r->Contas(), (std::vector<TipoContaBanco>{TipoContaBanco::A_Pagar, TipoContaBanco::Poupança}));
+        EXPECT_EQ(r->Contas(),
+                  (std::vector<TipoContaBanco>{TipoContaBanco::A_Pagar, TipoContaBanco::Poupança}));
         EXPECT_EQ(r->Chaves(), (std::vector<std::string>{"a", "b & <c>"}));
         EXPECT_EQ(r->Protocolos(), (std::vector<std::int32_t>{1, -2}));
         EXPECT_EQ(r->Extra(), soap::Variant(std::int64_t(42)));
@@ -244,7 +250,8 @@ TEST(Hierarchy, BaseFieldsComeFirstAndXsiTypeSelectsTheDerivedClass) {
         Xml x(xml);
         EXPECT_EQ(x.text("local-name(/*/" + el("Item") + "/*[1])"), "Codigo");
         EXPECT_EQ(x.text("local-name(/*/" + el("Item") + "/*[2])"), "Apelido");
-        EXPECT_NE(x.text("/*/" + el("Item") + "/@*[local-name()='type']").find("Derivado"), std::string::npos);
+        EXPECT_NE(x.text("/*/" + el("Item") + "/@*[local-name()='type']").find("Derivado"),
+                  std::string::npos);
         auto r = soap::readRecord<Holder2>(xml);
         auto* item = dynamic_cast<Derivado2*>(r->Item());
         ASSERT_NE(item, nullptr);
@@ -292,8 +299,9 @@ TEST(BadInput, ClearErrorNamingTheElementAndNoLeak) {
         std::string element; // path in the error
         std::string problem; // part of the message
     } cases[] = {
-        {"<Booking " + rest + "><BookingDate>2024-01-01T00:00:00</BookingDate><Despachante/><Valor>1</Valor>"
-         "<Ativo>true</Ativo><Peso>1</Peso><Frota/></Booking>",
+        {"<Booking " + rest +
+             "><BookingDate>2024-01-01T00:00:00</BookingDate><Despachante/><Valor>1</Valor>"
+             "<Ativo>true</Ativo><Peso>1</Peso><Frota/></Booking>",
          "Booking", "missing required element 'BookingNumber'"},
         {"<Veiculo " + fr + "><Reboques><Veiculo><Conta>Poupanca</Conta></Veiculo></Reboques></Veiculo>",
          "Veiculo/Reboques/Veiculo/Conta", "unknown enumeration value 'Poupanca'"},
@@ -303,11 +311,14 @@ TEST(BadInput, ClearErrorNamingTheElementAndNoLeak) {
          "Veiculo/Reboques/Veiculo/Tara", "malformed decimal"},
         {"<Veiculo " + fr + "><Eixos>x</Eixos></Veiculo>", "Veiculo/Eixos", "malformed int"},
         {"<?xml version=\"1.0\"?><!DOCTYPE v [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-         "<Veiculo " + fr + "><Placa>&x;</Placa></Veiculo>",
+         "<Veiculo " +
+             fr + "><Placa>&x;</Placa></Veiculo>",
          "(document)", "document type declarations are not accepted"},
-        {"<?xml version=\"1.0\"?><!DOCTYPE v [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        {"<?xml version=\"1.0\"?><!DOCTYPE v [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+         "\"&a;&a;&a;&a;&a;&a;&a;&a;\">"
          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
-         "<Veiculo " + fr + "><Placa>&d;&d;&d;&d;</Placa></Veiculo>",
+         "<Veiculo " +
+             fr + "><Placa>&d;&d;&d;&d;</Placa></Veiculo>",
          "(document)", "document type declarations are not accepted"},
         {"<!DOCTYPE v SYSTEM \"http://127.0.0.1:9/x.dtd\"><Veiculo " + fr + "/>", "(document)",
          "document type declarations are not accepted"},
@@ -320,13 +331,16 @@ TEST(BadInput, ClearErrorNamingTheElementAndNoLeak) {
         {"<Veiculo><Placa>X</Placa></Veiculo>", "Veiculo", "unexpected element"},
         {envelope("<Pedido " + fr + "/>"), "{" + kFrota + "}Pedido", "unexpected element"},
         // Required and not nillable: neither empty nor nil.
-        {booking("<BookingDate/>", "<BookingNumber>1</BookingNumber>", "1"), "Booking/BookingDate", "empty date-time"},
-        {booking("<BookingDate xsi:nil=\"true\"/>", "<BookingNumber>1</BookingNumber>", "1"), "Booking/BookingDate",
-         "not nillable"},
+        {booking("<BookingDate/>", "<BookingNumber>1</BookingNumber>", "1"), "Booking/BookingDate",
+         "empty date-time"},
+        {booking("<BookingDate xsi:nil=\"true\"/>", "<BookingNumber>1</BookingNumber>", "1"),
+         "Booking/BookingDate", "not nillable"},
         {booking("", "<BookingNumber xsi:nil=\"true\"/>", "1"), "Booking/BookingNumber", "not nillable"},
-        {"<Veiculo " + fr + " " + xsi + "><Tara xsi:nil=\"true\"/></Veiculo>", "Veiculo/Tara", "not nillable"},
+        {"<Veiculo " + fr + " " + xsi + "><Tara xsi:nil=\"true\"/></Veiculo>", "Veiculo/Tara",
+         "not nillable"},
         // One element per single-valued property.
-        {"<Veiculo " + fr + "><Placa>A</Placa><Placa>B</Placa></Veiculo>", "Veiculo/Placa", "repeated element"},
+        {"<Veiculo " + fr + "><Placa>A</Placa><Placa>B</Placa></Veiculo>", "Veiculo/Placa",
+         "repeated element"},
         {"<Veiculo " + fr + "><Eixos>1</Eixos><Placa>A</Placa><Eixos>2</Eixos></Veiculo>", "Veiculo/Eixos",
          "repeated element"},
         // XML Schema's number forms only.
@@ -337,37 +351,45 @@ TEST(BadInput, ClearErrorNamingTheElementAndNoLeak) {
         {booking("", "<BookingNumber>1</BookingNumber>", "0x10"), "Booking/Peso", "malformed double"},
         {booking("", "<BookingNumber>1</BookingNumber>", "+-1"), "Booking/Peso", "malformed double"},
         // Inside an array, only its items.
-        {"<Veiculo " + fr + "><Chaves><string xmlns=\"" + arrays + "\">a</string><Foo>b</Foo></Chaves></Veiculo>",
+        {"<Veiculo " + fr + "><Chaves><string xmlns=\"" + arrays +
+             "\">a</string><Foo>b</Foo></Chaves></Veiculo>",
          "Veiculo/Chaves/Foo", "not an item of the array"},
         {"<Veiculo " + fr + "><Chaves><string>a</string></Chaves></Veiculo>", "Veiculo/Chaves/string",
          "not an item of the array"},
-        {"<Veiculo " + fr + "><Reboques><Veiculo/><Placa>X</Placa></Reboques></Veiculo>", "Veiculo/Reboques/Placa",
-         "not an item of the array"},
+        {"<Veiculo " + fr + "><Reboques><Veiculo/><Placa>X</Placa></Reboques></Veiculo>",
+         "Veiculo/Reboques/Placa", "not an item of the array"},
         // xsi:type only within the declared record's hierarchy.
-        {"<Veiculo " + fr + " " + xsi + " xmlns:t=\"" + kFrota + "\"><Placa>X</Placa><Reboques><Veiculo/>"
-         "<Veiculo xsi:type=\"t:Fronteira\"><Descricao>d</Descricao></Veiculo></Reboques></Veiculo>",
-         "Veiculo/Reboques/Veiculo", "xsi:type 't:Fronteira' names no record derived from {" + kFrota + "}Veiculo"},
+        {"<Veiculo " + fr + " " + xsi + " xmlns:t=\"" + kFrota +
+             "\"><Placa>X</Placa><Reboques><Veiculo/>"
+             "<Veiculo xsi:type=\"t:Fronteira\"><Descricao>d</Descricao></Veiculo></Reboques></Veiculo>",
+         "Veiculo/Reboques/Veiculo",
+         "xsi:type 't:Fronteira' names no record derived from {" + kFrota + "}Veiculo"},
         {"<Veiculo " + fr + " " + xsi + " xsi:type=\"Nada\"/>", "Veiculo", "xsi:type 'Nada' names no record"},
         {"<Veiculo " + fr + " " + xsi + " xsi:type=\"u:Veiculo\"/>", "Veiculo", "names no record"},
         // Limits, checked before libxml2 parses.
-        {"<Veiculo " + fr + std::string(" a1=\"\"") + [] {
-             std::string a;
-             for (int i = 2; i <= 200000; ++i) a += " a" + std::to_string(i) + "=\"\"";
-             return a;
-         }() + "/>",
+        {"<Veiculo " + fr + std::string(" a1=\"\"") +
+             [] {
+                 std::string a;
+                 for (int i = 2; i <= 200000; ++i) a += " a" + std::to_string(i) + "=\"\"";
+                 return a;
+             }() +
+             "/>",
          "(document)", "more than 256 attributes"},
-        {"<Veiculo " + fr + ">" + [] {
-             std::string d;
-             for (int i = 0; i < 300; ++i) d += "<x>";
-             return d;
-         }(),
+        {"<Veiculo " + fr + ">" +
+             [] {
+                 std::string d;
+                 for (int i = 0; i < 300; ++i) d += "<x>";
+                 return d;
+             }(),
          "(document)", "nested deeper than 256"},
     };
     for (const Case& c : cases) {
         LiveCounts counts;
         try {
-            if (c.element.rfind("Booking", 0) == 0) soap::readRecord<Booking2>(c.xml);
-            else soap::readRecord<Veiculo4>(c.xml);
+            if (c.element.rfind("Booking", 0) == 0)
+                soap::readRecord<Booking2>(c.xml);
+            else
+                soap::readRecord<Veiculo4>(c.xml);
             ADD_FAILURE() << "accepted: " << c.xml;
         } catch (const soap::ReadError& e) {
             EXPECT_EQ(e.element(), c.element) << e.what();
@@ -387,7 +409,8 @@ TEST(StrictInput, SchemaFormsNillablesAndTheEnvelopedElementAreRead) {
         EXPECT_EQ(b->Valor(), nullptr); // nillable: xsi:nil reads as null
         EXPECT_EQ(soap::readRecord<Booking2>(booking("", "<BookingNumber>1</BookingNumber>", "-INF"))->Peso(),
                   -std::numeric_limits<double>::infinity());
-        EXPECT_TRUE(std::isnan(soap::readRecord<Booking2>(booking("", "<BookingNumber>1</BookingNumber>", "NaN"))->Peso()));
+        EXPECT_TRUE(std::isnan(
+            soap::readRecord<Booking2>(booking("", "<BookingNumber>1</BookingNumber>", "NaN"))->Peso()));
         // A root of another name, when the caller says so.
         auto v = soap::readRecord<Veiculo3>("<arg0><Placa>X</Placa></arg0>", "arg0", "");
         EXPECT_EQ(v->Placa(), "X");
@@ -396,9 +419,10 @@ TEST(StrictInput, SchemaFormsNillablesAndTheEnvelopedElementAreRead) {
 }
 
 TEST(StrictInput, SoapFaultBecomesAnErrorWithCodeStringAndDetail) {
-    const std::string xml = envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring xml:lang=\"pt-BR\">Placa "
-                                     "inválida</faultstring><detail><Erro xmlns=\"urn:x\"><Codigo>17</Codigo></Erro>"
-                                     "</detail></s:Fault>");
+    const std::string xml =
+        envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring xml:lang=\"pt-BR\">Placa "
+                 "inválida</faultstring><detail><Erro xmlns=\"urn:x\"><Codigo>17</Codigo></Erro>"
+                 "</detail></s:Fault>");
     LiveCounts counts;
     try {
         soap::readRecord<Veiculo4>(xml);

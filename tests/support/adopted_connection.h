@@ -11,7 +11,7 @@
 namespace testsupport {
 
 class AdoptedConnection {
-public:
+  public:
     explicit AdoptedConnection(const std::string& conninfo, const std::string& alias = "Data_Base")
         : m_conn(&dataaccess::Session::defaultSession().openConnection(conninfo)),
           m_database(std::make_unique<dataaccess::Database>(alias)) {
@@ -27,7 +27,7 @@ public:
     dataaccess::Connection& connection() const { return *m_conn; }
     dataaccess::Database& database() const { return *m_database; }
 
-private:
+  private:
     dataaccess::Connection* m_conn;
     std::unique_ptr<dataaccess::Database> m_database;
 };

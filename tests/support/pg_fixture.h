@@ -11,7 +11,7 @@ namespace testsupport {
 std::string adminConnInfo(); // the cluster's superuser, database postgres
 
 class TestDatabase {
-public:
+  public:
     // template: "telok_template" (schema only) or "telok_demo_template" (small demo company)
     explicit TestDatabase(const std::string& templateName = "telok_template");
     ~TestDatabase();
@@ -33,7 +33,7 @@ public:
     std::vector<std::string> column(const std::string& sql) const;
     std::string scalar(const std::string& sql) const;
 
-private:
+  private:
     std::string m_name;
 };
 

@@ -50,7 +50,8 @@ std::string freedOnce(const TreeCase& t) {
     return out;
 }
 
-std::string readFails(const std::function<void()>& read, const std::string& element, const std::string& problem) {
+std::string readFails(const std::function<void()>& read, const std::string& element,
+                      const std::string& problem) {
     LiveCounts counts;
     std::string out;
     try {

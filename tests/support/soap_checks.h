@@ -21,7 +21,9 @@ struct TypeRow {
 std::string registeredAs(const TypeRow& row);
 
 // A new record of class T, as the base owns it.
-template <class T> std::unique_ptr<soap::TRemotable> make() { return std::make_unique<T>(); }
+template <class T> std::unique_ptr<soap::TRemotable> make() {
+    return std::make_unique<T>();
+}
 
 // Makes a tree and fills it `levels` deep, checks that it holds more levels than that and that the
 // live records, date-times and decimals are exactly its own, then frees it and checks that all went.
@@ -34,6 +36,7 @@ std::string freedOnce(const TreeCase& tree);
 
 // Runs read, which must fail with a ReadError at that element path whose message holds problem,
 // leaving nothing alive.
-std::string readFails(const std::function<void()>& read, const std::string& element, const std::string& problem);
+std::string readFails(const std::function<void()>& read, const std::string& element,
+                      const std::string& problem);
 
 } // namespace soaptrees

@@ -55,8 +55,7 @@ class Filler {
     explicit Filler(int items) : m_items(items) {}
 
     void record(TRemotable& rec, int levels) {
-        for (const PropInfo* p : rec.soapClass().allProps())
-            property(rec, *p, levels);
+        for (const PropInfo* p : rec.soapClass().allProps()) property(rec, *p, levels);
     }
 
   private:
@@ -168,8 +167,7 @@ class Filler {
             return;
         }
         std::vector<TRemotable*> v;
-        for (int i = 0; levels > 0 && i < m_items; ++i)
-            v.push_back(newRecord(p, levels - 1));
+        for (int i = 0; levels > 0 && i < m_items; ++i) v.push_back(newRecord(p, levels - 1));
         p.write(&rec, &v);
     }
 
@@ -262,7 +260,8 @@ LiveCounts::LiveCounts()
 std::string LiveCounts::leaks() const {
     std::string out;
     auto add = [&](const char* what, long now, long before) {
-        if (now != before) out += std::string(out.empty() ? "" : ", ") + what + " " + std::to_string(now - before);
+        if (now != before)
+            out += std::string(out.empty() ? "" : ", ") + what + " " + std::to_string(now - before);
     };
     add("records", TRemotable::liveCount(), records);
     add("date-times", soap::TXSDateTime::liveCount(), dates);

@@ -1,12 +1,12 @@
 // The real Qt dialogs driven from inside their modal loops, the clipboard, the save dialog's rules,
 // the hourglass, and the scripted stand-in that the screens' tests use.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QAbstractButton>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -45,8 +45,7 @@ TEST_P(ConfirmTest, PressingAButtonAnswers) {
         ASSERT_NE(box, nullptr);
         text = box->text();
         title = box->windowTitle();
-        for (QAbstractButton* b : box->buttons())
-            buttons << b->text();
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
         QAbstractButton* button = findButton(box, c.press);
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -82,8 +81,7 @@ TEST(QtDialogs, MessageBoxesHaveTheirIconAndOneOkButton) {
             icon = box->icon();
             title = box->windowTitle();
             text = box->text();
-            for (QAbstractButton* b : box->buttons())
-                buttons << b->text();
+            for (QAbstractButton* b : box->buttons()) buttons << b->text();
             QTest::mouseClick(findButton(box, "OK"), Qt::LeftButton);
         });
         ui::QtDialogs d;
@@ -156,8 +154,8 @@ TEST(QtDialogs, TheSaveDialogSpeaksPortuguese) {
         static_cast<QDialog*>(modal)->reject();
     });
     ui::QtDialogs().saveFileName("Exportar dados do grid", "Excel XLSX (*.xlsx)|*.XLSX", "Null");
-    EXPECT_EQ(texts, (QStringList{QString::fromUtf8("Procurar em:"), "&Nome do arquivo:", "Arquivos do tipo:", "&Salvar",
-                                  "Cancelar"}));
+    EXPECT_EQ(texts, (QStringList{QString::fromUtf8("Procurar em:"),
+                                  "&Nome do arquivo:", "Arquivos do tipo:", "&Salvar", "Cancelar"}));
 }
 
 TEST(DialogRules, DefaultExtension) {
