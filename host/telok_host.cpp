@@ -317,6 +317,8 @@ void writeSessionRows(const Options& opt, dataaccess::Connection& conn) {
         };
         rows.insert(rows.end(), opt.extra.begin(), opt.extra.end());
         for (const auto& [name, val] : rows) checkSessionRow(name, val);
+        dataaccess::Database login("telok_host_login");
+        login.setHandle(conn.handle());
         dataaccess::Query ins("telok_host_login");
         ins.setSqlText(
             "insert into telok.telok_session (name, c_value, n_value) values (:NAME, :VALOR, :POSICAO)");
@@ -342,8 +344,6 @@ int session(QApplication& app, Options& opt, Module& module) {
                          .toStdString();
 
     dataaccess::Connection* conn = openLogin(opt);
-    dataaccess::Database login("telok_host_login");
-    login.setHandle(conn->handle());
     if (opt.exportRequest) {
         const int status = host::exportWithoutScreen(*conn, *opt.exportRequest);
         dataaccess::Session::defaultSession().closeConnection(*conn);
