@@ -2,7 +2,7 @@
 
 namespace grid {
 
-DatasetModel::DatasetModel(QObject* parent) : QAbstractTableModel(parent) {}
+DatasetModel::DatasetModel(QObject* parent) : RowSource(parent) {}
 
 DatasetModel::~DatasetModel() {
     if (m_query) m_query->removeObserver(this);
@@ -45,8 +45,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole: {
         if (v.isNull()) return {};
-        return QString::fromStdString(dataaccess::formatValue(v, m_query->field(index.column()).displayFormat,
-                                                              dataaccess::DateDefault::ShortDate));
+        return QString::fromStdString(
+            dataaccess::formatValue(v, displayFormat(index.column()), dataaccess::DateDefault::ShortDate));
     }
     case ValueRole:
         return QVariant::fromValue(v);
@@ -86,6 +86,16 @@ int DatasetModel::fieldIndex(const QString& name) const {
     if (!m_query || !m_query->active() || name.isEmpty()) return -1;
     dataaccess::Field* f = m_query->findField(name.toStdString());
     return f ? f->index() : -1;
+}
+
+std::string DatasetModel::displayFormat(int field) const {
+    if (!m_query || field < 0 || field >= m_columns) return {};
+    return m_query->field(field).displayFormat;
+}
+
+dataaccess::DataType DatasetModel::fieldType(int field) const {
+    if (!m_query || field < 0 || field >= m_columns) return dataaccess::DataType::Unknown;
+    return m_query->field(field).dataType();
 }
 
 void DatasetModel::setValue(int record, int field, const dataaccess::Value& v, bool post) {

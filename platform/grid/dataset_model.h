@@ -4,19 +4,15 @@
 //
 // A query that goes first leaves the model empty.
 
-#include <QAbstractTableModel>
-
 #include "dataaccess/query.h"
 #include "grid/grid_column.h"
+#include "grid/row_source.h"
 
 namespace grid {
 
-class DatasetModel : public QAbstractTableModel, public dataaccess::DatasetObserver {
+class DatasetModel : public RowSource, public dataaccess::DatasetObserver {
     Q_OBJECT
   public:
-    // The dataaccess::Value of a cell (data and setData).
-    static constexpr int ValueRole = Qt::UserRole + 1;
-
     explicit DatasetModel(QObject* parent = nullptr);
     ~DatasetModel() override;
 
@@ -30,12 +26,14 @@ class DatasetModel : public QAbstractTableModel, public dataaccess::DatasetObser
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Field index by name (case ignored), -1 when the query has no such field.
-    int fieldIndex(const QString& name) const;
-    const dataaccess::Value& value(int record, int field) const;
+    int fieldIndex(const QString& name) const override;
+    const dataaccess::Value& value(int record, int field) const override;
     // Writes a cell into the buffer (the record becomes the query's current one); with post the
     // edit is posted at once. Errors of the query (read-only dataset, a refusing beforePost) raise.
-    void setValue(int record, int field, const dataaccess::Value& v, bool post);
+    void setValue(int record, int field, const dataaccess::Value& v, bool post) override;
+    std::string displayFormat(int field) const override;
+    dataaccess::DataType fieldType(int field) const override;
+    bool writable() const override { return m_query && m_query->active(); }
 
     // While suspended, the query's notifications only mark the model stale; resume resets it once.
     void suspend();

@@ -30,25 +30,25 @@ GridBand::GridBand(TableView* view, const QString& name, int index)
 
 GridBand& GridBand::setWidth(int w) {
     m_width = w;
-    m_view->structureChanged();
+    if (m_view) m_view->structureChanged();
     return *this;
 }
 
 GridBand& GridBand::setFixed(Fixed f) {
     m_fixed = f;
-    m_view->structureChanged();
+    if (m_view) m_view->structureChanged();
     return *this;
 }
 
 GridBand& GridBand::setVisible(bool v) {
     m_visible = v;
-    m_view->structureChanged();
+    if (m_view) m_view->structureChanged();
     return *this;
 }
 
 GridBand& GridBand::setIndex(int i) {
     m_index = i;
-    m_view->structureChanged();
+    if (m_view) m_view->structureChanged();
     return *this;
 }
 
@@ -59,38 +59,38 @@ GridColumn::GridColumn(TableView* view, const QString& name, int index)
 
 GridColumn& GridColumn::setFieldName(const QString& field) {
     m_fieldName = field;
-    m_view->structureChanged();
+    if (m_view) m_view->structureChanged();
     return *this;
 }
 
 GridColumn& GridColumn::setVisible(bool v) {
     m_visible = v;
-    m_view->structureChanged();
+    if (m_view) m_view->structureChanged();
     return *this;
 }
 
 GridColumn& GridColumn::setWidth(int w) {
     m_width = w;
-    m_view->structureChanged();
+    if (m_view) m_view->structureChanged();
     return *this;
 }
 
 GridColumn& GridColumn::setBand(GridBand* band, int position) {
     m_band = band;
     m_bandPosition = position;
-    m_view->structureChanged();
+    if (m_view) m_view->structureChanged();
     return *this;
 }
 
 GridColumn& GridColumn::setIndex(int i) {
     m_index = i;
-    m_view->structureChanged();
+    if (m_view) m_view->structureChanged();
     return *this;
 }
 
 GridColumn& GridColumn::setGroupIndex(int level) {
     m_groupIndex = level;
-    m_view->groupingChanged();
+    if (m_view) m_view->groupingChanged();
     return *this;
 }
 

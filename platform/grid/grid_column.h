@@ -155,6 +155,7 @@ class GridBand : public QObject {
 class GridColumn : public QObject {
     Q_OBJECT
   public:
+    // Without a view the column describes a model's column on its own (the model's owner rebuilds).
     GridColumn(TableView* view, const QString& name, int index);
     TableView* view() const { return m_view; }
 

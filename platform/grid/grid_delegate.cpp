@@ -359,8 +359,7 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     GridColumn* col = gm->column(index.column());
     int field = gm->fieldOf(index.column());
     if (!col || field < 0) return;
-    dataaccess::Query* q = gm->source()->query();
-    DataType fieldType = q ? q->field(field).dataType() : DataType::Unknown;
+    const DataType fieldType = gm->source()->fieldType(field);
     Value v;
     if (auto* d = qobject_cast<DateEditor*>(editor)) {
         if (!d->isAcceptable()) return; // refused: the field keeps its value

@@ -131,8 +131,7 @@ class SheetBuilder {
                 f += QLatin1Char('.') + QString(col->currency.decimals, QLatin1Char('0'));
             return f;
         }
-        dataaccess::Query* q = m_model.source()->query();
-        return field >= 0 && q ? QString::fromStdString(q->field(field).displayFormat) : QString();
+        return QString::fromStdString(m_model.source()->displayFormat(field));
     }
 
     xl::Cell cell(int record, std::size_t i) {

@@ -3,21 +3,41 @@
 #include <algorithm>
 #include <numeric>
 
-#include "grid/grid_view.h"
-
 namespace grid {
 
 using dataaccess::DataType;
 using dataaccess::Value;
 
-namespace {} // namespace
-
-GridModel::GridModel(TableView* view, DatasetModel* source)
-    : QAbstractItemModel(view), m_view(view), m_source(source) {
+GridModel::GridModel(RowSource* source, GridModelHost* host, QObject* parent)
+    : QAbstractItemModel(parent), m_source(source), m_host(host) {
     connect(source, &QAbstractItemModel::modelReset, this, &GridModel::sourceReset);
     connect(source, &QAbstractItemModel::dataChanged, this, &GridModel::sourceDataChanged);
     connect(source, &QAbstractItemModel::rowsInserted, this, &GridModel::sourceRowsChanged);
     connect(source, &QAbstractItemModel::rowsRemoved, this, &GridModel::sourceRowsChanged);
+}
+
+// --- summaries -----------------------------------------------------------------------------------
+
+SummaryItem& GridModel::addFooterSummary(GridColumn* column, SummaryKind kind, const QString& format,
+                                         const QString& fieldName) {
+    m_footerItems.push_back(SummaryItem{column, fieldName, kind, format, nullptr});
+    return m_footerItems.back();
+}
+
+SummaryItem& GridModel::addGroupSummary(GridColumn* column, SummaryKind kind, const QString& format,
+                                        GridColumn* groupedBy, const QString& fieldName) {
+    m_groupItems.push_back(SummaryItem{column, fieldName, kind, format, groupedBy});
+    return m_groupItems.back();
+}
+
+void GridModel::clearSummaries() {
+    m_footerItems.clear();
+    m_groupItems.clear();
+}
+
+void GridModel::setGroupFooterMode(GroupFooterMode mode) {
+    if (mode == m_groupFooterMode) return;
+    m_groupFooterMode = mode;
 }
 
 // --- structure -----------------------------------------------------------------------------------
@@ -68,8 +88,8 @@ void GridModel::resolveFields() {
         }
         return out;
     };
-    m_footerFields = fieldsOf(m_view->footerSummaries());
-    m_groupSummaryFields = fieldsOf(m_view->groupSummaries());
+    m_footerFields = fieldsOf(m_footerItems);
+    m_groupSummaryFields = fieldsOf(m_groupItems);
 }
 
 void GridModel::rebuild(bool keepExpansion) {
@@ -140,8 +160,8 @@ void GridModel::build() {
     }
 
     // Group footers, for groups that have summaries to show.
-    GroupFooterMode mode = m_view->groupFooterMode();
-    const auto& items = m_view->groupSummaries();
+    GroupFooterMode mode = m_groupFooterMode;
+    const auto& items = m_groupItems;
     if (mode != GroupFooterMode::Hidden && !items.empty() && levels > 0) {
         std::vector<Node*> groups;
         for (Node& n : m_nodes)
@@ -190,8 +210,8 @@ void GridModel::accumulate(Aggregate& a, const Value& v) const {
 }
 
 void GridModel::computeSummaries() {
-    const auto& footerItems = m_view->footerSummaries();
-    const auto& groupItems = m_view->groupSummaries();
+    const auto& footerItems = m_footerItems;
+    const auto& groupItems = m_groupItems;
     m_footer.assign(footerItems.size(), Aggregate{});
     for (Node& n : m_nodes)
         if (n.kind == NodeKind::Group) n.aggregates.assign(groupItems.size(), Aggregate{});
@@ -225,7 +245,7 @@ double GridModel::summaryValue(const SummaryItem& item, const Aggregate& a, int 
 }
 
 std::optional<double> GridModel::footerValue(int item) const {
-    const auto& items = m_view->footerSummaries();
+    const auto& items = m_footerItems;
     if (item < 0 || item >= static_cast<int>(items.size()) || item >= static_cast<int>(m_footer.size()))
         return std::nullopt;
     const Aggregate& a = m_footer[static_cast<std::size_t>(item)];
@@ -235,7 +255,7 @@ std::optional<double> GridModel::footerValue(int item) const {
 }
 
 std::optional<double> GridModel::groupSummaryValue(const Node* group, int item) const {
-    const auto& items = m_view->groupSummaries();
+    const auto& items = m_groupItems;
     if (!group || group->kind != NodeKind::Group || item < 0 ||
         item >= static_cast<int>(group->aggregates.size()))
         return std::nullopt;
@@ -247,7 +267,7 @@ std::optional<double> GridModel::groupSummaryValue(const Node* group, int item) 
 }
 
 QString GridModel::footerText(const GridColumn* col) const {
-    const auto& items = m_view->footerSummaries();
+    const auto& items = m_footerItems;
     QStringList parts;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].column != col) continue;
@@ -259,7 +279,7 @@ QString GridModel::footerText(const GridColumn* col) const {
 
 QString GridModel::groupFooterText(const Node* footer, const GridColumn* col) const {
     if (!footer || footer->kind != NodeKind::GroupFooter) return {};
-    const auto& items = m_view->groupSummaries();
+    const auto& items = m_groupItems;
     QStringList parts;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].column != col) continue;
@@ -273,7 +293,7 @@ QString GridModel::groupFooterText(const Node* footer, const GridColumn* col) co
 // --- source notifications ------------------------------------------------------------------------
 
 void GridModel::sourceReset() {
-    rebuild(m_view->options.restoreExpansionOnReload || m_view->isUpdating());
+    rebuild(keepsExpansionOnReset());
 }
 
 void GridModel::sourceRowsChanged() {
@@ -305,7 +325,7 @@ void GridModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex&
         const Node* n = nodeOfRecord(r);
         if (n) emit dataChanged(indexOf(n, 0), indexOf(n, columnCount() - 1));
     }
-    if (!m_view->footerSummaries().empty() || !m_view->groupSummaries().empty()) {
+    if (!m_footerItems.empty() || !m_groupItems.empty()) {
         computeSummaries();
         for (const Node& n : m_nodes)
             if (n.kind == NodeKind::GroupFooter)
@@ -381,9 +401,7 @@ QString GridModel::formatValue(const GridColumn* col, int field, const Value& v)
     default:
         break;
     }
-    const dataaccess::Field* f = nullptr;
-    if (field >= 0 && m_source->query()) f = &m_source->query()->field(field);
-    const std::string fieldFormat = f ? f->displayFormat : std::string();
+    const std::string fieldFormat = m_source->displayFormat(field);
     // The column's own format first, then its editor's, then the field's.
     std::string fmt = col->displayFormat.toStdString();
     if (v.type() == DataType::DateTime) {
@@ -435,10 +453,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     case Qt::ToolTipRole: {
-        if (!m_view->options.cellHints || !col) return {};
-        CellHint h = m_view->cellHint(n->record, col);
-        if (h.text.isEmpty()) return {};
-        return h.text;
+        if (!m_host || !col) return {};
+        QString tip = m_host->cellToolTip(n->record, col);
+        if (tip.isEmpty()) return {};
+        return tip;
     }
     default:
         return {};
@@ -454,7 +472,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     Value v = value.canConvert<Value>() && value.userType() == qMetaTypeId<Value>()
                   ? value.value<Value>()
                   : (value.isNull() ? Value() : Value(value.toString().toStdString()));
-    bool post = m_view->options.immediatePost ||
+    bool post = (m_host && m_host->postsEditsAtOnce()) ||
                 (col->editor == EditorKind::CheckBox && col->checkBox.immediatePost) ||
                 (col->editor == EditorKind::Date && col->date.immediatePost) ||
                 (col->editor == EditorKind::Memo && col->memo.immediatePost);
@@ -481,7 +499,9 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (n->kind != NodeKind::Data) return f;
     GridColumn* col = column(index.column());
-    if (col && m_view->cellEditable(col) && col->editor != EditorKind::CheckBox) f |= Qt::ItemIsEditable;
+    const bool editable = m_host ? m_host->cellEditable(col)
+                                 : col && !col->readOnly && fieldOf(col) >= 0 && m_source->writable();
+    if (editable && col->editor != EditorKind::CheckBox) f |= Qt::ItemIsEditable;
     if (n->kind == NodeKind::Data) f |= Qt::ItemNeverHasChildren;
     return f;
 }

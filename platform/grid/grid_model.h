@@ -1,18 +1,18 @@
 #pragma once
-// The model a grid view shows: the records of a DatasetModel under group rows (by one or more
+// The model a grid view shows: the records of a row source under group rows (by one or more
 // grouping columns), with group footer rows carrying the group summaries, and the view footer's
-// totals. Columns are the view's columns in display order.
+// totals. Columns are the view's columns in display order. The model owns its summary
+// description; what only a view can say (which cells it lets the buyer edit, hints, when edits
+// are posted) it asks of its host, and without one every cell with a field is editable.
 
 #include <QAbstractItemModel>
 #include <deque>
 #include <vector>
 
-#include "grid/dataset_model.h"
 #include "grid/grid_column.h"
+#include "grid/row_source.h"
 
 namespace grid {
-
-class TableView;
 
 enum class GroupFooterMode {
     Hidden,
@@ -20,10 +20,22 @@ enum class GroupFooterMode {
     Always,       // a row after the group row, shown also when the group is collapsed
 };
 
+class GridModelHost {
+  public:
+    virtual bool cellEditable(const GridColumn* column) const = 0;
+    virtual QString cellToolTip(int record, GridColumn* column) const = 0;
+    virtual bool postsEditsAtOnce() const = 0;
+    // Whether open groups stay open when the source is reset (a reload).
+    virtual bool keepsExpansionOnReset() const = 0;
+
+  protected:
+    ~GridModelHost() = default;
+};
+
 class GridModel : public QAbstractItemModel {
     Q_OBJECT
   public:
-    static constexpr int ValueRole = DatasetModel::ValueRole;
+    static constexpr int ValueRole = RowSource::ValueRole;
     static constexpr int RecordRole = Qt::UserRole + 2; // record number of a data row, -1 otherwise
     static constexpr int KindRole = Qt::UserRole + 3;   // NodeKind as int
     static constexpr int LevelRole = Qt::UserRole + 4;  // group depth
@@ -52,9 +64,20 @@ class GridModel : public QAbstractItemModel {
         std::vector<Aggregate> aggregates; // one per group summary item
     };
 
-    GridModel(TableView* view, DatasetModel* source);
+    explicit GridModel(RowSource* source, GridModelHost* host = nullptr, QObject* parent = nullptr);
 
-    DatasetModel* source() const { return m_source; }
+    RowSource* source() const { return m_source; }
+
+    // --- summaries (taken up by the next rebuild) ---
+    SummaryItem& addFooterSummary(GridColumn* column, SummaryKind kind, const QString& format = {},
+                                  const QString& fieldName = {});
+    SummaryItem& addGroupSummary(GridColumn* column, SummaryKind kind, const QString& format = {},
+                                 GridColumn* groupedBy = nullptr, const QString& fieldName = {});
+    void clearSummaries();
+    const std::vector<SummaryItem>& footerSummaries() const { return m_footerItems; }
+    const std::vector<SummaryItem>& groupSummaries() const { return m_groupItems; }
+    void setGroupFooterMode(GroupFooterMode mode);
+    GroupFooterMode groupFooterMode() const { return m_groupFooterMode; }
 
     // --- Qt model ---
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -112,8 +135,12 @@ class GridModel : public QAbstractItemModel {
     void resolveFields();
     bool keysChanged(int record) const;
 
-    TableView* m_view;
-    DatasetModel* m_source;
+    bool keepsExpansionOnReset() const { return m_host && m_host->keepsExpansionOnReset(); }
+
+    RowSource* m_source;
+    GridModelHost* m_host;
+    std::vector<SummaryItem> m_footerItems, m_groupItems;
+    GroupFooterMode m_groupFooterMode = GroupFooterMode::Hidden;
     std::vector<GridColumn*> m_columns;
     std::vector<int> m_fields; // field index of each column
     std::vector<GridColumn*> m_groupColumns;

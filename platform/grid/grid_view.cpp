@@ -25,7 +25,7 @@ using NodeKind = GridModel::NodeKind;
 TableView::TableView(QWidget* parent) : QTreeView(parent) {
     qRegisterMetaType<dataaccess::Value>();
     m_dataset = new DatasetModel(this);
-    m_model = new GridModel(this, m_dataset);
+    m_model = new GridModel(m_dataset, this, this);
     m_header = new GridHeader(this);
     setHeader(m_header);
     setModel(m_model);
@@ -289,21 +289,20 @@ void TableView::scrollContentsBy(int dx, int dy) {
 
 SummaryItem& TableView::addFooterSummary(GridColumn* column, SummaryKind kind, const QString& format,
                                          const QString& fieldName) {
-    m_footerItems.push_back(SummaryItem{column, fieldName, kind, format, nullptr});
+    SummaryItem& item = m_model->addFooterSummary(column, kind, format, fieldName);
     structureChanged();
-    return m_footerItems.back();
+    return item;
 }
 
 SummaryItem& TableView::addGroupSummary(GridColumn* column, SummaryKind kind, const QString& format,
                                         GridColumn* groupedBy, const QString& fieldName) {
-    m_groupItems.push_back(SummaryItem{column, fieldName, kind, format, groupedBy});
+    SummaryItem& item = m_model->addGroupSummary(column, kind, format, groupedBy, fieldName);
     structureChanged();
-    return m_groupItems.back();
+    return item;
 }
 
 void TableView::clearSummaries() {
-    m_footerItems.clear();
-    m_groupItems.clear();
+    m_model->clearSummaries();
     structureChanged();
 }
 
@@ -318,8 +317,8 @@ QString TableView::footerText(const GridColumn* column) const {
 }
 
 void TableView::setGroupFooterMode(GroupFooterMode mode) {
-    if (mode == m_groupFooterMode) return;
-    m_groupFooterMode = mode;
+    if (mode == m_model->groupFooterMode()) return;
+    m_model->setGroupFooterMode(mode);
     structureChanged();
 }
 
@@ -489,8 +488,11 @@ bool TableView::cellEditable(const GridColumn* column) const {
     if (m_model->fieldOf(column) < 0) return false;
     if (column->editor == EditorKind::ImageList) return false;
     if (column->editor == EditorKind::ButtonEdit && column->buttonEdit.readOnlyText) return false;
-    dataaccess::Query* q = query();
-    return q && q->active();
+    return m_dataset->writable();
+}
+
+QString TableView::cellToolTip(int record, GridColumn* column) const {
+    return options.cellHints ? cellHint(record, column).text : QString();
 }
 
 CellHint TableView::cellHint(int record, GridColumn* column) const {

@@ -33,7 +33,7 @@ class GridDelegate;
 class GridHeader;
 class FooterBar;
 
-class TableView : public QTreeView {
+class TableView : public QTreeView, private GridModelHost {
     Q_OBJECT
   public:
     explicit TableView(QWidget* parent = nullptr);
@@ -114,13 +114,13 @@ class TableView : public QTreeView {
     SummaryItem& addGroupSummary(GridColumn* column, SummaryKind kind, const QString& format = {},
                                  GridColumn* groupedBy = nullptr, const QString& fieldName = {});
     void clearSummaries();
-    const std::vector<SummaryItem>& footerSummaries() const { return m_footerItems; }
-    const std::vector<SummaryItem>& groupSummaries() const { return m_groupItems; }
+    const std::vector<SummaryItem>& footerSummaries() const { return m_model->footerSummaries(); }
+    const std::vector<SummaryItem>& groupSummaries() const { return m_model->groupSummaries(); }
     void setFooterVisible(bool visible);
     bool footerVisible() const { return m_footerVisible; }
     QString footerText(const GridColumn* column) const;
     void setGroupFooterMode(GroupFooterMode mode);
-    GroupFooterMode groupFooterMode() const { return m_groupFooterMode; }
+    GroupFooterMode groupFooterMode() const { return m_model->groupFooterMode(); }
 
     // --- layout ---
     // The columns' widths, order and visibility as lines of text ("name;width;index;position;
@@ -158,7 +158,7 @@ class TableView : public QTreeView {
 
     // --- cells ---
     QString displayText(int record, GridColumn* column) const;
-    bool cellEditable(const GridColumn* column) const;
+    bool cellEditable(const GridColumn* column) const override;
     CellHint cellHint(int record, GridColumn* column) const;
     void reportError(std::exception_ptr error);
 
@@ -189,6 +189,9 @@ class TableView : public QTreeView {
 
   private:
     friend class GridColumn;
+    QString cellToolTip(int record, GridColumn* column) const override;
+    bool postsEditsAtOnce() const override { return options.immediatePost; }
+    bool keepsExpansionOnReset() const override { return options.restoreExpansionOnReload || isUpdating(); }
     void relayout();
     void saveExpansion();
     void restoreExpansion();
@@ -204,9 +207,7 @@ class TableView : public QTreeView {
     GridHeader* m_header;
     FooterBar* m_footer;
     std::vector<GridColumn*> m_columns;
-    std::vector<SummaryItem> m_footerItems, m_groupItems;
     bool m_footerVisible = false;
-    GroupFooterMode m_groupFooterMode = GroupFooterMode::Hidden;
     int m_updateLock = 0;
     bool m_structureDirty = false;
     bool m_syncing = false;
