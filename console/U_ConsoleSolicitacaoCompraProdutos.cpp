@@ -106,6 +106,10 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     btnLocaliza =
         addToolButton("btnLocaliza", QString::fromUtf8("&Localiza"), QString::fromUtf8("Atualiza Tela"),
                       style()->standardIcon(QStyle::SP_BrowserReload), 72);
+    btnSugerir =
+        addToolButton("btnSugerir", QString::fromUtf8("Su&gerir"),
+                      QString::fromUtf8("Marcar os produtos com Sugestão Líquida e preencher a Quantidade"),
+                      style()->standardIcon(QStyle::SP_DialogYesButton), 110);
 
     auto* layout = new QVBoxLayout(Panel_Body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -124,6 +128,8 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     Label3 = m_ui->Label3;
     edtMeses = m_ui->edtMeses;
     Label4 = m_ui->Label4;
+    Label5 = m_ui->Label5;
+    edtLocalizar = m_ui->edtLocalizar;
     btnGeraSolicitacoes = m_ui->btnGeraSolicitacoes;
     cxGrid1 = m_ui->cxGrid1;
     Panel2 = m_ui->Panel2;
@@ -133,6 +139,8 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     b_Expandir = m_ui->b_Expandir;
     b_Retrair = m_ui->b_Retrair;
     btnExportaExcel = m_ui->btnExportaExcel;
+    b_PreencherMarcados = m_ui->b_PreencherMarcados;
+    lblStatus = m_ui->lblStatus;
     edtAlmoxarifado->setAlignment(Qt::AlignRight);
     edtMeses->setAlignment(Qt::AlignRight);
     setTabOrder(edtAlmoxarifado, chkEstoqueMinimo);
@@ -145,7 +153,8 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
         {b_InverterSelecao, QStyle::SP_BrowserReload},
         {b_Expandir, QStyle::SP_ArrowDown},
         {b_Retrair, QStyle::SP_ArrowUp},
-        {btnExportaExcel, QStyle::SP_DialogSaveButton}};
+        {btnExportaExcel, QStyle::SP_DialogSaveButton},
+        {b_PreencherMarcados, QStyle::SP_FileDialogDetailedView}};
     for (const auto& [b, pix] : glifos) {
         b->setIcon(style()->standardIcon(pix));
         b->setFixedSize(28, 27);
@@ -194,6 +203,7 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     edtAlmoxarifado->OnExit = [this](TNumEdit* s) { ui::guard(s, [&] { edtAlmoxarifadoExit(s); }); };
     edtMeses->OnExit = [this](TNumEdit* s) { ui::guard(s, [&] { edtMesesExit(s); }); };
     edtAlmoxarifado->installEventFilter(this);
+    montaAssistentes();
 }
 
 TF_ConsoleSolicitacaoCompraProdutos::~TF_ConsoleSolicitacaoCompraProdutos() {}
@@ -226,6 +236,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
     v->options.immediatePost = true;
     v->options.assignGroupValuesOnInsert = true;
     v->options.restoreExpansionOnReload = true;
+    v->options.sorting = true;
     // The grid moves between its cells on Enter; the form's Enter rule leaves it the key.
     v->setProperty(forms::ConsumesEnterProperty, true);
     v->styles.content = QFont("Verdana", 8);
@@ -253,7 +264,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaColunas(grid::BandedTableView* v)
         {"Estoque", 246, grid::GridBand::Fixed::None, "#9FCFFF"},
         {"Compras", 151, grid::GridBand::Fixed::None, "#FFBB77"},
         {"Vendas", 261, grid::GridBand::Fixed::None, "#B9FFB9"},
-        {"Solicitação", 345, grid::GridBand::Fixed::Right, nullptr},
+        {"Solicitação", 425, grid::GridBand::Fixed::Right, nullptr},
     };
     std::vector<grid::GridBand*> b;
     for (int i = 0; i < 6; ++i) {
@@ -290,12 +301,14 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaColunas(grid::BandedTableView* v)
             {"grdPrincipalColumn16", "TOTAL_VENDAS_SEG_SEMANA", "Sem -2", 0, nullptr, 4, 3, "#B9FFB9"},
             {"grdPrincipalColumn17", "TOTAL_VENDAS_PRIM_SEMANA", "Sem -1", 0, nullptr, 4, 4, "#B9FFB9"},
             {"grdPrincipalColumn18", "DATA_DURACAO_ESTOQUE", "Cobertura", 0, nullptr, 5, 0, nullptr},
+            {"grdPrincipalColumnSUGESTAOLIQUIDA", "", "Sugestão Líquida", 0,
+             &grdPrincipalColumnSUGESTAOLIQUIDA, 5, 1, nullptr},
             {"grdPrincipalColumnQUANTIDADE", "QUANTIDADE_RECOMENDADA", "Quantidade", 0,
-             &grdPrincipalColumnQUANTIDADE, 5, 1, "#FEE789"},
+             &grdPrincipalColumnQUANTIDADE, 5, 2, "#FEE789"},
             {"grdPrincipalColumnPREVISAOENTREGA", "PREVISAO_ENTREGA", "Previsão Entrega", 0,
-             &grdPrincipalColumnPREVISAOENTREGA, 5, 2, "#FEE789"},
-            {"grdPrincipalColumnOBS", "OBSERVACAO", "Obs", 35, &grdPrincipalColumnOBS, 5, 3, "#FEE789"},
-            {"grdPrincipalColumn22", "STATUS_ESTOQUE", "ST", 0, &grdPrincipalColumn22, 5, 4, nullptr},
+             &grdPrincipalColumnPREVISAOENTREGA, 5, 3, "#FEE789"},
+            {"grdPrincipalColumnOBS", "OBSERVACAO", "Obs", 35, &grdPrincipalColumnOBS, 5, 4, "#FEE789"},
+            {"grdPrincipalColumn22", "STATUS_ESTOQUE", "ST", 0, &grdPrincipalColumn22, 5, 5, nullptr},
         },
         {}, b);
     for (const char* branco : {"grdPrincipalColumn10", "grdPrincipalColumn14"}) {
@@ -382,6 +395,23 @@ void TF_ConsoleSolicitacaoCompraProdutos::ligaEventos(grid::BandedTableView* v) 
 }
 
 bool TF_ConsoleSolicitacaoCompraProdutos::eventFilter(QObject* watched, QEvent* event) {
+    const bool tecla = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    auto* k = tecla ? static_cast<QKeyEvent*>(event) : nullptr;
+    // Esc in the find field clears it; the form's Esc ("Sair") does not see it.
+    if (k && watched == edtLocalizar && k->key() == Qt::Key_Escape) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress) edtLocalizar->clear();
+        return event->type() == QEvent::KeyPress;
+    }
+    // Alt+S is "Gerar Solicitações" on this screen ("Sair" shares the letter; Esc leaves).
+    if (k && k->key() == Qt::Key_S && k->modifiers() == Qt::AltModifier) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this && isActiveWindow() && w == (focusWidget() ? focusWidget() : this)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) btnGeraSolicitacoes->animateClick();
+            return event->type() == QEvent::KeyPress;
+        }
+    }
     if (watched == edtAlmoxarifado && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         ui::guard(edtAlmoxarifado, [&] { edtAlmoxarifadoKeyDown(edtAlmoxarifado, key); });
@@ -659,4 +689,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumnOBSGetDisplayText(in
 
 void TF_ConsoleSolicitacaoCompraProdutos::Q_PrincipalAfterOpen(dataaccess::Query& dataSet) {
     aplicaFormatosQ_Principal(dataSet);
+    // A new search: new rows to find in, and nothing of the last suggestion left to undo.
+    m_chavesValidas = false;
+    esqueceSugestao();
 }

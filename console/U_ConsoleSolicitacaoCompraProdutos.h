@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "dataaccess/query.h"
 #include "forms/C_Form5.h"
@@ -13,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSettings;
 class TNumEdit;
@@ -36,6 +38,7 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
 
     // --- controls ---
     QToolButton* btnLocaliza;
+    QToolButton* btnSugerir;
     QFrame* pnlTop;
     QLabel* Label1;
     TNumEdit* edtAlmoxarifado;
@@ -48,6 +51,8 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     QLabel* Label3;
     TNumEdit* edtMeses;
     QLabel* Label4;
+    QLabel* Label5;
+    QLineEdit* edtLocalizar;
     QPushButton* btnGeraSolicitacoes;
     grid::GridControl* cxGrid1;
     grid::BandedTableView* grdPrincipal;
@@ -58,6 +63,8 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     QToolButton* b_Expandir;
     QToolButton* b_Retrair;
     QToolButton* btnExportaExcel;
+    QToolButton* b_PreencherMarcados;
+    QLabel* lblStatus;
     grid::ImageList* cxImageList1;
 
     // Columns of the banded view, by the names the screen gives them.
@@ -67,6 +74,7 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     grid::GridColumn* grdPrincipalLinha;
     grid::GridColumn* grdPrincipalColumn11;
     grid::GridColumn* grdPrincipalColumn12;
+    grid::GridColumn* grdPrincipalColumnSUGESTAOLIQUIDA;
     grid::GridColumn* grdPrincipalColumnQUANTIDADE;
     grid::GridColumn* grdPrincipalColumnPREVISAOENTREGA;
     grid::GridColumn* grdPrincipalColumnOBS;
@@ -107,7 +115,29 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     virtual void grdPrincipalColumn11PropertiesButtonClick(QObject* sender);
     virtual void grdPrincipalColumn12PropertiesButtonClick(QObject* sender);
     virtual void btnGeraSolicitacoesClick(QObject* sender);
+    // Ticks every row shown whose net suggestion is above 0 and puts it into "Quantidade"; run
+    // again before the next search, it undoes what it changed.
+    virtual void btnSugerirClick(QObject* sender);
+    virtual void edtLocalizarChange(QObject* sender);
+    virtual void b_PreencherMarcadosClick(QObject* sender);
+    virtual void grdPrincipalColumnSUGESTAOLIQUIDAGetCellHint(int record, const dataaccess::Value& value,
+                                                              grid::CellHint& hint);
     virtual void Q_PrincipalAfterOpen(dataaccess::Query& dataSet);
+
+    // The net suggestion: the recommendation less what is requested and on order, never below 0,
+    // rounded up to whole packs when the pack size is above 0. Null values count as 0.
+    static double sugestaoLiquida(const dataaccess::Value& recomendada, const dataaccess::Value& solicitada,
+                                  const dataaccess::Value& comprada, const dataaccess::Value& embalagem);
+    // The net suggestion of a row, from the recommendation as the search gave it.
+    dataaccess::Value sugestaoLiquidaDaLinha(int record) const;
+    // "101 a 103, 107": the numbers in order, consecutive ones as a range.
+    static QString faixasDeNumeros(std::vector<long long> numeros);
+    // Sets the delivery date and/or the note of every ticked row (null leaves it as it is).
+    void preencheMarcados(const std::optional<dataaccess::DateTime>& previsao,
+                          const std::optional<QString>& observacao);
+    // Rows ticked, or rows whose quantity, date or note the buyer changed since the search.
+    bool existemAlteracoes() const;
+    void atualizaStatus();
 
     // Grouping by family and group, or by product line, with every group expanded.
     void AplicaAgrupamento();
@@ -115,6 +145,8 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     void exportaPara(const QString& arquivo);
     // The sheet "Parâmetros" of the export: company, warehouse, months, filter, grouping, user, when.
     grid::xl::Sheet parametrosDoExporte();
+
+    void reject() override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -128,6 +160,20 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     void montaSomas(grid::BandedTableView* v);
     void ligaEventos(grid::BandedTableView* v);
     void percorreSelecao(int modo);
+    void montaAssistentes();
+    bool linhaVisivel(int record) const;
+    const QString& chaveDeBusca(int record) const;
+    void esqueceSugestao();
+    // What "Sugerir" changed, to undo: record, tick and quantity before, quantity it set.
+    struct Sugerido {
+        int record;
+        dataaccess::Value selecionado, quantidade, sugerida;
+    };
+    std::vector<Sugerido> m_sugeridos;
+    bool m_sugestaoAplicada = false;
+    QString m_busca;                       // normalised text of the find field
+    mutable std::vector<QString> m_chaves; // normalised code and description per record
+    mutable bool m_chavesValidas = false;
     bool m_devolvendoFoco = false;
     bool m_iniciado = false;
     std::unique_ptr<Ui::TF_ConsoleSolicitacaoCompraProdutosBody> m_ui;

@@ -2,7 +2,7 @@
 add_library(telok_console STATIC
   U_ConsoleSolicitacaoCompraProdutos.h U_ConsoleSolicitacaoCompraProdutos.cpp
   ${CMAKE_SOURCE_DIR}/resources/U_ConsoleSolicitacaoCompraProdutos.ui
-  console_query.h console_query.cpp requisition_generation.cpp console_subviews_handlers.cpp)
+  console_query.h console_query.cpp console_assist.cpp requisition_generation.cpp console_subviews_handlers.cpp)
 set_target_properties(telok_console PROPERTIES AUTOMOC ON AUTOUIC ON
   AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/resources)
 target_include_directories(telok_console PUBLIC ${CMAKE_SOURCE_DIR})

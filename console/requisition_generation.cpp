@@ -2,7 +2,10 @@
 // them in one transaction on the shared connection; a refused row or any failure stores nothing.
 
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "dbhelpers/db_helpers.h"
@@ -80,6 +83,17 @@ void preencheSolicitacao(dataaccess::Query& s, const dataaccess::Query& principa
     }
 }
 
+QString mensagemDeConclusao(const std::vector<long long>& numeros) {
+    const QString quantas =
+        numeros.size() == 1
+            ? QString::fromUtf8("1 solicitação de compra gerada: nº %1.")
+                  .arg(TF_ConsoleSolicitacaoCompraProdutos::faixasDeNumeros(numeros))
+            : QString::fromUtf8("%1 solicitações de compra geradas: nº %2.")
+                  .arg(QString::fromStdString(dataaccess::formatValue(Value(double(numeros.size())), ",0")),
+                       TF_ConsoleSolicitacaoCompraProdutos::faixasDeNumeros(numeros));
+    return QString::fromUtf8("Processamento Concluído!\n\n") + quantas;
+}
+
 } // namespace
 
 void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
@@ -117,6 +131,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
         throw;
     }
     bool marcado = false;
+    std::vector<long long> numeros;
     try {
         const Value funcionario =
             telok::BuscaValor("TELOK_RH.FUNCIONARIO", "CODIGO_FUNCIONARIO", "USERNAME", Value(usuario), "");
@@ -135,6 +150,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
             dataaccess::Query& s = *Q_Solicitacao;
             s.insert();
             preencheSolicitacao(s, principal, {d, ano, usuario, codigoFuncionario}, previsao);
+            numeros.push_back(static_cast<long long>(s.fieldByName("NUMERO_SOLICITACAO").asFloat()));
             s.post();
             s.applyUpdates();
         }
@@ -154,10 +170,23 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
         principal.locate("SEQUENCIAL_PRODUTO", retorno);
         ui::silentAbort();
     }
-    aviso("Processamento Concluído!");
+    ui::dialogs().information(mensagemDeConclusao(numeros));
     principal.close();
     principal.open();
     principal.locate("SEQUENCIAL_PRODUTO", retorno);
     suspenso.end();
     grdPrincipal->fullExpand();
+}
+
+QString TF_ConsoleSolicitacaoCompraProdutos::faixasDeNumeros(std::vector<long long> numeros) {
+    std::sort(numeros.begin(), numeros.end());
+    QStringList partes;
+    for (std::size_t i = 0; i < numeros.size();) {
+        std::size_t fim = i;
+        while (fim + 1 < numeros.size() && numeros[fim + 1] == numeros[fim] + 1) ++fim;
+        partes << (fim == i ? QString::number(numeros[i])
+                            : QStringLiteral("%1 a %2").arg(numeros[i]).arg(numeros[fim]));
+        i = fim + 1;
+    }
+    return partes.join(QStringLiteral(", "));
 }

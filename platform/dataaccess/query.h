@@ -164,6 +164,8 @@ class Query {
     Field* findField(const std::string& name);
     const Field* findField(const std::string& name) const;
     const Value& valueAt(int row, int col) const { return m_rows.at(row).values.at(col); }
+    // The value as read, before any edit of the row.
+    const Value& oldValueAt(int row, int col) const { return m_rows.at(row).oldAt(col); }
     // Writes a cell of any row, as a grid editor does (the row becomes current and is posted).
     void setValueAt(int row, int col, const Value& v);
 

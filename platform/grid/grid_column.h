@@ -187,6 +187,8 @@ class GridColumn : public QObject {
     std::function<void(GridColumn& column, int record, const dataaccess::Value& value, CellHint& hint)>
         onGetCellHint;
     std::function<void(GridColumn& column, int record, int buttonIndex)> onButtonClick;
+    // A column without a field shows what this computes from the record (read-only).
+    std::function<dataaccess::Value(int record)> calculate;
 
     // --- layout ---
     const QString& fieldName() const { return m_fieldName; }

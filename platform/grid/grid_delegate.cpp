@@ -195,11 +195,10 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->drawLine(option.rect.topRight(), option.rect.bottomRight());
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     if (cd.focused && index == m_view->currentIndex() && m_view->hasFocus()) {
-        QPen pen(QColor(0x40, 0x40, 0x40));
-        pen.setStyle(Qt::DotLine);
-        p->setPen(pen);
+        // The focused cell: a solid frame that reads on every background of the row.
+        p->setPen(QPen(QColor(0x00, 0x00, 0x80), 2));
         p->setBrush(Qt::NoBrush);
-        p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        p->drawRect(option.rect.adjusted(1, 1, -1, -1));
     }
     p->restore();
 }
@@ -520,16 +519,28 @@ GridHeader::GridHeader(TableView* view) : QHeaderView(Qt::Horizontal, view), m_v
 
 void GridHeader::mousePressEvent(QMouseEvent* event) {
     m_pressed = event->button() == Qt::LeftButton;
+    m_pressedAt = event->position().toPoint();
     m_resized.clear();
     QHeaderView::mousePressEvent(event);
 }
 
 void GridHeader::mouseReleaseEvent(QMouseEvent* event) {
     QHeaderView::mouseReleaseEvent(event);
+    const bool clicked = m_pressed && m_resized.empty() && event->button() == Qt::LeftButton;
     m_pressed = false;
     const auto resized = std::exchange(m_resized, {});
     for (const auto& [section, size] : resized)
         if (GridColumn* col = m_view->gridModel()->column(section)) col->setWidth(size);
+    // A click on a column's heading (not on its band, not a drag, not at an edge) sorts by it.
+    const QPoint at = event->position().toPoint();
+    if (!clicked || !m_view->options.sorting || at.y() < bandRowHeight() ||
+        (at - m_pressedAt).manhattanLength() > QApplication::startDragDistance())
+        return;
+    const int section = logicalIndexAt(at);
+    const int x = at.x() - sectionViewportPosition(section);
+    if (section < 0 || section != logicalIndexAt(m_pressedAt) || x < 4 || x > sectionSize(section) - 4)
+        return;
+    m_view->sortByHeading(m_view->gridModel()->column(section));
 }
 
 bool GridHeader::hasBands() const {
@@ -562,6 +573,21 @@ void GridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) 
     p->setFont(f);
     p->setPen(col->headerTextColor.isValid() ? col->headerTextColor : st.headerTextColor);
     QRect tr = r.adjusted(3, 0, -3, 0);
+    if (col == m_view->sortColumn()) {
+        // The sort's direction: a small triangle at the right of the heading.
+        const int cx = tr.right() - 4, cy = tr.center().y();
+        const bool up = m_view->sortOrder() == Qt::AscendingOrder;
+        const QPointF tri[3] = {{cx - 4.0, cy + (up ? 2.0 : -2.0)},
+                                {cx + 4.0, cy + (up ? 2.0 : -2.0)},
+                                {double(cx), cy + (up ? -3.0 : 3.0)}};
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setBrush(p->pen().color());
+        p->setPen(Qt::NoPen);
+        p->drawPolygon(tri, 3);
+        p->restore();
+        tr.setRight(tr.right() - 10);
+    }
     p->drawText(tr, static_cast<int>(col->headerAlignment | Qt::AlignVCenter),
                 fontMetrics().elidedText(col->caption, Qt::ElideRight, tr.width()));
     p->restore();

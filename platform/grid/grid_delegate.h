@@ -88,6 +88,7 @@ class GridHeader : public QHeaderView {
     bool hasBands() const;
     TableView* m_view;
     bool m_pressed = false;
+    QPoint m_pressedAt;
     std::map<int, int> m_resized; // section -> size, while the button is down
 };
 

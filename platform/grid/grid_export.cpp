@@ -137,7 +137,7 @@ class SheetBuilder {
     xl::Cell cell(int record, std::size_t i) {
         GridColumn* col = m_columns[i];
         int field = m_fields[i];
-        const Value& v = m_model.source()->value(record, field);
+        const Value v = col->calculate ? col->calculate(record) : m_model.source()->value(record, field);
         // A tick reads as a word; a status as what its hint or its item says.
         if (col->editor == EditorKind::CheckBox)
             return text(sameValue(v, col->checkBox.checked) ? grid::text(textkey::Yes, QStringLiteral("Sim"))

@@ -103,6 +103,41 @@ void GridModel::rebuild(bool keepExpansion) {
     emit summariesChanged();
 }
 
+void GridModel::setSort(GridColumn* column, Qt::SortOrder order) {
+    m_sortColumn = column;
+    m_sortOrder = order;
+}
+
+// The records that pass the filter, by their group keys and then by the sort column.
+std::vector<int> GridModel::shownInOrder() const {
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(m_records));
+    for (int r = 0; r < m_records; ++r)
+        if (!m_filter || m_filter(r)) order.push_back(r);
+    const std::size_t levels = m_groupFields.size();
+    GridColumn* sortBy = m_sortColumn && columnOf(m_sortColumn) >= 0 ? m_sortColumn.data() : nullptr;
+    if (levels == 0 && !sortBy) return order;
+    // One value per record for the sort column: a calculated column is computed once.
+    std::vector<Value> keys;
+    if (sortBy) {
+        keys.resize(static_cast<std::size_t>(m_records));
+        for (int r : order) keys[static_cast<std::size_t>(r)] = value(r, sortBy);
+    }
+    const int direction = m_sortOrder == Qt::DescendingOrder ? -1 : 1;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (std::size_t l = 0; l < levels; ++l) {
+            int c = dataaccess::compareValues(m_source->value(a, m_groupFields[l]),
+                                              m_source->value(b, m_groupFields[l]));
+            if (c != 0) return c < 0;
+        }
+        if (!sortBy) return false;
+        return direction * dataaccess::compareValues(keys[static_cast<std::size_t>(a)],
+                                                     keys[static_cast<std::size_t>(b)]) <
+               0;
+    });
+    return order;
+}
+
 void GridModel::build() {
     m_nodes.clear();
     m_root = Node();
@@ -110,19 +145,9 @@ void GridModel::build() {
     m_records = m_source->rowCount();
     m_recordNode.assign(static_cast<std::size_t>(m_records), nullptr);
 
-    std::vector<int> order(static_cast<std::size_t>(m_records));
-    std::iota(order.begin(), order.end(), 0);
+    const std::vector<int> order = shownInOrder();
+    m_shown = static_cast<int>(order.size());
     const std::size_t levels = m_groupFields.size();
-    if (levels > 0) {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            for (std::size_t l = 0; l < levels; ++l) {
-                int c = dataaccess::compareValues(m_source->value(a, m_groupFields[l]),
-                                                  m_source->value(b, m_groupFields[l]));
-                if (c != 0) return c < 0;
-            }
-            return false;
-        });
-    }
 
     std::vector<Node*> open(levels, nullptr);
     for (int rec : order) {
@@ -217,6 +242,7 @@ void GridModel::computeSummaries() {
         if (n.kind == NodeKind::Group) n.aggregates.assign(groupItems.size(), Aggregate{});
     if (footerItems.empty() && (groupItems.empty() || m_groupFields.empty())) return;
     for (int rec = 0; rec < m_records; ++rec) {
+        if (!m_recordNode[static_cast<std::size_t>(rec)]) continue; // filtered out
         for (std::size_t i = 0; i < footerItems.size(); ++i)
             if (m_footerFields[i] >= 0) accumulate(m_footer[i], m_source->value(rec, m_footerFields[i]));
         if (groupItems.empty()) continue;
@@ -300,9 +326,13 @@ void GridModel::sourceRowsChanged() {
     rebuild(true);
 }
 
+bool GridModel::shownChanged(int record) const {
+    return (!m_filter || m_filter(record)) != (nodeOfRecord(record) != nullptr);
+}
+
 bool GridModel::keysChanged(int record) const {
     const Node* n = nodeOfRecord(record);
-    if (!n) return true;
+    if (!n) return false;
     const Node* g = n->parent;
     for (std::size_t l = m_groupFields.size(); l-- > 0; g = g->parent) {
         if (!g || g->kind != NodeKind::Group) return true;
@@ -317,7 +347,7 @@ void GridModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex&
         return;
     }
     for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
-        if (!m_groupFields.empty() && keysChanged(r)) {
+        if ((!m_groupFields.empty() && keysChanged(r)) || (m_filter && shownChanged(r))) {
             rebuild(true);
             return;
         }
@@ -385,7 +415,8 @@ bool GridModel::hasChildren(const QModelIndex& parent) const {
     return rowCount(parent) > 0;
 }
 
-const Value& GridModel::value(int record, const GridColumn* col) const {
+Value GridModel::value(int record, const GridColumn* col) const {
+    if (col && col->calculate) return col->calculate(record);
     return m_source->value(record, fieldOf(col));
 }
 

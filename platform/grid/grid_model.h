@@ -6,7 +6,9 @@
 // are posted) it asks of its host, and without one every cell with a field is editable.
 
 #include <QAbstractItemModel>
+#include <QPointer>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "grid/grid_column.h"
@@ -98,6 +100,15 @@ class GridModel : public QAbstractItemModel {
     int columnOf(const GridColumn* col) const;
     int fieldOf(int c) const;
     int fieldOf(const GridColumn* col) const;
+    // The records shown (null: all) and their order within their groups (null column: the
+    // source's order); both taken up by the next rebuild. Edits do not move a record: a new sort
+    // or filter, or a reload, does.
+    void setRecordFilter(std::function<bool(int record)> accept) { m_filter = std::move(accept); }
+    bool hasRecordFilter() const { return static_cast<bool>(m_filter); }
+    void setSort(GridColumn* column, Qt::SortOrder order);
+    GridColumn* sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    int shownRecordCount() const { return m_shown; }
     // Regroups and recomputes every summary; keepExpansion asks the view to restore its open groups.
     void rebuild(bool keepExpansion);
     bool keepExpansion() const { return m_keepExpansion; }
@@ -110,7 +121,8 @@ class GridModel : public QAbstractItemModel {
     int recordCount() const { return m_source->rowCount(); }
 
     // --- texts and values ---
-    const dataaccess::Value& value(int record, const GridColumn* col) const;
+    // The record's value in the column (computed for a calculated column).
+    dataaccess::Value value(int record, const GridColumn* col) const;
     // The text a cell shows: the value in the column's format, then the display-text callback.
     QString cellText(int record, GridColumn* col) const;
     // The value in the column's format, without the callback.
@@ -134,6 +146,8 @@ class GridModel : public QAbstractItemModel {
     void accumulate(Aggregate& a, const dataaccess::Value& v) const;
     void resolveFields();
     bool keysChanged(int record) const;
+    bool shownChanged(int record) const;
+    std::vector<int> shownInOrder() const;
 
     bool keepsExpansionOnReset() const { return m_host && m_host->keepsExpansionOnReset(); }
 
@@ -151,6 +165,10 @@ class GridModel : public QAbstractItemModel {
     std::vector<Aggregate> m_footer; // one per view footer item
     std::vector<int> m_footerFields, m_groupSummaryFields;
     int m_records = 0;
+    int m_shown = 0;
+    std::function<bool(int)> m_filter;
+    QPointer<GridColumn> m_sortColumn;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_keepExpansion = false;
 };
 

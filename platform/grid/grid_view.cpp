@@ -22,6 +22,16 @@ namespace grid {
 
 using NodeKind = GridModel::NodeKind;
 
+namespace {
+const GridModel::Node* firstDataNode(const GridModel::Node& parent) {
+    for (const GridModel::Node* c : parent.children) {
+        if (c->kind == NodeKind::Data) return c;
+        if (const GridModel::Node* d = firstDataNode(*c)) return d;
+    }
+    return nullptr;
+}
+} // namespace
+
 TableView::TableView(QWidget* parent) : QTreeView(parent) {
     qRegisterMetaType<dataaccess::Value>();
     m_dataset = new DatasetModel(this);
@@ -60,8 +70,13 @@ TableView::TableView(QWidget* parent) : QTreeView(parent) {
         for (int c = 0; c < m_model->columnCount(); ++c)
             setColumnHidden(c, !isColumnShown(m_model->column(c)));
         applyWidths();
-        if (dataaccess::Query* q = query(); q && q->active() && q->recNo() >= 0)
+        if (dataaccess::Query* q = query(); q && q->active() && q->recNo() >= 0) {
             queryCurrentChanged(q->recNo());
+            // The current record filtered out: the first record shown becomes current.
+            if (!m_model->nodeOfRecord(q->recNo()) && !isUpdating())
+                if (const GridModel::Node* first = firstDataNode(m_model->root()))
+                    setCurrentIndex(m_model->indexOf(first, std::max(0, currentIndex().column())));
+        }
         m_footer->update();
     });
     connect(m_model, &GridModel::summariesChanged, m_footer, qOverload<>(&QWidget::update));
@@ -410,6 +425,25 @@ void TableView::endUpdate() {
     m_footer->update();
 }
 
+// --- filtering and sorting ----------------------------------------------------------------------
+
+void TableView::setRecordFilter(std::function<bool(int record)> accept) {
+    m_model->setRecordFilter(std::move(accept));
+    structureChanged();
+}
+
+void TableView::setSortColumn(GridColumn* column, Qt::SortOrder order) {
+    m_model->setSort(column, order);
+    structureChanged();
+    m_header->viewport()->update();
+}
+
+void TableView::sortByHeading(GridColumn* column) {
+    if (!column) return;
+    const bool reverse = column == sortColumn() && sortOrder() == Qt::AscendingOrder;
+    setSortColumn(column, reverse ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
 // --- focus ---------------------------------------------------------------------------------------
 
 int TableView::focusedRecord() const {
@@ -543,6 +577,15 @@ QModelIndex TableView::nextCell(const QModelIndex& from, bool forward) const {
 
 QModelIndex TableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     if (action == MoveNext || action == MovePrevious) return nextCell(currentIndex(), action == MoveNext);
+    // Left and Right go from cell to cell of a row; a group row stays as it is (a tree would
+    // close or open it).
+    if (action == MoveLeft || action == MoveRight) {
+        const QModelIndex cur = currentIndex();
+        const GridModel::Node* n = m_model->node(cur);
+        if (!cur.isValid() || !n || n->kind != NodeKind::Data) return cur;
+        const QModelIndex next = nextCell(cur, action == MoveRight);
+        return next.parent() == cur.parent() && next.row() == cur.row() ? next : cur;
+    }
     return QTreeView::moveCursor(action, modifiers);
 }
 

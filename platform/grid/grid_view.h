@@ -83,6 +83,7 @@ class TableView : public QTreeView, private GridModelHost {
         bool assignGroupValuesOnInsert = true;
         bool groupByBox = false;
         bool headerMenu = true;
+        bool sorting = false; // a click on a column's heading sorts by it, a second click reverses
     } options;
 
     struct Styles {
@@ -142,6 +143,15 @@ class TableView : public QTreeView, private GridModelHost {
     void fullCollapse();
     // Group rows in display order (every level), and whether each is expanded.
     std::vector<QModelIndex> groupRows() const;
+
+    // --- filtering and sorting (within the groups) ---
+    // Shows only the records accept takes (null: all); groups and sums follow.
+    void setRecordFilter(std::function<bool(int record)> accept);
+    void setSortColumn(GridColumn* column, Qt::SortOrder order = Qt::AscendingOrder);
+    GridColumn* sortColumn() const { return m_model->sortColumn(); }
+    Qt::SortOrder sortOrder() const { return m_model->sortOrder(); }
+    // What a click on the column's heading does: sorts by it, or reverses its order.
+    void sortByHeading(GridColumn* column);
 
     // --- updates ---
     // Suspends painting and the model's reaction to the query; the last endUpdate refreshes once.

@@ -616,11 +616,11 @@ TEST_F(ConsoleTest, TheExportCarriesHeadingsFormatsWordsAndWhatTheFiguresAreFor)
         ASSERT_GT(lines.size(), 5);
         EXPECT_EQ(lines[0], QString::fromUtf8("sheets:Plan1,Parâmetros"));
         // Bands over the columns: "Produto" over the tick, code, description and unit, and so on.
-        EXPECT_EQ(lines[1], "merged:0-0:0-3,0-4:0-6,0-7:0-9,0-10:0-11,0-12:0-16,0-17:0-21");
+        EXPECT_EQ(lines[1], "merged:0-0:0-3,0-4:0-6,0-7:0-9,0-10:0-11,0-12:0-16,0-17:0-22");
         EXPECT_EQ(lines[2], "frozen:2");
         int at = 3;
         if (name.endsWith("xlsx")) {
-            EXPECT_EQ(lines[at++], "filter:A2:V14");
+            EXPECT_EQ(lines[at++], "filter:A2:W14");
         }
         EXPECT_EQ(lines[at++],
                   QString::fromUtf8("Plan1|Produto||||Info|||Estoque|||Compras||Vendas|||||Solicitação"));
@@ -629,16 +629,17 @@ TEST_F(ConsoleTest, TheExportCarriesHeadingsFormatsWordsAndWhatTheFiguresAreFor)
         const QStringList p01 = lines.filter("|P01|");
         ASSERT_EQ(p01.size(), 1);
         const QStringList c = p01.front().split('|'); // c[0] is the sheet
-        ASSERT_EQ(c.size(), 23) << p01.front().toStdString();
+        ASSERT_EQ(c.size(), 24) << p01.front().toStdString();
         EXPECT_EQ(c[1], "Sim");
-        EXPECT_TRUE(c[19] == "472.5@0" || c[19] == "472.5@#,##0") << "shown as 473: " << c[19].toStdString();
-        EXPECT_EQ(c[20], "") << "no date: an empty cell";
-        EXPECT_EQ(c[21], "") << "a blank note: an empty cell";
-        EXPECT_EQ(c[22], QString::fromUtf8("Estoque menor ou igual ao mínimo")) << "the status as its hint";
+        EXPECT_EQ(c[19], "3.0@#,##0") << "the net suggestion: 25 - 7 requested - 15 bought";
+        EXPECT_TRUE(c[20] == "472.5@0" || c[20] == "472.5@#,##0") << "shown as 473: " << c[20].toStdString();
+        EXPECT_EQ(c[21], "") << "no date: an empty cell";
+        EXPECT_EQ(c[22], "") << "a blank note: an empty cell";
+        EXPECT_EQ(c[23], QString::fromUtf8("Estoque menor ou igual ao mínimo")) << "the status as its hint";
         const QStringList p02 = lines.filter("|P02|");
         ASSERT_EQ(p02.size(), 1);
         EXPECT_EQ(p02.front().split('|')[1], QString::fromUtf8("Não"));
-        EXPECT_EQ(p02.front().split('|')[21], "entregar cedo") << "the note whole";
+        EXPECT_EQ(p02.front().split('|')[22], "entregar cedo") << "the note whole";
         const QStringList footer =
             lines.filter(QString::fromUtf8("Plan1|Total - Linha : Linha Tradicional|"));
         ASSERT_EQ(footer.size(), 1);

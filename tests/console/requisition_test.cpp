@@ -87,7 +87,15 @@ TEST_F(RequisitionTest, ARunStoresEveryTickedRowWithTheValuesOfItsRow) {
     q.setValueAt(row("P03"), q.fieldByName("OBSERVACAO").index(), Value("Urgente"));
     q.moveTo(row("P05"));
     generate(*dialogs);
-    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8(kConcluido)});
+    // Told as information, with the numbers the run drew (one range: they are consecutive).
+    EXPECT_TRUE(dialogs->texts(Kind::Warning).isEmpty());
+    EXPECT_EQ(dialogs->texts(Kind::Information),
+              QStringList{QString::fromUtf8(kConcluido) +
+                          QString::fromUtf8("\n\n3 solicitações de compra geradas: nº ") +
+                          QString::fromStdString(db.scalar(
+                              "select min(numero_solicitacao) || ' a ' || max(numero_solicitacao) || '.' "
+                              "from telok_mat.solicitacao_compra where origem = 'C' "
+                              "and data::pg_catalog.date = current_date"))});
     EXPECT_EQ(stored(), "1:30,2:30,9:25");
     EXPECT_EQ(stored("aprovado || ':' || coalesce(to_char(data_aprovacao, 'HH24:MI'), '-')"),
               "S:00:00,P:-,S:00:00")

@@ -1,0 +1,387 @@
+// What the console offers beyond the search itself: the net suggestion and "Sugerir", finding a
+// product as the buyer types, the status line, filling the ticked rows at once, and the question
+// before the buyer's work is left behind.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <cmath>
+
+#include "console/U_ConsoleSolicitacaoCompraProdutos.h"
+#include "dbhelpers/db_helpers.h"
+#include "grid/grid_delegate.h"
+#include "grid/grid_view.h"
+#include "ui/abort.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
+
+using dataaccess::Query;
+using dataaccess::Value;
+
+namespace {
+
+double ouZero(const Value& v) {
+    return v.isNull() ? 0 : v.asFloat();
+}
+
+// A quantity as the grid shows it, with the decimals it has (up to three).
+QString quantidade(double v) {
+    const bool inteiro = std::abs(v - std::round(v)) < 1e-9;
+    QString t = QString::fromStdString(dataaccess::formatValue(Value(v), inteiro ? ",0" : ",0.000"));
+    if (!inteiro)
+        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    return t;
+}
+
+// Code and description as the find field compares them: accents and case left out.
+QString normalizada(const QString& texto) {
+    const QString decomposta = texto.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposta.size());
+    for (QChar c : decomposta)
+        if (c.category() != QChar::Mark_NonSpacing) out.append(c);
+    return out.toCaseFolded();
+}
+
+// The ticked rows' delivery date and note, in a small form of the ERP's kind.
+class TF_PreencheMarcados : public TF_Single_Form5 {
+  public:
+    explicit TF_PreencheMarcados(QWidget* owner) : TF_Single_Form5(owner) {
+        setObjectName("F_PreencheMarcados");
+        setWindowTitle(QString::fromUtf8("Preencher Produtos Marcados"));
+        setModal(true);
+        btnConfirmar = addToolButton("btnConfirmar", QString::fromUtf8("&Confirmar"),
+                                     QString::fromUtf8("Preencher os produtos marcados"),
+                                     style()->standardIcon(QStyle::SP_DialogApplyButton), 80);
+        auto* grade = new QGridLayout(Panel_Body);
+        chkPrevisao = new QCheckBox(QString::fromUtf8("Previsão de Entrega"), Panel_Body);
+        chkPrevisao->setObjectName("chkPrevisao");
+        edtPrevisao = new grid::DateEditor(Panel_Body);
+        edtPrevisao->setObjectName("edtPrevisao");
+        chkObservacao = new QCheckBox(QString::fromUtf8("Observação"), Panel_Body);
+        chkObservacao->setObjectName("chkObservacao");
+        edtObservacao = new QLineEdit(Panel_Body);
+        edtObservacao->setObjectName("edtObservacao");
+        edtObservacao->setMaxLength(112);
+        grade->addWidget(chkPrevisao, 0, 0);
+        grade->addWidget(edtPrevisao, 0, 1);
+        grade->addWidget(chkObservacao, 1, 0);
+        grade->addWidget(edtObservacao, 1, 1);
+        grade->setColumnStretch(1, 1);
+        resize(460, 150);
+        // Typing in a field chooses it.
+        connect(edtPrevisao, &QLineEdit::textEdited, chkPrevisao, [this] { chkPrevisao->setChecked(true); });
+        connect(edtObservacao, &QLineEdit::textEdited, chkObservacao,
+                [this] { chkObservacao->setChecked(true); });
+        ui::connect(btnConfirmar, &QToolButton::clicked, this, &TF_PreencheMarcados::btnConfirmarClick);
+    }
+
+    void btnConfirmarClick(QObject*) {
+        if (!chkPrevisao->isChecked() && !chkObservacao->isChecked()) {
+            ui::dialogs().warning(QString::fromUtf8("Informe a Previsão de Entrega ou a Observação!"));
+            ui::silentAbort();
+        }
+        if (chkPrevisao->isChecked()) {
+            const auto escolhida = edtPrevisao->date();
+            if (!escolhida) {
+                ui::dialogs().warning(QString::fromUtf8("Previsão de Entrega inválida!"));
+                edtPrevisao->setFocus();
+                ui::silentAbort();
+            }
+            if (*escolhida < telok::DataServidor().dateOnly()) {
+                ui::dialogs().warning(
+                    QString::fromUtf8("A Previsão de Entrega não pode ser anterior a hoje!"));
+                edtPrevisao->setFocus();
+                ui::silentAbort();
+            }
+            previsao = escolhida->dateOnly();
+        }
+        if (chkObservacao->isChecked()) observacao = edtObservacao->text();
+        accept();
+    }
+
+    QToolButton* btnConfirmar;
+    QCheckBox* chkPrevisao;
+    grid::DateEditor* edtPrevisao;
+    QCheckBox* chkObservacao;
+    QLineEdit* edtObservacao;
+    std::optional<dataaccess::DateTime> previsao;
+    std::optional<QString> observacao;
+};
+
+} // namespace
+
+void TF_ConsoleSolicitacaoCompraProdutos::montaAssistentes() {
+    grdPrincipalColumnSUGESTAOLIQUIDA->calculate = [this](int r) { return sugestaoLiquidaDaLinha(r); };
+    grdPrincipalColumnSUGESTAOLIQUIDA->editor = grid::EditorKind::Currency;
+    grdPrincipalColumnSUGESTAOLIQUIDA->currency.decimals = 0;
+    grdPrincipalColumnSUGESTAOLIQUIDA->headerColor = QColor(0xFE, 0xE7, 0x89);
+    grdPrincipalColumnSUGESTAOLIQUIDA->onGetCellHint = [this](grid::GridColumn&, int r, const Value& v,
+                                                              grid::CellHint& h) {
+        grdPrincipalColumnSUGESTAOLIQUIDAGetCellHint(r, v, h);
+    };
+
+    ui::connect(btnSugerir, &QToolButton::clicked, this,
+                &TF_ConsoleSolicitacaoCompraProdutos::btnSugerirClick);
+    ui::connect(b_PreencherMarcados, &QToolButton::clicked, this,
+                &TF_ConsoleSolicitacaoCompraProdutos::b_PreencherMarcadosClick);
+    ui::connect(edtLocalizar, &QLineEdit::textChanged, this,
+                &TF_ConsoleSolicitacaoCompraProdutos::edtLocalizarChange);
+    edtLocalizar->installEventFilter(this);
+    auto* localizar = new QAction(this);
+    localizar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    localizar->setShortcutContext(Qt::WindowShortcut);
+    connect(localizar, &QAction::triggered, edtLocalizar, [this] {
+        edtLocalizar->setFocus(Qt::ShortcutFocusReason);
+        edtLocalizar->selectAll();
+    });
+    addAction(localizar);
+
+    grid::GridModel* modelo = grdPrincipal->gridModel();
+    connect(modelo, &QAbstractItemModel::modelReset, lblStatus, [this] { atualizaStatus(); });
+    connect(modelo, &grid::GridModel::summariesChanged, lblStatus, [this] { atualizaStatus(); });
+    connect(modelo, &QAbstractItemModel::dataChanged, lblStatus, [this] { atualizaStatus(); });
+    atualizaStatus();
+}
+
+// --- net suggestion --------------------------------------------------------------------------
+
+double TF_ConsoleSolicitacaoCompraProdutos::sugestaoLiquida(const Value& recomendada, const Value& solicitada,
+                                                            const Value& comprada, const Value& embalagem) {
+    const double liquida = ouZero(recomendada) - ouZero(solicitada) - ouZero(comprada);
+    if (liquida <= 0) return 0;
+    const double pacote = ouZero(embalagem);
+    if (pacote <= 0) return liquida;
+    // Whole packs; a quotient within rounding noise of a whole number is that number.
+    double pacotes = liquida / pacote;
+    pacotes = std::abs(pacotes - std::round(pacotes)) < 1e-9 ? std::round(pacotes) : std::ceil(pacotes);
+    return pacotes * pacote;
+}
+
+Value TF_ConsoleSolicitacaoCompraProdutos::sugestaoLiquidaDaLinha(int record) const {
+    const Query& q = *Q_Principal;
+    if (!q.active() || record < 0 || record >= q.recordCount()) return {};
+    auto campo = [&](const char* nome) { return q.fieldByName(nome).index(); };
+    // The recommendation as the search gave it: the buyer's own quantity is no suggestion.
+    return Value(sugestaoLiquida(q.oldValueAt(record, campo("QUANTIDADE_RECOMENDADA")),
+                                 q.valueAt(record, campo("QUANTIDADE_SOLICITADA")),
+                                 q.valueAt(record, campo("QUANTIDADE_COMPRADA")),
+                                 q.valueAt(record, campo("QUANTIDADE_EMBALAGEM"))));
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumnSUGESTAOLIQUIDAGetCellHint(int record,
+                                                                                       const Value&,
+                                                                                       grid::CellHint& hint) {
+    const Query& q = *Q_Principal;
+    if (!q.active() || record < 0 || record >= q.recordCount()) return;
+    auto valor = [&](const char* nome, bool original = false) {
+        const int f = q.fieldByName(nome).index();
+        return original ? q.oldValueAt(record, f) : q.valueAt(record, f);
+    };
+    const Value recomendada = valor("QUANTIDADE_RECOMENDADA", true),
+                solicitada = valor("QUANTIDADE_SOLICITADA"), comprada = valor("QUANTIDADE_COMPRADA"),
+                embalagem = valor("QUANTIDADE_EMBALAGEM");
+    const double liquida = ouZero(recomendada) - ouZero(solicitada) - ouZero(comprada);
+    QString texto = QString::fromUtf8("Recomendado %1 − Solicitado %2 − Comprado %3 = %4")
+                        .arg(quantidade(ouZero(recomendada)), quantidade(ouZero(solicitada)),
+                             quantidade(ouZero(comprada)), quantidade(liquida));
+    if (liquida <= 0)
+        texto += QString::fromUtf8("\nNada a comprar: sugestão 0");
+    else if (ouZero(embalagem) > 0)
+        texto += QString::fromUtf8("\nEmbalagem de %1: %2")
+                     .arg(quantidade(ouZero(embalagem)),
+                          quantidade(sugestaoLiquida(recomendada, solicitada, comprada, embalagem)));
+    hint.text = texto;
+    hint.multiLine = true;
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::esqueceSugestao() {
+    m_sugeridos.clear();
+    m_sugestaoAplicada = false;
+    if (btnSugerir) btnSugerir->setText(QString::fromUtf8("Su&gerir"));
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::btnSugerirClick(QObject*) {
+    Query& q = *Q_Principal;
+    if (!q.active()) return;
+    if (q.state() == dataaccess::DatasetState::Edit) q.post();
+    const int sel = q.fieldByName("SELECIONADO").index();
+    const int qtd = q.fieldByName("QUANTIDADE_RECOMENDADA").index();
+    const int atual = q.recNo();
+    {
+        const dataaccess::DisabledControls suspenso(q);
+        auto escreve = [&](int r, const Value& marca, const Value& valor) {
+            q.moveTo(r);
+            q.edit();
+            q.fieldByName("SELECIONADO").setValue(marca);
+            q.fieldByName("QUANTIDADE_RECOMENDADA").setValue(valor);
+            q.post();
+        };
+        if (m_sugestaoAplicada) {
+            // Undo: rows the buyer changed since keep the buyer's quantity.
+            for (auto it = m_sugeridos.rbegin(); it != m_sugeridos.rend(); ++it) {
+                if (it->record >= q.recordCount()) continue;
+                const bool intocada = dataaccess::sameValue(q.valueAt(it->record, qtd), it->sugerida);
+                escreve(it->record, it->selecionado, intocada ? it->quantidade : q.valueAt(it->record, qtd));
+            }
+            esqueceSugestao();
+        } else {
+            m_sugeridos.clear();
+            for (int r = 0; r < q.recordCount(); ++r) {
+                if (!linhaVisivel(r) || ouZero(q.valueAt(r, sel)) == 1) continue;
+                const Value sugerida = sugestaoLiquidaDaLinha(r);
+                if (ouZero(sugerida) <= 0) continue;
+                m_sugeridos.push_back({r, q.valueAt(r, sel), q.valueAt(r, qtd), sugerida});
+                escreve(r, Value(1.0), sugerida);
+            }
+            m_sugestaoAplicada = true;
+            btnSugerir->setText(QString::fromUtf8("Desfazer Su&gestão"));
+        }
+        if (atual >= 0 && atual < q.recordCount()) q.moveTo(atual);
+    }
+    grdPrincipal->fullExpand();
+}
+
+// --- find --------------------------------------------------------------------------------------
+
+const QString& TF_ConsoleSolicitacaoCompraProdutos::chaveDeBusca(int record) const {
+    const Query& q = *Q_Principal;
+    if (!m_chavesValidas || static_cast<int>(m_chaves.size()) != q.recordCount()) {
+        const int codigo = q.fieldByName("CODIGO_PRODUTO").index();
+        const int descricao = q.fieldByName("DESCRICAO").index();
+        m_chaves.assign(static_cast<std::size_t>(q.recordCount()), QString());
+        for (int r = 0; r < q.recordCount(); ++r)
+            m_chaves[static_cast<std::size_t>(r)] =
+                normalizada(QString::fromStdString(q.valueAt(r, codigo).asString()) + QChar(0x1F) +
+                            QString::fromStdString(q.valueAt(r, descricao).asString()));
+        m_chavesValidas = true;
+    }
+    return m_chaves[static_cast<std::size_t>(record)];
+}
+
+bool TF_ConsoleSolicitacaoCompraProdutos::linhaVisivel(int record) const {
+    if (m_busca.isEmpty() || !Q_Principal->active()) return true;
+    return chaveDeBusca(record).contains(m_busca);
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::edtLocalizarChange(QObject*) {
+    const QString busca = normalizada(edtLocalizar->text().trimmed());
+    if (busca == m_busca) return;
+    m_busca = busca;
+    if (m_busca.isEmpty())
+        grdPrincipal->setRecordFilter(nullptr);
+    else
+        grdPrincipal->setRecordFilter([this](int r) { return linhaVisivel(r); });
+    grdPrincipal->fullExpand();
+}
+
+// --- status line -------------------------------------------------------------------------------
+
+void TF_ConsoleSolicitacaoCompraProdutos::atualizaStatus() {
+    const Query& q = *Q_Principal;
+    if (!q.active()) {
+        lblStatus->clear();
+        return;
+    }
+    const int sel = q.fieldByName("SELECIONADO").index();
+    const int qtd = q.fieldByName("QUANTIDADE_RECOMENDADA").index();
+    const int cmp = q.fieldByName("CUSTO_MEDIO").index();
+    int marcados = 0;
+    double quantidadeMarcada = 0, valorMarcado = 0;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        if (ouZero(q.valueAt(r, sel)) != 1) continue;
+        ++marcados;
+        const double x = ouZero(q.valueAt(r, qtd));
+        quantidadeMarcada += x;
+        valorMarcado += x * ouZero(q.valueAt(r, cmp));
+    }
+    auto numero = [](double v, const char* formato) {
+        return QString::fromStdString(dataaccess::formatValue(Value(v), formato));
+    };
+    lblStatus->setText(
+        QString::fromUtf8("Exibindo %1 de %2 produtos   |   Marcados: %3   |   Quantidade: %4   "
+                          "|   Valor: %5")
+            .arg(numero(grdPrincipal->gridModel()->shownRecordCount(), ",0"), numero(q.recordCount(), ",0"),
+                 numero(marcados, ",0"), numero(quantidadeMarcada, ",0"), numero(valorMarcado, ",0.00")));
+}
+
+// --- filling the ticked rows ---------------------------------------------------------------------
+
+void TF_ConsoleSolicitacaoCompraProdutos::b_PreencherMarcadosClick(QObject*) {
+    Query& q = *Q_Principal;
+    if (q.active() && q.state() == dataaccess::DatasetState::Edit) q.post();
+    bool algum = false;
+    const int sel = q.active() ? q.fieldByName("SELECIONADO").index() : -1;
+    for (int r = 0; q.active() && r < q.recordCount() && !algum; ++r) algum = ouZero(q.valueAt(r, sel)) == 1;
+    if (!algum) {
+        ui::dialogs().warning(QString::fromUtf8("Marque os produtos que deseja preencher!"));
+        return;
+    }
+    TF_PreencheMarcados dialogo(this);
+    dialogo.initialize();
+    if (dialogo.exec() != QDialog::Accepted) return;
+    preencheMarcados(dialogo.previsao, dialogo.observacao);
+}
+
+void TF_ConsoleSolicitacaoCompraProdutos::preencheMarcados(
+    const std::optional<dataaccess::DateTime>& previsao, const std::optional<QString>& observacao) {
+    Query& q = *Q_Principal;
+    if (!q.active() || (!previsao && !observacao)) return;
+    const int sel = q.fieldByName("SELECIONADO").index();
+    dataaccess::Field& entrega = q.fieldByName("PREVISAO_ENTREGA");
+    const int atual = q.recNo();
+    const dataaccess::DisabledControls suspenso(q);
+    for (int r = 0; r < q.recordCount(); ++r) {
+        if (ouZero(q.valueAt(r, sel)) != 1) continue;
+        q.moveTo(r);
+        q.edit();
+        if (previsao) {
+            // A text field holds the date as the module writes it, dd/mm/yyyy.
+            if (entrega.dataType() == dataaccess::DataType::String)
+                entrega.setAsString(previsao->formatShort());
+            else
+                entrega.setAsDateTime(*previsao);
+        }
+        if (observacao) q.fieldByName("OBSERVACAO").setValue(Value(observacao->toStdString()));
+        q.post();
+    }
+    if (atual >= 0 && atual < q.recordCount()) q.moveTo(atual);
+}
+
+// --- leaving -------------------------------------------------------------------------------------
+
+bool TF_ConsoleSolicitacaoCompraProdutos::existemAlteracoes() const {
+    const Query& q = *Q_Principal;
+    if (!q.active()) return false;
+    const int sel = q.fieldByName("SELECIONADO").index();
+    const int campos[] = {q.fieldByName("QUANTIDADE_RECOMENDADA").index(),
+                          q.fieldByName("PREVISAO_ENTREGA").index(), q.fieldByName("OBSERVACAO").index()};
+    for (int r = 0; r < q.recordCount(); ++r) {
+        if (ouZero(q.valueAt(r, sel)) == 1) return true;
+        for (int f : campos)
+            if (!dataaccess::sameValue(q.valueAt(r, f), q.oldValueAt(r, f))) return true;
+    }
+    return false;
+}
+
+// Esc, "Sair" and the window's close all end here: a buyer's ticks and edits are not thrown away
+// by one key without a question.
+void TF_ConsoleSolicitacaoCompraProdutos::reject() {
+    // An error while asking (a row that cannot be posted) keeps the console open.
+    bool sair = false;
+    ui::guard(this, [&] {
+        if (Q_Principal->active() && Q_Principal->state() == dataaccess::DatasetState::Edit)
+            Q_Principal->post();
+        sair = !existemAlteracoes() ||
+               ui::dialogs().confirm(QString::fromUtf8(
+                   "Existem produtos marcados ou alterados que não geraram solicitação. Deseja sair?"));
+    });
+    if (sair) TF_Single_Form5::reject();
+}
