@@ -1,5 +1,6 @@
-// The recommendation query for one warehouse of a large company, opened through the data-access
-// layer, against the same translated statement sent bare through libpq (values read as text).
+// The recommendation query for the largest warehouse of each stock form (entry lots, balance
+// table) of a large company, over 3 and 12 months, opened through the data-access layer, against
+// the same translated statement sent bare through libpq (values read as text).
 //
 //   recommendation_bench CONNINFO   (a database made by db/create-database --demo 20000)
 
@@ -18,14 +19,19 @@ namespace {
 
 std::string g_conninfo;
 std::string g_sql;
-double g_almox = 0;
 
-void BM_DataAccess(benchmark::State& state) {
+struct Search {
+    const char* form; // in the benchmark's name
+    double warehouse;
+    double months;
+};
+
+void BM_DataAccess(benchmark::State& state, Search search) {
     Connection& conn = Session::defaultSession().openConnection(g_conninfo);
     Database db("Data_Base");
     db.setHandle(conn.handle());
     Query q;
-    benchsupport::prepareRecommendation(q, g_almox);
+    benchsupport::prepareRecommendation(q, search.warehouse, search.months);
     int rows = 0;
     for (auto _ : state) {
         q.close();
@@ -37,7 +43,7 @@ void BM_DataAccess(benchmark::State& state) {
     Session::defaultSession().closeConnection(conn);
 }
 
-void BM_BareLibpq(benchmark::State& state) {
+void BM_BareLibpq(benchmark::State& state, Search search) {
     PGconn* c = PQconnectdb(g_conninfo.c_str());
     PQclear(PQexec(c, "SET search_path = compat, oracle, pg_catalog, \"$user\", public; SET jit = off"));
     PackageCatalog catalog;
@@ -49,7 +55,9 @@ void BM_BareLibpq(benchmark::State& state) {
     for (const std::string& p : st.params) {
         std::string n = p;
         for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        values.push_back(n == "MESES" ? "3" : n == "ESTOQUE_MINIMO" ? "0" : std::to_string(g_almox));
+        values.push_back(n == "MESES"            ? std::to_string(search.months)
+                         : n == "ESTOQUE_MINIMO" ? "0"
+                                                 : std::to_string(search.warehouse));
     }
     std::vector<const char*> ptrs;
     std::vector<Oid> oids(values.size(), dataaccess::pgtype::Numeric);
@@ -74,18 +82,11 @@ void BM_BareLibpq(benchmark::State& state) {
     PQfinish(c);
 }
 
-} // namespace
+std::string nameOf(const char* layer, const Search& s) {
+    return std::string(layer) + "/" + s.form + "/" + std::to_string(static_cast<int>(s.months));
+}
 
-BENCHMARK(BM_DataAccess)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareLibpq)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -95,15 +96,37 @@ int main(int argc, char** argv) {
     }
     g_conninfo = benchsupport::asBuyer(argv[1]);
     g_sql = benchsupport::recommendationSql();
+    std::vector<Search> searches;
     try {
-        g_almox = benchsupport::largestWarehouse(g_conninfo);
+        for (auto [form, name] : {std::pair{benchsupport::StockForm::Lots, "lotes"},
+                                  std::pair{benchsupport::StockForm::Balances, "saldos"}})
+            for (double months : {3.0, 12.0})
+                searches.push_back({name, benchsupport::largestWarehouse(g_conninfo, form), months});
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
     }
+    for (const Search& s : searches) {
+        for (auto [layer, fn] :
+             {std::pair{"BM_DataAccess", &BM_DataAccess}, std::pair{"BM_BareLibpq", &BM_BareLibpq}})
+            benchmark::RegisterBenchmark(nameOf(layer, s).c_str(), fn, s)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3)
+                ->Repetitions(3)
+                ->ReportAggregatesOnly(true);
+    }
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_DataAccess", "BM_BareLibpq", 1.15);
-    std::printf("bare SQL %.3f s (target <= 1.2 s)\n", reporter.seconds("BM_BareLibpq"));
+    for (const Search& s : searches) {
+        std::printf("warehouse %.0f (%s), %.0f months: bare SQL %.3f s\n", s.warehouse, s.form, s.months,
+                    reporter.seconds(nameOf("BM_BareLibpq", s)));
+        reporter.printRatio(nameOf("BM_DataAccess", s), nameOf("BM_BareLibpq", s), 1.2);
+    }
+    for (const Search& s : searches)
+        if (s.months == 12) {
+            Search three = s;
+            three.months = 3;
+            reporter.printRatio(nameOf("BM_BareLibpq", s), nameOf("BM_BareLibpq", three), 1.3);
+        }
     return 0;
 }

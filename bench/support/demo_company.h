@@ -27,18 +27,29 @@ inline std::string recommendationSql() {
     return ss.str();
 }
 
-// The console's search of a warehouse over three months, every product, ready to open.
-template <typename Query> void prepareRecommendation(Query& q, double warehouse) {
+// The console's search of a warehouse over some months (three by default), every product, ready to open.
+template <typename Query> void prepareRecommendation(Query& q, double warehouse, double months = 3) {
     q.setSqlText(recommendationSql());
-    q.paramByName("MESES").setAsFloat(3);
+    q.paramByName("MESES").setAsFloat(months);
     q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(warehouse);
     q.paramByName("ESTOQUE_MINIMO").setAsFloat(0);
 }
 
-inline double largestWarehouse(const std::string& conninfo) {
+// How a warehouse's company keeps its stock: by entry lot or in the balance table.
+enum class StockForm { AnyForm, Lots, Balances };
+
+// The warehouse that stocks the most products, among those whose company keeps stock that way.
+inline double largestWarehouse(const std::string& conninfo, StockForm form = StockForm::AnyForm) {
+    const char* const forms = form == StockForm::Lots       ? "('F', 'C')"
+                              : form == StockForm::Balances ? "('S')"
+                                                            : "('F', 'C', 'S')";
+    const std::string sql = std::string("SELECT e.codigo_almoxarifado FROM telok_mat.estoque e"
+                                        " JOIN telok_mat.almoxarifado a USING (codigo_almoxarifado)"
+                                        " JOIN telok_ven.parametros p USING (codigo_empresa)"
+                                        " WHERE p.forma_estoque_comercial IN ") +
+                            forms + " GROUP BY 1 ORDER BY count(*) DESC LIMIT 1";
     PGconn* c = PQconnectdb(conninfo.c_str());
-    PGresult* r = PQexec(
-        c, "SELECT codigo_almoxarifado FROM telok_mat.estoque GROUP BY 1 ORDER BY count(*) DESC LIMIT 1");
+    PGresult* r = PQexec(c, sql.c_str());
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
     const std::string value = ok ? PQgetvalue(r, 0, 0) : std::string(PQerrorMessage(c));
     PQclear(r);

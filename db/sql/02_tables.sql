@@ -266,6 +266,27 @@ CREATE TABLE telok_mat.solicitacao_compra (
   PRIMARY KEY (ano_solicitacao, numero_solicitacao)
 );
 CREATE INDEX solicitacao_compra_material_ix ON telok_mat.solicitacao_compra (codigo_material, origem);
+-- The requisitions that an order's number links to (kept figures below follow the order).
+CREATE INDEX solicitacao_compra_processo_ix ON telok_mat.solicitacao_compra (ano_processo, numero_processo);
+
+-- Figures per material that the recommendation shows on every row, kept by triggers (see the
+-- packages) so that each is one index lookup there.
+-- Open requisitions per material, company and warehouse (null: those without a warehouse).
+CREATE TABLE telok_mat.solicitacao_aberta (
+  codigo_material     numeric   NOT NULL,
+  codigo_empresa      numeric   NOT NULL,
+  codigo_almoxarifado numeric,
+  quantidade          numeric   NOT NULL,
+  data_ultima         timestamp NOT NULL,  -- the latest requisition among them
+  UNIQUE NULLS NOT DISTINCT (codigo_material, codigo_empresa, codigo_almoxarifado)
+);
+-- Quantity still to be received on open purchase-order items, per material and company.
+CREATE TABLE telok_mat.pendencia_compra (
+  codigo_material numeric NOT NULL,
+  codigo_empresa  numeric NOT NULL,
+  quantidade      numeric NOT NULL,
+  PRIMARY KEY (codigo_material, codigo_empresa)
+);
 
 -- Accounting --------------------------------------------------------------------
 

@@ -263,13 +263,20 @@ $$;
 
 -- Purchases -------------------------------------------------------------------------
 
+-- Today on the server's clock, without the time (inlined wherever it is called).
+CREATE FUNCTION telok_mat__pkg_solicitacao_compra.hoje() RETURNS timestamp
+  LANGUAGE sql STABLE PARALLEL SAFE
+  RETURN pg_catalog.date_trunc('day', oracle.sysdate()::pg_catalog.timestamp);
+
 -- Sales per product over the last MESES months up to yesterday, and in the
 -- last three 7-day weeks ending yesterday: the first week is the latest one,
 -- [today-7, today), the second [today-14, today-7), the third
 -- [today-21, today-14). Only sales inside the period count in a week.
 -- Plain SQL, without settings of its own and with every name qualified, so that the planner
 -- inlines it into the recommendation: only the products listed there are summed, each through the
--- sales index by product and date. The bounds are computed once per call.
+-- sales index by product and date. Each bound is an uncorrelated subquery, which the server
+-- evaluates once per statement; written as plain expressions they are recomputed for every product
+-- (the index bounds) and every sales line (the weeks).
 CREATE FUNCTION telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas(meses numeric)
   RETURNS TABLE (sequencial_produto numeric, total_vendas_mes numeric,
                  total_vendas_terc_semana numeric, total_vendas_seg_semana numeric,
@@ -277,38 +284,202 @@ CREATE FUNCTION telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas(meses numer
   LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
   SELECT p.sequencial_produto, v.total, v.terceira, v.segunda, v.primeira
-    FROM (SELECT d.hoje,
-                 compat.add_months(d.hoje::oracle.date, -$1)::pg_catalog.timestamp AS inicio
-            FROM (SELECT pg_catalog.date_trunc('day', oracle.sysdate()::pg_catalog.timestamp) AS hoje) d) b
-         CROSS JOIN telok_ven.produto p
+    FROM telok_ven.produto p
          CROSS JOIN LATERAL (
            SELECT pg_catalog.sum(i.quantidade) AS total,
                   coalesce(pg_catalog.sum(i.quantidade) FILTER (
-                    WHERE i.data_emissao >= b.hoje - interval '21 days' AND i.data_emissao < b.hoje - interval '14 days'), 0) AS terceira,
+                    WHERE i.data_emissao >= (SELECT telok_mat__pkg_solicitacao_compra.hoje() - interval '21 days')
+                      AND i.data_emissao < (SELECT telok_mat__pkg_solicitacao_compra.hoje() - interval '14 days')), 0)
+                    AS terceira,
                   coalesce(pg_catalog.sum(i.quantidade) FILTER (
-                    WHERE i.data_emissao >= b.hoje - interval '14 days' AND i.data_emissao < b.hoje - interval '7 days'), 0) AS segunda,
+                    WHERE i.data_emissao >= (SELECT telok_mat__pkg_solicitacao_compra.hoje() - interval '14 days')
+                      AND i.data_emissao < (SELECT telok_mat__pkg_solicitacao_compra.hoje() - interval '7 days')), 0)
+                    AS segunda,
                   coalesce(pg_catalog.sum(i.quantidade) FILTER (
-                    WHERE i.data_emissao >= b.hoje - interval '7 days'), 0) AS primeira
+                    WHERE i.data_emissao >= (SELECT telok_mat__pkg_solicitacao_compra.hoje() - interval '7 days')), 0)
+                    AS primeira
              FROM telok_ven.item_nota_fiscal i
             WHERE i.sequencial_produto = p.sequencial_produto
               AND i.cancelado = 0
-              AND i.data_emissao >= b.inicio
-              AND i.data_emissao < b.hoje) v
+              AND i.data_emissao >= (SELECT compat.add_months(telok_mat__pkg_solicitacao_compra.hoje()::oracle.date, -$1)
+                                              ::pg_catalog.timestamp)
+              AND i.data_emissao < (SELECT telok_mat__pkg_solicitacao_compra.hoje())) v
    WHERE v.total IS NOT NULL
 $$;
 
--- Quantity of the open requisitions of a material in a company: approved or
--- pending, not linked to a purchase-order item nor to an existing order, with
--- a quantity above zero and dated up to the given day. Requisitions for
--- another warehouse are left out (those without a warehouse count). The last
--- two arguments name a requisition (year, number) to leave out, 0 for none.
-CREATE FUNCTION telok_mat__pkg_solicitacao_compra.quantidade_solicitacao(
+-- Open requisitions and pending purchases, kept per material -----------------------
+
+-- What the kept figures hold, by their keys. A requisition is open when approved or pending, not
+-- linked to a purchase-order item nor to an existing order, with a quantity above zero; the
+-- requisition numbered 0 of year 0 is never counted (0, 0 names no requisition to leave out).
+CREATE VIEW telok_mat.v_solicitacao_aberta AS
+  SELECT s.codigo_material, s.codigo_empresa, s.codigo_almoxarifado,
+         sum(s.quantidade) AS quantidade, max(s.data::timestamp) AS data_ultima
+    FROM telok_mat.solicitacao_compra s
+   WHERE s.aprovado IN ('S', 'P')
+     AND s.id_item_compra IS NULL
+     AND s.quantidade > 0
+     AND NOT (s.ano_solicitacao = 0 AND s.numero_solicitacao = 0)
+     AND NOT EXISTS (SELECT 1
+                       FROM telok_mat.ordem_compra o
+                      WHERE o.ano_ordem_compra = s.ano_processo
+                        AND o.numero_ordem_compra = s.numero_processo)
+   GROUP BY s.codigo_material, s.codigo_empresa, s.codigo_almoxarifado;
+
+CREATE VIEW telok_mat.v_pendencia_compra AS
+  SELECT ic.codigo_material, o.codigo_empresa, sum(GREATEST(ic.quantidade - ic.quantidade_recebida, 0)) AS quantidade
+    FROM telok_mat.item_compra ic
+         JOIN telok_mat.ordem_compra o
+           ON o.ano_ordem_compra = ic.ano_ordem_compra
+          AND o.numero_ordem_compra = ic.numero_ordem_compra
+   WHERE o.situacao = 'A'
+     AND ic.situacao = 'A'
+   GROUP BY ic.codigo_material, o.codigo_empresa;
+
+-- Recompute one key's row from the rows it sums (never by difference: sums keep the scale of
+-- their terms). One writer per material at a time: a second one waits for the first to end, and
+-- its next statement then sees what the first committed. They run as the owner, so that buyers
+-- may only read the kept figures.
+CREATE FUNCTION telok_mat.recalcula_solicitacao_aberta(material numeric, empresa numeric, almoxarifado numeric)
+  RETURNS void
+  LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+  PERFORM pg_advisory_xact_lock(1001, hash_numeric(material));
+  DELETE FROM telok_mat.solicitacao_aberta a
+   WHERE a.codigo_material = material
+     AND a.codigo_empresa = empresa
+     AND a.codigo_almoxarifado IS NOT DISTINCT FROM almoxarifado;
+  INSERT INTO telok_mat.solicitacao_aberta
+  SELECT * FROM telok_mat.v_solicitacao_aberta v
+   WHERE v.codigo_material = material
+     AND v.codigo_empresa = empresa
+     AND v.codigo_almoxarifado IS NOT DISTINCT FROM almoxarifado;
+END
+$$;
+
+CREATE FUNCTION telok_mat.recalcula_pendencia_compra(material numeric, empresa numeric)
+  RETURNS void
+  LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+  PERFORM pg_advisory_xact_lock(1002, hash_numeric(material));
+  DELETE FROM telok_mat.pendencia_compra p
+   WHERE p.codigo_material = material
+     AND p.codigo_empresa = empresa;
+  INSERT INTO telok_mat.pendencia_compra
+  SELECT * FROM telok_mat.v_pendencia_compra v
+   WHERE v.codigo_material = material
+     AND v.codigo_empresa = empresa;
+END
+$$;
+
+CREATE FUNCTION telok_mat.solicitacao_compra_aberta() RETURNS trigger
+  LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+  IF TG_OP <> 'INSERT' THEN
+    PERFORM telok_mat.recalcula_solicitacao_aberta(OLD.codigo_material, OLD.codigo_empresa, OLD.codigo_almoxarifado);
+  END IF;
+  IF TG_OP = 'INSERT'
+     OR (TG_OP = 'UPDATE'
+         AND (NEW.codigo_material, NEW.codigo_empresa, NEW.codigo_almoxarifado)
+             IS DISTINCT FROM (OLD.codigo_material, OLD.codigo_empresa, OLD.codigo_almoxarifado)) THEN
+    PERFORM telok_mat.recalcula_solicitacao_aberta(NEW.codigo_material, NEW.codigo_empresa, NEW.codigo_almoxarifado);
+  END IF;
+  RETURN NULL;
+END
+$$;
+
+CREATE TRIGGER solicitacao_compra_aberta_trg
+  AFTER INSERT OR DELETE
+     OR UPDATE OF ano_solicitacao, numero_solicitacao, codigo_material, codigo_empresa, codigo_almoxarifado,
+                  quantidade, data, aprovado, id_item_compra, ano_processo, numero_processo
+  ON telok_mat.solicitacao_compra
+  FOR EACH ROW EXECUTE FUNCTION telok_mat.solicitacao_compra_aberta();
+
+CREATE FUNCTION telok_mat.item_compra_pendencia() RETURNS trigger
+  LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  k record;
+BEGIN
+  FOR k IN
+    SELECT DISTINCT x.codigo_material, o.codigo_empresa
+      FROM (SELECT OLD.codigo_material, OLD.ano_ordem_compra, OLD.numero_ordem_compra WHERE TG_OP <> 'INSERT'
+            UNION ALL
+            SELECT NEW.codigo_material, NEW.ano_ordem_compra, NEW.numero_ordem_compra WHERE TG_OP <> 'DELETE') x
+           JOIN telok_mat.ordem_compra o
+             ON o.ano_ordem_compra = x.ano_ordem_compra
+            AND o.numero_ordem_compra = x.numero_ordem_compra
+  LOOP
+    PERFORM telok_mat.recalcula_pendencia_compra(k.codigo_material, k.codigo_empresa);
+  END LOOP;
+  RETURN NULL;
+END
+$$;
+
+CREATE TRIGGER item_compra_pendencia_trg
+  AFTER INSERT OR DELETE
+     OR UPDATE OF ano_ordem_compra, numero_ordem_compra, codigo_material, quantidade, quantidade_recebida, situacao
+  ON telok_mat.item_compra
+  FOR EACH ROW EXECUTE FUNCTION telok_mat.item_compra_pendencia();
+
+-- An order's state and company decide its items' pending quantity; its existence, whether the
+-- requisitions that name it are still open.
+CREATE FUNCTION telok_mat.ordem_compra_pendencia() RETURNS trigger
+  LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  k record;
+BEGIN
+  FOR k IN
+    SELECT DISTINCT ic.codigo_material, e.codigo_empresa
+      FROM (SELECT OLD.ano_ordem_compra, OLD.numero_ordem_compra, OLD.codigo_empresa WHERE TG_OP <> 'INSERT'
+            UNION ALL
+            SELECT NEW.ano_ordem_compra, NEW.numero_ordem_compra, NEW.codigo_empresa WHERE TG_OP <> 'DELETE') e
+           JOIN telok_mat.item_compra ic
+             ON ic.ano_ordem_compra = e.ano_ordem_compra
+            AND ic.numero_ordem_compra = e.numero_ordem_compra
+  LOOP
+    PERFORM telok_mat.recalcula_pendencia_compra(k.codigo_material, k.codigo_empresa);
+  END LOOP;
+  FOR k IN
+    SELECT DISTINCT s.codigo_material, s.codigo_empresa, s.codigo_almoxarifado
+      FROM (SELECT OLD.ano_ordem_compra, OLD.numero_ordem_compra WHERE TG_OP <> 'INSERT'
+            UNION ALL
+            SELECT NEW.ano_ordem_compra, NEW.numero_ordem_compra WHERE TG_OP <> 'DELETE') e
+           JOIN telok_mat.solicitacao_compra s
+             ON s.ano_processo = e.ano_ordem_compra
+            AND s.numero_processo = e.numero_ordem_compra
+  LOOP
+    PERFORM telok_mat.recalcula_solicitacao_aberta(k.codigo_material, k.codigo_empresa, k.codigo_almoxarifado);
+  END LOOP;
+  RETURN NULL;
+END
+$$;
+
+CREATE TRIGGER ordem_compra_pendencia_trg
+  AFTER INSERT OR DELETE OR UPDATE OF ano_ordem_compra, numero_ordem_compra, codigo_empresa, situacao
+  ON telok_mat.ordem_compra
+  FOR EACH ROW EXECUTE FUNCTION telok_mat.ordem_compra_pendencia();
+
+-- Quantity of the open requisitions of a material in a company, dated up to the given day.
+-- Requisitions for another warehouse are left out (those without a warehouse count). The last
+-- two arguments name a requisition (year, number) to leave out, 0 for none. Summed from the
+-- requisitions themselves.
+CREATE FUNCTION telok_mat__pkg_solicitacao_compra.quantidade_solicitacao_detalhe(
     codigo_material numeric, codigo_almoxarifado numeric, codigo_empresa numeric,
     data oracle.date, ano_excluir numeric, numero_excluir numeric)
   RETURNS numeric
   LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
-  SELECT coalesce(sum(s.quantidade), 0)
+  SELECT coalesce(pg_catalog.sum(s.quantidade), 0)
     FROM telok_mat.solicitacao_compra s
    WHERE s.codigo_material = $1
      AND s.codigo_empresa = $3
@@ -316,12 +487,35 @@ AS $$
      AND s.aprovado IN ('S', 'P')
      AND s.id_item_compra IS NULL
      AND s.quantidade > 0
-     AND ($4 IS NULL OR s.data::timestamp < pg_catalog.date_trunc('day', $4::timestamp) + interval '1 day')
+     AND ($4 IS NULL OR s.data::pg_catalog.timestamp < pg_catalog.date_trunc('day', $4::pg_catalog.timestamp) + interval '1 day')
      AND NOT (s.ano_solicitacao = coalesce($5, 0) AND s.numero_solicitacao = coalesce($6, 0))
      AND NOT EXISTS (SELECT 1
                        FROM telok_mat.ordem_compra o
                       WHERE o.ano_ordem_compra = s.ano_processo
                         AND o.numero_ordem_compra = s.numero_processo);
+$$;
+
+-- The same, read from the kept figures, unless a requisition is to be left out or one of them is
+-- dated after the day. The other case is a call, not a subquery: a subquery's plan would be set
+-- up on every call, used or not.
+CREATE FUNCTION telok_mat__pkg_solicitacao_compra.quantidade_solicitacao(
+    codigo_material numeric, codigo_almoxarifado numeric, codigo_empresa numeric,
+    data oracle.date, ano_excluir numeric, numero_excluir numeric)
+  RETURNS numeric
+  LANGUAGE sql STABLE PARALLEL SAFE
+AS $$
+  SELECT CASE
+           WHEN coalesce($5, 0) = 0 AND coalesce($6, 0) = 0
+                AND ($4 IS NULL OR a.ultima IS NULL
+                     OR a.ultima < pg_catalog.date_trunc('day', $4::pg_catalog.timestamp) + interval '1 day')
+           THEN coalesce(a.total, 0)
+           ELSE telok_mat__pkg_solicitacao_compra.quantidade_solicitacao_detalhe($1, $2, $3, $4, $5, $6)
+         END
+    FROM (SELECT pg_catalog.sum(k.quantidade) AS total, pg_catalog.max(k.data_ultima) AS ultima
+            FROM telok_mat.solicitacao_aberta k
+           WHERE k.codigo_material = $1
+             AND k.codigo_empresa = $3
+             AND (k.codigo_almoxarifado IS NULL OR coalesce($2, 0) = 0 OR k.codigo_almoxarifado = $2)) a;
 $$;
 
 -- Quantity still to be received on the open items of open purchase orders of
@@ -330,13 +524,8 @@ CREATE FUNCTION telok_mat__pkg_ordem_compra.quantidade_pendente(codigo_material 
   RETURNS numeric
   LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
-  SELECT coalesce(sum(GREATEST(ic.quantidade - ic.quantidade_recebida, 0)), 0)
-    FROM telok_mat.item_compra ic
-         JOIN telok_mat.ordem_compra o
-           ON o.ano_ordem_compra = ic.ano_ordem_compra
-          AND o.numero_ordem_compra = ic.numero_ordem_compra
-   WHERE ic.codigo_material = $1
-     AND o.codigo_empresa = $2
-     AND o.situacao = 'A'
-     AND ic.situacao = 'A';
+  SELECT coalesce((SELECT p.quantidade
+                     FROM telok_mat.pendencia_compra p
+                    WHERE p.codigo_material = $1
+                      AND p.codigo_empresa = $2), 0);
 $$;

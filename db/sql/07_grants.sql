@@ -20,6 +20,10 @@ GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA telok__pkg_telok, telok__pkg_erro,
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA telok__pkg_telok, telok_fis__pkg_inconsistencia_contabil TO telok_user;
 GRANT EXECUTE ON FUNCTION telok.session_key() TO telok_user;
 GRANT EXECUTE ON PROCEDURE telok.limpa_telok_session() TO telok_user;
+-- The kept per-material figures are written only by their triggers.
+REVOKE EXECUTE ON FUNCTION telok_mat.recalcula_solicitacao_aberta(numeric, numeric, numeric),
+                           telok_mat.recalcula_pendencia_compra(numeric, numeric)
+  FROM PUBLIC, telok_user;
 GRANT EXECUTE ON PROCEDURE telok.set_nls_parameters() TO telok_user;
 
 -- Buyers do not inherit the role's rights (they are NOINHERIT): a buyer's login takes them only by

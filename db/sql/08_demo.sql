@@ -200,6 +200,11 @@ BEGIN
   SELECT g.codigo_grupo, 'COMPRADOR2', 1
     FROM telok_mat.grupo g WHERE g.codigo_grupo % 2 = 0;
 
+  -- The kept per-material figures of orders and requisitions are made in bulk once both are in.
+  ALTER TABLE telok_mat.ordem_compra DISABLE TRIGGER ordem_compra_pendencia_trg;
+  ALTER TABLE telok_mat.item_compra DISABLE TRIGGER item_compra_pendencia_trg;
+  ALTER TABLE telok_mat.solicitacao_compra DISABLE TRIGGER solicitacao_compra_aberta_trg;
+
   -- Purchase orders: open, closed and cancelled; items with ICMS, IPI and
   -- ICMS-ST, discounts and additions by percentage ('P') or value ('V').
   INSERT INTO telok_mat.ordem_compra (ano_ordem_compra, numero_ordem_compra, codigo_empresa, data_emissao,
@@ -263,6 +268,12 @@ BEGIN
                                     CASE WHEN r % 2 = 0 THEN 'COMPRADOR1' ELSE 'COMPRADOR2' END AS usuario,
                                     CASE WHEN r % 2 = 0 THEN 1 ELSE 2 END AS func) x
    ORDER BY r;
+
+  INSERT INTO telok_mat.pendencia_compra SELECT * FROM telok_mat.v_pendencia_compra;
+  INSERT INTO telok_mat.solicitacao_aberta SELECT * FROM telok_mat.v_solicitacao_aberta;
+  ALTER TABLE telok_mat.ordem_compra ENABLE TRIGGER ordem_compra_pendencia_trg;
+  ALTER TABLE telok_mat.item_compra ENABLE TRIGGER item_compra_pendencia_trg;
+  ALTER TABLE telok_mat.solicitacao_compra ENABLE TRIGGER solicitacao_compra_aberta_trg;
 
   -- Accounting entries waiting for posting, some with problems.
   INSERT INTO telok_fis.lancamento_contabil_pendente (codigo_empresa, data, chave, especie, documento,

@@ -76,7 +76,7 @@ TEST_F(RecommendationTest, EveryRuleGivesItsNumbers) {
                                                    "P09", "P10"}))
         << "ordered by product code; no rights for P11's group, P12's material is inactive";
     Query today;
-    today.setSqlText("select trunc(sysdate) HOJE from dual");
+    today.setSqlText("select trunc(sysdate()) HOJE from dual");
     today.open();
     const DateTime hoje = today.fieldByName("HOJE").asDateTime();
     for (const auto& [code, e] : expected) {
@@ -154,12 +154,10 @@ TEST_F(RecommendationTest, ZeroMonthsIsTheServersDivisionError) {
     }
 }
 
-// The sales function is plain SQL so that the recommendation can inline it; the function it
-// replaced is kept here as the reference, and both must give the same rows, alone and inside the
-// whole recommendation, for both stock forms, several periods and both filters.
-TEST(RecommendationIdentity, TheInlinableSalesGiveWhatTheFormerFunctionGave) {
-    testsupport::TestDatabase db("telok_demo_template");
-    db.exec(R"SQL(
+// The former definitions of the server functions that the recommendation calls, kept here as the
+// reference: the sales as one aggregate over every product, the open requisitions and pending
+// purchases summed from their rows on every call.
+const char* const kReferencia = R"SQL(
 CREATE SCHEMA referencia;
 CREATE FUNCTION referencia.ppl_ultimas_vendas(meses numeric)
   RETURNS TABLE (sequencial_produto numeric, total_vendas_mes numeric,
@@ -188,29 +186,68 @@ BEGIN
    GROUP BY i.sequencial_produto;
 END
 $$;
+CREATE FUNCTION referencia.quantidade_solicitacao(
+    codigo_material numeric, codigo_almoxarifado numeric, codigo_empresa numeric,
+    data oracle.date, ano_excluir numeric, numero_excluir numeric)
+  RETURNS numeric
+  LANGUAGE sql STABLE
+AS $$
+  SELECT coalesce(sum(s.quantidade), 0)
+    FROM telok_mat.solicitacao_compra s
+   WHERE s.codigo_material = $1
+     AND s.codigo_empresa = $3
+     AND (s.codigo_almoxarifado IS NULL OR coalesce($2, 0) = 0 OR s.codigo_almoxarifado = $2)
+     AND s.aprovado IN ('S', 'P')
+     AND s.id_item_compra IS NULL
+     AND s.quantidade > 0
+     AND ($4 IS NULL OR s.data::timestamp < pg_catalog.date_trunc('day', $4::timestamp) + interval '1 day')
+     AND NOT (s.ano_solicitacao = coalesce($5, 0) AND s.numero_solicitacao = coalesce($6, 0))
+     AND NOT EXISTS (SELECT 1
+                       FROM telok_mat.ordem_compra o
+                      WHERE o.ano_ordem_compra = s.ano_processo
+                        AND o.numero_ordem_compra = s.numero_processo);
+$$;
+CREATE FUNCTION referencia.quantidade_pendente(codigo_material numeric, codigo_empresa numeric)
+  RETURNS numeric
+  LANGUAGE sql STABLE
+AS $$
+  SELECT coalesce(sum(GREATEST(ic.quantidade - ic.quantidade_recebida, 0)), 0)
+    FROM telok_mat.item_compra ic
+         JOIN telok_mat.ordem_compra o
+           ON o.ano_ordem_compra = ic.ano_ordem_compra
+          AND o.numero_ordem_compra = ic.numero_ordem_compra
+   WHERE ic.codigo_material = $1
+     AND o.codigo_empresa = $2
+     AND o.situacao = 'A'
+     AND ic.situacao = 'A';
+$$;
 GRANT USAGE ON SCHEMA referencia TO telok_user;
-GRANT EXECUTE ON FUNCTION referencia.ppl_ultimas_vendas(numeric) TO telok_user;
-)SQL");
-    const std::string atual = "telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas";
-    for (const char* meses : {"0.5", "1", "3", "12", "24"}) {
-        SCOPED_TRACE(meses);
-        const std::string a = "SELECT * FROM " + atual + "(" + meses + ")";
-        const std::string b = std::string("SELECT * FROM referencia.ppl_ultimas_vendas(") + meses + ")";
-        EXPECT_EQ(db.scalar("SELECT count(*) FROM ((" + a + " EXCEPT ALL " + b + ") UNION ALL (" + b +
-                            " EXCEPT ALL " + a + ")) x"),
-                  "0");
-    }
-    EXPECT_NE(db.scalar("SELECT count(*) FROM " + atual + "(3)"), "0") << "the demo company has recent sales";
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA referencia TO telok_user;
+)SQL";
 
-    // The whole recommendation as a buyer sees it, with one function and then the other.
-    auto recommendations = [&] {
+const std::string kVendas = "telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas";
+const std::string kSolicitada = "telok_mat__pkg_solicitacao_compra.quantidade_solicitacao";
+const std::string kPendente = "telok_mat__pkg_ordem_compra.quantidade_pendente";
+
+// Rows in one query and not in the other, both ways.
+std::string differences(const std::string& a, const std::string& b) {
+    return "SELECT count(*) FROM ((" + a + " EXCEPT ALL " + b + ") UNION ALL (" + b + " EXCEPT ALL " + a +
+           ")) x";
+}
+
+class RecommendationIdentity : public ::testing::Test {
+  protected:
+    void SetUp() override { db.exec(kReferencia); }
+
+    // Every console search a buyer can make on the demo company, each row with its search.
+    std::vector<std::string> recommendations() {
         std::vector<std::string> rows;
         {
             const testsupport::AdoptedConnection buyer(db.connInfo("COMPRADOR1"));
             Query q;
             q.setSqlText(sourceFile("console/sql/Q_Principal.sql"));
             for (double almoxarifado : {1.0, 4.0}) // stock from balances, and from lots
-                for (double meses : {1.0, 3.0, 12.0})
+                for (double meses : {0.5, 1.0, 3.0, 12.0, 24.0})
                     for (double minimo : {0.0, 1.0}) {
                         q.close();
                         q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(almoxarifado);
@@ -227,12 +264,118 @@ GRANT EXECUTE ON FUNCTION referencia.ppl_ultimas_vendas(numeric) TO telok_user;
         }
         std::sort(rows.begin(), rows.end());
         return rows;
+    }
+
+    // The kept per-material figures against what they sum.
+    void expectKeptFiguresExact() {
+        EXPECT_EQ(db.scalar(differences("SELECT * FROM telok_mat.solicitacao_aberta",
+                                        "SELECT * FROM telok_mat.v_solicitacao_aberta")),
+                  "0");
+        EXPECT_EQ(db.scalar(differences("SELECT * FROM telok_mat.pendencia_compra",
+                                        "SELECT * FROM telok_mat.v_pendencia_compra")),
+                  "0");
+    }
+
+    testsupport::TestDatabase db{"telok_demo_template"};
+};
+
+TEST_F(RecommendationIdentity, TheSalesFunctionGivesWhatTheFormerOneGave) {
+    for (const char* meses : {"0.5", "1", "3", "12", "24"}) {
+        SCOPED_TRACE(meses);
+        EXPECT_EQ(
+            db.scalar(differences("SELECT * FROM " + kVendas + "(" + meses + ")",
+                                  std::string("SELECT * FROM referencia.ppl_ultimas_vendas(") + meses + ")")),
+            "0");
+    }
+    EXPECT_NE(db.scalar("SELECT count(*) FROM " + kVendas + "(3)"), "0")
+        << "the demo company has recent sales";
+}
+
+// Every material and warehouse of the demo, with the console's arguments and the others the
+// functions take: another day, no day, no warehouse, a requisition left out.
+TEST_F(RecommendationIdentity, TheQuantitiesGiveWhatTheirFormerSumsGave) {
+    // A requisition dated tomorrow counts only from tomorrow on.
+    db.exec("UPDATE telok_mat.solicitacao_compra SET data = data + 1"
+            " WHERE numero_solicitacao IN (SELECT min(numero_solicitacao) FROM telok_mat.solicitacao_compra"
+            "                               WHERE aprovado = 'S' AND id_item_compra IS NULL)");
+    const std::string calls = R"SQL(
+SELECT e.codigo_material, e.codigo_almoxarifado, d.dia, x.ano, x.numero,
+       %s.quantidade_solicitacao(e.codigo_material, w.almox, a.codigo_empresa, d.dia, x.ano, x.numero),
+       %s.quantidade_pendente(e.codigo_material, a.codigo_empresa)
+  FROM telok_mat.estoque e
+       JOIN telok_mat.almoxarifado a USING (codigo_almoxarifado)
+       CROSS JOIN LATERAL (VALUES (e.codigo_almoxarifado), (0), (NULL)) w(almox)
+       CROSS JOIN (VALUES (trunc(sysdate())), (trunc(sysdate()) + 1), (trunc(sysdate()) - 30), (NULL)) d(dia)
+       CROSS JOIN LATERAL (SELECT 0, 0 UNION ALL SELECT NULL, NULL UNION ALL
+                           (SELECT s.ano_solicitacao, s.numero_solicitacao FROM telok_mat.solicitacao_compra s
+                             WHERE s.codigo_material = e.codigo_material LIMIT 1)) x(ano, numero))SQL";
+    auto with = [&](const std::string& solicitacao, const std::string& pendente) {
+        std::string q = calls;
+        q.replace(q.find("%s"), 2, solicitacao);
+        q.replace(q.find("%s"), 2, pendente);
+        return q;
     };
+    const std::string now = with("telok_mat__pkg_solicitacao_compra", "telok_mat__pkg_ordem_compra");
+    const std::string before = with("referencia", "referencia");
+    EXPECT_EQ(db.scalar(differences(now, before)), "0");
+    EXPECT_NE(db.scalar("SELECT count(*) FROM (" + now + ") x WHERE quantidade_solicitacao > 0"), "0");
+    EXPECT_NE(db.scalar("SELECT count(*) FROM (" + now + ") x WHERE quantidade_pendente > 0"), "0");
+}
+
+// Writes of every kind on requisitions, order items and orders keep the per-material figures exact.
+TEST_F(RecommendationIdentity, TheKeptFiguresFollowEveryWrite) {
+    expectKeptFiguresExact();
+    const char* const writes[] = {
+        // a requisition with a finer scale, one without a warehouse, one moved to another material
+        "INSERT INTO telok_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao, codigo_material, "
+        "data,"
+        " quantidade, aprovado, codigo_empresa, codigo_almoxarifado, origem)"
+        " VALUES (2000, 1, 1, sysdate(), 2.50, 'S', 1, NULL, 'C'), (2000, 2, 1, sysdate(), 1.5, 'P', 1, 1, "
+        "'C')",
+        "UPDATE telok_mat.solicitacao_compra SET codigo_material = 2, quantidade = 4.125"
+        " WHERE ano_solicitacao = 2000 AND numero_solicitacao = 2",
+        "UPDATE telok_mat.solicitacao_compra SET aprovado = 'N' WHERE numero_solicitacao % 7 = 0",
+        "DELETE FROM telok_mat.solicitacao_compra WHERE numero_solicitacao % 11 = 0",
+        // an order that requisitions name, then gone again
+        "INSERT INTO telok_mat.ordem_compra (ano_ordem_compra, numero_ordem_compra, codigo_empresa, "
+        "data_emissao)"
+        " VALUES (2000, 900001, 1, sysdate())",
+        "UPDATE telok_mat.solicitacao_compra SET ano_processo = 2000, numero_processo = 900001"
+        " WHERE numero_solicitacao % 5 = 0",
+        "UPDATE telok_mat.ordem_compra SET numero_ordem_compra = 900002 WHERE numero_ordem_compra = 900001",
+        "DELETE FROM telok_mat.ordem_compra WHERE numero_ordem_compra = 900002",
+        // items received, cancelled, moved, removed; orders closed and moved to the other company
+        "UPDATE telok_mat.item_compra SET quantidade_recebida = quantidade_recebida + 0.75"
+        " WHERE id_item_compra % 3 = 0",
+        "UPDATE telok_mat.item_compra SET situacao = 'C' WHERE id_item_compra % 4 = 0",
+        "UPDATE telok_mat.item_compra SET codigo_material = 1 WHERE id_item_compra % 5 = 0",
+        "DELETE FROM telok_mat.solicitacao_compra WHERE id_item_compra % 6 = 0",
+        "DELETE FROM telok_mat.item_compra WHERE id_item_compra % 6 = 0",
+        "UPDATE telok_mat.ordem_compra SET situacao = 'F' WHERE numero_ordem_compra % 4 = 0",
+        "UPDATE telok_mat.ordem_compra SET codigo_empresa = 3 - codigo_empresa WHERE numero_ordem_compra % 3 "
+        "= 0",
+    };
+    for (const char* w : writes) {
+        SCOPED_TRACE(w);
+        db.exec(w);
+        expectKeptFiguresExact();
+    }
+}
+
+// The whole recommendation as a buyer sees it, with the current definitions and then the former
+// ones, for both stock forms, every period and both filters.
+TEST_F(RecommendationIdentity, TheRecommendationGivesWhatTheFormerDefinitionsGave) {
     const std::vector<std::string> now = recommendations();
     db.exec(
-        "ALTER FUNCTION " + atual +
-        "(numeric) RENAME TO ppl_ultimas_vendas_sql;"
-        "ALTER FUNCTION referencia.ppl_ultimas_vendas(numeric) SET SCHEMA telok_mat__pkg_solicitacao_compra");
+        "ALTER FUNCTION " + kVendas + "(numeric) RENAME TO atual_ppl_ultimas_vendas;" + //
+        "ALTER FUNCTION " + kSolicitada +
+        "(numeric, numeric, numeric, oracle.date, numeric, numeric) RENAME TO atual_quantidade_solicitacao;" +
+        "ALTER FUNCTION " + kPendente + "(numeric, numeric) RENAME TO atual_quantidade_pendente;" +
+        "ALTER FUNCTION referencia.ppl_ultimas_vendas(numeric) SET SCHEMA telok_mat__pkg_solicitacao_compra;"
+        "ALTER FUNCTION referencia.quantidade_solicitacao(numeric, numeric, numeric, oracle.date, numeric, "
+        "numeric) SET SCHEMA telok_mat__pkg_solicitacao_compra;"
+        "ALTER FUNCTION referencia.quantidade_pendente(numeric, numeric) SET SCHEMA "
+        "telok_mat__pkg_ordem_compra");
     const std::vector<std::string> before = recommendations();
     EXPECT_GT(now.size(), 100u);
     EXPECT_TRUE(now == before) << now.size() << " rows now, " << before.size() << " before";
