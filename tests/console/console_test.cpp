@@ -6,11 +6,13 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -710,6 +713,285 @@ TEST_F(ConsoleTest, TheExportWithoutAScreenWritesWhatTheScreenWrites) {
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();
     EXPECT_EQ(left, (QStringList{"agendado.xlsx", "tela.xlsx"})) << "nothing left by the failures";
+}
+
+// The net suggestion: the recommendation less what is requested and on order, never below 0,
+// rounded up to whole packs when the pack size is above 0.
+TEST(NetSuggestion, ArithmeticAndPackSizes) {
+    const Value null;
+    struct Case {
+        const char* name;
+        Value recommended, requested, ordered, pack;
+        double net;
+    } cases[] = {
+        {"part covered", Value(25.0), Value(7.0), Value(15.0), Value(1.0), 3},
+        {"all covered", Value(25.0), Value(10.0), Value(15.0), Value(1.0), 0},
+        {"more than covered", Value(25.0), Value(20.0), Value(15.0), Value(12.0), 0},
+        {"pack 0: unrounded", Value(30.0), Value(0.0), null, Value(0.0), 30},
+        {"pack 1", Value(30.0), null, null, Value(1.0), 30},
+        {"pack 12, remainder", Value(30.0), null, null, Value(12.0), 36},
+        {"pack 12, exact multiple", Value(24.0), null, null, Value(12.0), 24},
+        {"pack 12 after what is on order", Value(40.0), Value(4.0), Value(12.0), Value(12.0), 24},
+        {"null pack: unrounded", Value(30.0), null, null, null, 30},
+        {"negative pack: unrounded", Value(30.0), null, null, Value(-6.0), 30},
+        {"decimals within rounding noise", Value(0.3), null, null, Value(0.1), 0.3},
+        {"decimal quantities", Value(2.5), Value(0.5), null, null, 2},
+        {"no recommendation", null, null, null, Value(12.0), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(TF_ConsoleSolicitacaoCompraProdutos::sugestaoLiquida(c.recommended, c.requested,
+                                                                              c.ordered, c.pack),
+                         c.net);
+    }
+    EXPECT_EQ(TF_ConsoleSolicitacaoCompraProdutos::faixasDeNumeros({107, 101, 103, 102}), "101 a 103, 107");
+    EXPECT_EQ(TF_ConsoleSolicitacaoCompraProdutos::faixasDeNumeros({5}), "5");
+    EXPECT_EQ(TF_ConsoleSolicitacaoCompraProdutos::faixasDeNumeros({8, 10}), "8, 10");
+}
+
+TEST_F(ConsoleTest, NetSuggestionColumnSugerirAndItsUndo) {
+    db.exec("UPDATE telok_ven.produto SET quantidade_embalagem = NULL WHERE codigo_produto = 'P02'");
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    auto shownNet = [&](const char* code) {
+        return console->grdPrincipal->displayText(record(code), console->grdPrincipalColumnSUGESTAOLIQUIDA);
+    };
+    // P01: 25 - 7 requested - 15 bought; P02 without pack size; P10 in packs of 12.
+    EXPECT_EQ(shownNet("P01"), "3");
+    EXPECT_EQ(shownNet("P02"), "30");
+    EXPECT_EQ(shownNet("P03"), "0");
+    EXPECT_EQ(shownNet("P10"), "36");
+    EXPECT_EQ(console->grdPrincipal->cellHint(record("P01"), console->grdPrincipalColumnSUGESTAOLIQUIDA).text,
+              QString::fromUtf8("Recomendado 25 − Solicitado 7 − Comprado 15 = 3\nEmbalagem de 1: 3"));
+    EXPECT_FALSE(console->grdPrincipal->cellEditable(console->grdPrincipalColumnSUGESTAOLIQUIDA));
+
+    // The buyer's own tick and quantity on P09 stay as they are.
+    Query& q = *console->Q_Principal;
+    q.moveTo(record("P09"));
+    q.edit();
+    q.fieldByName("SELECIONADO").setAsFloat(1);
+    q.fieldByName("QUANTIDADE_RECOMENDADA").setAsFloat(5);
+    q.post();
+    console->btnSugerir->click();
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"P01", "P02", "P09", "P10"}));
+    std::vector<double> quantities;
+    for (const char* code : {"P01", "P02", "P09", "P10"})
+        quantities.push_back(valueOf(code, "QUANTIDADE_RECOMENDADA").asFloat());
+    EXPECT_EQ(quantities, (std::vector<double>{3, 30, 5, 36}));
+    EXPECT_EQ(shownNet("P01"), "3") << "the net suggestion stays the search's, whatever the quantity";
+    EXPECT_EQ(console->btnSugerir->text().remove('&'), QString::fromUtf8("Desfazer Sugestão"));
+
+    // Undone: ticks and quantities as they were, except a quantity the buyer typed since.
+    q.moveTo(record("P10"));
+    q.edit();
+    q.fieldByName("QUANTIDADE_RECOMENDADA").setAsFloat(50);
+    q.post();
+    console->btnSugerir->click();
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"P09"}));
+    EXPECT_EQ(valueOf("P01", "QUANTIDADE_RECOMENDADA").asFloat(), 25);
+    EXPECT_EQ(valueOf("P09", "QUANTIDADE_RECOMENDADA").asFloat(), 5);
+    EXPECT_EQ(valueOf("P10", "QUANTIDADE_RECOMENDADA").asFloat(), 50);
+    EXPECT_EQ(console->btnSugerir->text().remove('&'), "Sugerir");
+
+    // With a search typed, only the rows shown are suggested; a new search forgets the undo.
+    QTest::keyClicks(console->edtLocalizar, "queijo");
+    console->btnSugerir->click();
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"P01", "P02", "P09"}));
+    console->btnLocaliza->click();
+    EXPECT_EQ(console->btnSugerir->text().remove('&'), "Sugerir");
+}
+
+TEST_F(ConsoleTest, FindKeepsTicksGroupsAndTheSortAndEscOnlyClearsIt) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    activate();
+    grid::BandedTableView* v = console->grdPrincipal;
+    clickTick("P01");
+    clickTick("P09");
+    const int code = console->Q_Principal->fieldByName("CODIGO_PRODUTO").index();
+    auto shownCodes = [&] {
+        std::vector<std::string> out;
+        auto walk = [&](const grid::GridModel::Node& n, auto& self) -> void {
+            for (const grid::GridModel::Node* c : n.children) {
+                if (c->kind == grid::GridModel::NodeKind::Data)
+                    out.push_back(console->Q_Principal->valueAt(c->record, code).asString());
+                self(*c, self);
+            }
+        };
+        walk(v->gridModel()->root(), walk);
+        return out;
+    };
+
+    // Ctrl+F reaches the field; an accented description is found without its accents, in any case.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->edtLocalizar->hasFocus(); }));
+    type("MUCARELA");
+    EXPECT_EQ(shownCodes(), (std::vector<std::string>{"P09", "P10"}));
+    EXPECT_FALSE(v->groupRows().empty()) << "groups stay grouped";
+    EXPECT_TRUE(console->lblStatus->text().startsWith("Exibindo 2 de 10 produtos"))
+        << console->lblStatus->text().toStdString();
+    console->edtLocalizar->setText("p0");
+    EXPECT_EQ(shownCodes().size(), 9u) << "by code";
+    console->edtLocalizar->setText(QString::fromUtf8("%_'[]\\ çÃ\t😀"));
+    EXPECT_TRUE(shownCodes().empty()) << "any character is only text";
+
+    // Esc clears the field and leaves the form open (ticks there: a close would ask).
+    console->edtLocalizar->setFocus();
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(console->edtLocalizar->text().isEmpty());
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_EQ(shownCodes().size(), 10u);
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"P01", "P09"}));
+
+    // A click on the heading sorts within the groups, a second one reverses; the sort survives a
+    // search and a regrouping.
+    grid::GridHeader* header = v->gridHeader();
+    const int section = v->gridModel()->columnOf(v->column("grdPrincipalColumn3"));
+    const QPoint heading(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                         header->height() - 6);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, heading);
+    EXPECT_EQ(shownCodes(), (std::vector<std::string>{"P10", "P09", "P08", "P03", "P05", "P01", "P04", "P02",
+                                                      "P06", "P07"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, heading);
+    EXPECT_EQ(shownCodes().front(), "P07");
+    console->edtLocalizar->setText("queijo");
+    EXPECT_EQ(shownCodes(), (std::vector<std::string>{"P02", "P04", "P01", "P05", "P03"}));
+    console->cmbAgrupamento->setCurrentIndex(1);
+    console->cmbAgrupamentoPropertiesCloseUp(console->cmbAgrupamento);
+    EXPECT_EQ(shownCodes(), (std::vector<std::string>{"P02", "P04", "P01", "P05", "P03"}));
+    EXPECT_EQ(v->sortOrder(), Qt::DescendingOrder);
+}
+
+TEST_F(ConsoleTest, TheStatusLineFollowsTicksAndTypedQuantities) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    activate();
+    clickTick("P01");
+    clickTick("P02");
+    auto value = [&](const char* code, double quantity) {
+        return quantity * valueOf(code, "CUSTO_MEDIO").asFloat();
+    };
+    auto expected = [&](int ticks, double quantity, double money) {
+        return QString::fromUtf8(
+                   "Exibindo 10 de 10 produtos   |   Marcados: %1   |   Quantidade: %2   |   Valor: %3")
+            .arg(ticks)
+            .arg(QString::fromStdString(formatValue(Value(quantity), ",0")),
+                 QString::fromStdString(formatValue(Value(money), ",0.00")));
+    };
+    EXPECT_EQ(console->lblStatus->text(), expected(2, 55, value("P01", 25) + value("P02", 30)));
+    focusCell("P01", console->grdPrincipalColumnQUANTIDADE);
+    type("1250");
+    press(Qt::Key_Return);
+    EXPECT_EQ(console->lblStatus->text(), expected(2, 1280, value("P01", 1250) + value("P02", 30)));
+    EXPECT_TRUE(console->lblStatus->text().contains("Quantidade: 1.280")) << "formatted like the grid";
+}
+
+TEST_F(ConsoleTest, BulkEntryFillsTheTickedRowsAndRefusesBadDates) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    console->b_PreencherMarcados->click();
+    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{"Marque os produtos que deseja preencher!"});
+    dialogs->clear();
+    Query& q = *console->Q_Principal;
+    for (const char* code : {"P01", "P03"})
+        q.setValueAt(record(code), q.fieldByName("SELECIONADO").index(), Value(1.0));
+    q.post();
+
+    const QString yesterday = QDate::currentDate().addDays(-1).toString("ddMMyyyy");
+    const QString later = QDate::currentDate().addDays(10).toString("ddMMyyyy");
+    QStringList afterEachTry;
+    // The form is modal: it is filled in from a timer once it is the active modal window.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!form || form->objectName() != "F_PreencheMarcados" || !form->isVisible()) return;
+        poll.stop();
+        auto* date = form->findChild<QLineEdit*>("edtPrevisao");
+        auto* note = form->findChild<QLineEdit*>("edtObservacao");
+        auto* confirm = form->findChild<QToolButton*>("btnConfirmar");
+        for (const QString& typed : {QStringLiteral("31022030"), yesterday, later}) {
+            date->clear();
+            QTest::keyClicks(date, typed);
+            if (typed == later) QTest::keyClicks(note, "entregar cedo");
+            confirm->click();
+            afterEachTry << (form->isVisible() ? "open" : "closed");
+        }
+        if (form->isVisible()) form->reject();
+    });
+    poll.start();
+    console->b_PreencherMarcados->click();
+    EXPECT_EQ(afterEachTry, (QStringList{"open", "open", "closed"}));
+    EXPECT_EQ(dialogs->texts(Kind::Warning),
+              (QStringList{QString::fromUtf8("Previsão de Entrega inválida!"),
+                           QString::fromUtf8("A Previsão de Entrega não pode ser anterior a hoje!")}));
+    const std::string delivery = QDate::currentDate().addDays(10).toString("dd/MM/yyyy").toStdString();
+    for (const char* code : {"P01", "P03"}) {
+        EXPECT_EQ(valueOf(code, "PREVISAO_ENTREGA").asString(), delivery) << code;
+        EXPECT_EQ(valueOf(code, "OBSERVACAO").asString(), "entregar cedo") << code;
+    }
+    EXPECT_EQ(valueOf("P02", "OBSERVACAO").asString().find_first_not_of(' '), std::string::npos)
+        << "an unticked row is left alone";
+}
+
+TEST_F(ConsoleTest, KeyboardAltSLeftRightAndLeavingWithUnsavedWork) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    activate();
+    grid::BandedTableView* v = console->grdPrincipal;
+    // Left and Right go between the cells of a row, not past its ends, and never close a group.
+    focusCell("P01", v->column("grdPrincipalColumn2"));
+    press(Qt::Key_Right);
+    EXPECT_EQ(v->currentIndex().column(), v->gridModel()->columnOf(v->column("grdPrincipalColumn3")));
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    EXPECT_EQ(v->focusedColumn(), console->grdPrincipalColumnSELECIONADO);
+    EXPECT_EQ(v->focusedRecord(), record("P01"));
+    const QModelIndex group = v->groupRows().front();
+    v->setCurrentIndex(group);
+    press(Qt::Key_Left);
+    EXPECT_TRUE(v->isExpanded(group));
+
+    // Alt+S runs "Gerar Solicitações" (its question answered No).
+    focusCell("P01", console->grdPrincipalColumnQUANTIDADE);
+    dialogs->answerConfirm(false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->texts(Kind::Confirm).isEmpty(); }));
+    EXPECT_EQ(dialogs->texts(Kind::Confirm),
+              QStringList{
+                  QString::fromUtf8("Deseja gerar a Solicitação de Compra para os Produtos Selecionados?")});
+    dialogs->clear();
+
+    // With a tick, Esc asks; "Não" keeps the form and the tick, "Sim" leaves.
+    clickTick("P02");
+    const QString question =
+        QString::fromUtf8("Existem produtos marcados ou alterados que não geraram solicitação. Deseja sair?");
+    dialogs->answerConfirm(false);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(dialogs->texts(Kind::Confirm), QStringList{question});
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"P02"}));
+    dialogs->answerConfirm(false);
+    console->close();
+    EXPECT_TRUE(console->isVisible()) << "the window's close asks the same";
+    dialogs->answerConfirm(true);
+    console->B_Sair->click();
+    EXPECT_FALSE(console->isVisible());
+    EXPECT_EQ(dialogs->texts(Kind::Confirm).size(), 3);
+}
+
+TEST_F(ConsoleTest, LeavingWithoutWorkAsksNothing) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    activate();
+    // A tick taken back leaves nothing to lose.
+    clickTick("P02");
+    clickTick("P02");
+    focusCell("P01", console->grdPrincipalColumnQUANTIDADE);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(console->isVisible());
+    EXPECT_TRUE(dialogs->texts(Kind::Confirm).isEmpty());
 }
 
 } // namespace

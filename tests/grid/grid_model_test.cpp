@@ -121,3 +121,29 @@ TEST_F(MemoryGrid, EditsAndRowChangesReachGroupsAndSummaries) {
     EXPECT_FALSE(model.flags(model.indexOfRecord(0, model.columnOf(qtd))) & Qt::ItemIsEditable);
     EXPECT_TRUE(model.flags(model.indexOfRecord(0, model.columnOf(valor))) & Qt::ItemIsEditable);
 }
+
+TEST_F(MemoryGrid, FilterAndSortWorkWithinTheGroups) {
+    model.addGroupSummary(qtd, SummaryKind::Sum, ",0");
+    model.setGroupFooterMode(GroupFooterMode::Always);
+    familia->setGroupIndex(0);
+    model.setSort(qtd, Qt::DescendingOrder);
+    model.rebuild(false);
+    EXPECT_EQ(texts(*model.root().children.at(0)), (std::vector<QString>{"4", "2"}));
+    EXPECT_EQ(texts(*model.root().children.at(2)), (std::vector<QString>{"3", "1", "5"}));
+
+    // Filtered rows leave the groups and their sums; an edit that lets a row in brings it back.
+    model.setRecordFilter([this](int r) { return rows.value(r, 3).asFloat() < 6; });
+    model.rebuild(false);
+    EXPECT_EQ(texts(model.root()),
+              (std::vector<QString>{"Família : Embutidos", "Σ 3", "Família : Laticínios", "Σ 8"}));
+    EXPECT_EQ(model.shownRecordCount(), 4);
+    EXPECT_EQ(model.nodeOfRecord(3), nullptr);
+    rows.setValue(3, 3, Value(0.5), true);
+    EXPECT_EQ(texts(*model.root().children.at(0)), (std::vector<QString>{"2", "4"}));
+    EXPECT_EQ(model.shownRecordCount(), 5);
+    model.setSort(nullptr, Qt::AscendingOrder);
+    model.setRecordFilter(nullptr);
+    model.rebuild(false);
+    EXPECT_EQ(texts(*model.root().children.at(2)), (std::vector<QString>{"1", "3", "5"}))
+        << "the source's order";
+}
