@@ -87,8 +87,13 @@ class Writer {
     void text(const std::string& s) {
         if (!s.empty()) check(xmlTextWriterWriteString(m_w, X(s.c_str())));
     }
-    void simple(std::string_view name, const std::string& ns, const std::string& value) {
+    void simple(std::string_view name, const std::string& ns, const std::string& value,
+                Kind kind = Kind::None) {
         start(name, ns);
+        if (m_typed && kind != Kind::None) {
+            std::string t = "xs:" + std::string(kindName(kind));
+            check(xmlTextWriterWriteAttribute(m_w, X("xsi:type"), X(t.c_str())));
+        }
         text(value);
         end();
     }
@@ -123,25 +128,25 @@ class Writer {
                bool nillable) {
         switch (k) {
         case Kind::String:
-            simple(name, ns, *static_cast<const std::string*>(f));
+            simple(name, ns, *static_cast<const std::string*>(f), k);
             break;
         case Kind::Int:
-            simple(name, ns, num(*static_cast<const std::int32_t*>(f)));
+            simple(name, ns, num(*static_cast<const std::int32_t*>(f)), k);
             break;
         case Kind::Long:
-            simple(name, ns, num(*static_cast<const std::int64_t*>(f)));
+            simple(name, ns, num(*static_cast<const std::int64_t*>(f)), k);
             break;
         case Kind::Short:
-            simple(name, ns, num(*static_cast<const std::int16_t*>(f)));
+            simple(name, ns, num(*static_cast<const std::int16_t*>(f)), k);
             break;
         case Kind::UnsignedByte:
-            simple(name, ns, num(unsigned(*static_cast<const std::uint8_t*>(f))));
+            simple(name, ns, num(unsigned(*static_cast<const std::uint8_t*>(f))), k);
             break;
         case Kind::Double:
-            simple(name, ns, dbl(*static_cast<const double*>(f)));
+            simple(name, ns, dbl(*static_cast<const double*>(f)), k);
             break;
         case Kind::Boolean:
-            simple(name, ns, *static_cast<const bool*>(f) ? "true" : "false");
+            simple(name, ns, *static_cast<const bool*>(f) ? "true" : "false", k);
             break;
         case Kind::DateTime: {
             auto* v = *static_cast<TXSDateTime* const*>(f);
@@ -186,7 +191,7 @@ class Writer {
             break;
         }
         case Kind::Bytes:
-            simple(name, ns, base64(*static_cast<const std::vector<std::uint8_t>*>(f)));
+            simple(name, ns, base64(*static_cast<const std::vector<std::uint8_t>*>(f)), k);
             break;
         default:
             throw WriteError("cannot write value of kind " + std::string(kindName(k)));
@@ -236,6 +241,7 @@ class Writer {
     }
 
     std::string m_rootDefault;
+    bool m_typed = false; // SOAP encoding: simple values name their xsi:type
 
   private:
     xmlTextWriterPtr m_w;
@@ -255,6 +261,15 @@ void writeBytesElement(xmlTextWriterPtr writer, const std::vector<std::uint8_t>&
                        std::string_view elementName, std::string_view elementNs) {
     Writer w(writer);
     w.simple(elementName, std::string(elementNs), base64(bytes));
+}
+
+void writeValueElement(xmlTextWriterPtr writer, const PropInfo& p, const void* value,
+                       std::string_view elementNs, std::string_view itemName, bool typed) {
+    const detail::PropPlan pp = detail::valuePlan(p, elementNs, itemName);
+    Writer w(writer);
+    w.m_typed = typed;
+    // The description's field is the value itself.
+    w.property(static_cast<const TRemotable*>(value), pp);
 }
 
 namespace {
