@@ -60,6 +60,13 @@ void writeRecordElement(xmlTextWriterPtr writer, const TRemotable& rec, std::str
 void writeValueElement(xmlTextWriterPtr writer, const PropInfo& p, const void* value,
                        std::string_view elementNs, std::string_view itemName = {}, bool typed = false);
 
+// Writes the base64 form of n bytes to out (4 characters per 3 bytes, rounded up; the last group
+// padded) and returns how many characters it wrote.
+std::size_t encodeBase64(const std::uint8_t* in, std::size_t n, char* out);
+inline std::size_t base64Length(std::size_t n) {
+    return (n + 2) / 3 * 4;
+}
+
 // A byte stream (StreamBody: a whole file) as one element, base64 on the wire, in elementNs; never
 // nil. A transport writes the parameter element with the second form inside its request.
 std::string writeBytes(const std::vector<std::uint8_t>& bytes, std::string_view elementName,

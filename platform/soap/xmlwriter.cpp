@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,37 +16,32 @@
 
 namespace soap {
 
+std::size_t encodeBase64(const std::uint8_t* in, std::size_t n, char* out) {
+    static constexpr char t[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    char* o = out;
+    std::size_t i = 0;
+    for (; i + 2 < n; i += 3, o += 4) {
+        const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+        o[0] = t[v >> 18];
+        o[1] = t[(v >> 12) & 63];
+        o[2] = t[(v >> 6) & 63];
+        o[3] = t[v & 63];
+    }
+    if (i < n) {
+        const unsigned v = unsigned(in[i]) << 16 | (i + 1 < n ? unsigned(in[i + 1]) << 8 : 0u);
+        o[0] = t[v >> 18];
+        o[1] = t[(v >> 12) & 63];
+        o[2] = i + 1 < n ? t[(v >> 6) & 63] : '=';
+        o[3] = '=';
+        o += 4;
+    }
+    return std::size_t(o - out);
+}
+
 namespace {
 
 const xmlChar* X(const char* s) {
     return reinterpret_cast<const xmlChar*>(s);
-}
-
-std::string base64(const std::vector<std::uint8_t>& in) {
-    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
-        out += t[v >> 18];
-        out += t[(v >> 12) & 63];
-        out += t[(v >> 6) & 63];
-        out += t[v & 63];
-    }
-    if (i + 1 == in.size()) {
-        unsigned v = unsigned(in[i]) << 16;
-        out += t[v >> 18];
-        out += t[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == in.size()) {
-        unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8;
-        out += t[v >> 18];
-        out += t[(v >> 12) & 63];
-        out += t[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
 }
 
 template <class T> std::string num(T v) {
@@ -90,12 +86,28 @@ class Writer {
     void simple(std::string_view name, const std::string& ns, const std::string& value,
                 Kind kind = Kind::None) {
         start(name, ns);
-        if (m_typed && kind != Kind::None) {
-            std::string t = "xs:" + std::string(kindName(kind));
-            check(xmlTextWriterWriteAttribute(m_w, X("xsi:type"), X(t.c_str())));
-        }
+        type(kind);
         text(value);
         end();
+    }
+    // A byte stream in base64, written in pieces straight into the output: a whole file need not
+    // be held twice more (as base64 text and escaped), and base64 needs no escaping.
+    void bytes(std::string_view name, const std::string& ns, const std::vector<std::uint8_t>& data) {
+        start(name, ns);
+        type(Kind::Bytes);
+        constexpr std::size_t piece = 3 * 16384;
+        std::string out(base64Length(piece), '\0');
+        for (std::size_t at = 0; at < data.size(); at += piece) {
+            const std::size_t n =
+                encodeBase64(data.data() + at, std::min(piece, data.size() - at), out.data());
+            check(xmlTextWriterWriteRawLen(m_w, X(out.data()), int(n)));
+        }
+        end();
+    }
+    void type(Kind kind) {
+        if (!m_typed || kind == Kind::None) return;
+        std::string t = "xs:" + std::string(kindName(kind));
+        check(xmlTextWriterWriteAttribute(m_w, X("xsi:type"), X(t.c_str())));
     }
 
     void record(const TRemotable* rec, const ClassInfo& declared, std::string_view name,
@@ -191,7 +203,7 @@ class Writer {
             break;
         }
         case Kind::Bytes:
-            simple(name, ns, base64(*static_cast<const std::vector<std::uint8_t>*>(f)), k);
+            bytes(name, ns, *static_cast<const std::vector<std::uint8_t>*>(f));
             break;
         default:
             throw WriteError("cannot write value of kind " + std::string(kindName(k)));
@@ -260,7 +272,7 @@ void writeRecordElement(xmlTextWriterPtr writer, const TRemotable& rec, std::str
 void writeBytesElement(xmlTextWriterPtr writer, const std::vector<std::uint8_t>& bytes,
                        std::string_view elementName, std::string_view elementNs) {
     Writer w(writer);
-    w.simple(elementName, std::string(elementNs), base64(bytes));
+    w.bytes(elementName, std::string(elementNs), bytes);
 }
 
 void writeValueElement(xmlTextWriterPtr writer, const PropInfo& p, const void* value,
@@ -314,8 +326,7 @@ std::string writeRecord(const TRemotable& rec, std::string_view elementName, con
 
 std::string writeBytes(const std::vector<std::uint8_t>& bytes, std::string_view elementName,
                        std::string_view elementNs, const WriteOptions& options) {
-    return writeDocument(options,
-                         [&](Writer& w) { w.simple(elementName, std::string(elementNs), base64(bytes)); });
+    return writeDocument(options, [&](Writer& w) { w.bytes(elementName, std::string(elementNs), bytes); });
 }
 
 } // namespace soap

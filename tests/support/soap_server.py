@@ -46,6 +46,9 @@ def canonical(data):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # An answer leaves in one piece and at once, not held back waiting for an acknowledgement.
+    wbufsize = -1
+    disable_nagle_algorithm = True
     answers = "."
     record = None
     counter = 0

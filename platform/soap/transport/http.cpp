@@ -1,10 +1,14 @@
 #include "soap/transport/http.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include <curl/curl.h>
 
 #include "soap/transport/errors.h"
+#include "soap/xml.h"
 
 namespace soap::transport {
 
@@ -49,6 +53,50 @@ std::size_t collect(char* data, std::size_t size, std::size_t n, void* user) {
     }
     sink->body->append(data, bytes);
     return bytes;
+}
+
+// Hands libcurl the body piece by piece: head, the bytes encoded as they go, tail.
+struct Source {
+    const HttpBody* body;
+    std::size_t at = 0; // characters given so far
+
+    std::size_t size() const {
+        return body->head.size() + (body->bytes ? base64Length(body->bytes->size()) : 0) + body->tail.size();
+    }
+    std::size_t fill(char* out, std::size_t room) {
+        std::size_t n = 0;
+        auto copy = [&](std::string_view piece, std::size_t from) {
+            if (at < from || at >= from + piece.size() || n == room) return;
+            const std::size_t k = std::min(room - n, from + piece.size() - at);
+            std::memcpy(out + n, piece.data() + (at - from), k);
+            n += k;
+            at += k;
+        };
+        copy(body->head, 0);
+        const std::size_t encoded = body->bytes ? base64Length(body->bytes->size()) : 0;
+        if (body->bytes && at >= body->head.size() && at < body->head.size() + encoded) {
+            // Whole groups of four characters; `at` stays on a group's start.
+            const std::size_t group = (at - body->head.size()) / 4;
+            const std::size_t groups = std::min((room - n) / 4, encoded / 4 - group);
+            const std::size_t from = group * 3, count = std::min(groups * 3, body->bytes->size() - from);
+            const std::size_t k = encodeBase64(body->bytes->data() + from, count, out + n);
+            n += k;
+            at += k;
+        }
+        copy(body->tail, body->head.size() + encoded);
+        return n;
+    }
+};
+
+std::size_t readBody(char* out, std::size_t size, std::size_t n, void* user) {
+    return static_cast<Source*>(user)->fill(out, size * n);
+}
+
+// libcurl sends a request again (a kept connection that the server had closed) from the start.
+int seekBody(void* user, curl_off_t offset, int origin) {
+    if (origin != SEEK_SET || offset != 0) return CURL_SEEKFUNC_CANTSEEK;
+    static_cast<Source*>(user)->at = 0;
+    return CURL_SEEKFUNC_OK;
 }
 
 Failure failureOf(CURLcode rc) {
@@ -97,7 +145,7 @@ HttpClient::~HttpClient() {
     curl_easy_cleanup(handle(m_curl));
 }
 
-HttpAnswer HttpClient::post(std::string_view body, const std::vector<std::string>& headers,
+HttpAnswer HttpClient::post(const HttpBody& body, const std::vector<std::string>& headers,
                             const std::string& operation) {
     CURL* c = handle(m_curl);
     HttpAnswer answer;
@@ -117,8 +165,18 @@ HttpAnswer HttpClient::post(std::string_view body, const std::vector<std::string
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    Source source{&body};
+    if (body.bytes) {
+        // A room of whole base64 groups per call, and large: fewer calls for a whole file.
+        curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, readBody);
+        curl_easy_setopt(c, CURLOPT_READDATA, &source);
+        curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, seekBody);
+        curl_easy_setopt(c, CURLOPT_SEEKDATA, &source);
+    } else {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.head.data());
+    }
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(source.size()));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, ""); // every encoding this libcurl decodes
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_settings.connectTimeout.count()));

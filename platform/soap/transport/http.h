@@ -3,6 +3,7 @@
 // threads at once.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,14 @@ struct HttpAnswer {
     std::string body;
 };
 
+// A request's body: head, then (when bytes is set) those bytes in base64, encoded while they are
+// sent, then tail.
+struct HttpBody {
+    std::string_view head;
+    const std::vector<std::uint8_t>* bytes = nullptr;
+    std::string_view tail;
+};
+
 class HttpClient {
   public:
     HttpClient(std::string url, Settings settings);
@@ -25,7 +34,7 @@ class HttpClient {
 
     // Sends body with these header lines ("Name: value"). Any HTTP status is an answer; what keeps
     // an answer from coming throws CallError naming operation.
-    HttpAnswer post(std::string_view body, const std::vector<std::string>& headers,
+    HttpAnswer post(const HttpBody& body, const std::vector<std::string>& headers,
                     const std::string& operation);
 
     const std::string& url() const { return m_url; }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <strings.h>
 #include <vector>
 
 #include <libxml/xmlwriter.h>
@@ -72,6 +73,7 @@ struct BufferWriter {
             if (buffer) xmlBufferFree(buffer);
             throw std::bad_alloc();
         }
+        xmlBufferSetAllocationScheme(buffer, XML_BUFFER_ALLOC_DOUBLEIT); // a whole file may pass
     }
     ~BufferWriter() {
         if (writer) xmlFreeTextWriter(writer);
@@ -108,7 +110,7 @@ struct Invoker::State {
     InterfaceEntry entry;
     HttpClient http;
     std::vector<std::unique_ptr<Plan>> plans;
-    bool document, soap12, encoded;
+    bool document, soap12, encoded, utf8;
     std::string encoding;
 };
 
@@ -116,11 +118,13 @@ Invoker::Invoker(const InterfaceInfo& port, std::string endpoint, Settings setti
     auto entry = InvRegistry().find(port.guid);
     if (!entry) throw std::invalid_argument("port type " + std::string(port.name) + " is not registered");
     m.reset(new State{&port, std::move(*entry), HttpClient(std::move(endpoint), std::move(settings)),
-                      std::vector<std::unique_ptr<Plan>>(port.methods.size()), false, false, false, ""});
+                      std::vector<std::unique_ptr<Plan>>(port.methods.size()), false, false, false, false,
+                      ""});
     m->document = m->entry.options & ioDocument;
     m->soap12 = m->entry.options & ioSOAP12;
     m->encoded = !m->document && !(m->entry.options & ioLiteral);
     m->encoding = m->entry.encoding.empty() ? "UTF-8" : m->entry.encoding;
+    m->utf8 = strcasecmp(m->encoding.c_str(), "utf-8") == 0;
 }
 
 Invoker::~Invoker() = default;
@@ -182,7 +186,11 @@ void Invoker::invoke(std::size_t method, std::span<const PropInfo> params, std::
     const std::string_view envNs = m->soap12 ? ns::Soap12Envelope : ns::Soap11Envelope;
 
     BufferWriter w;
-    w.check(xmlTextWriterStartDocument(w.writer, "1.0", m->encoding.c_str(), nullptr));
+    if (m->utf8) // written as it is: no conversion pass over the whole request
+        w.check(xmlTextWriterWriteRaw(
+            w.writer, X(("<?xml version=\"1.0\" encoding=\"" + m->encoding + "\"?>").c_str())));
+    else
+        w.check(xmlTextWriterStartDocument(w.writer, "1.0", m->encoding.c_str(), nullptr));
     w.check(xmlTextWriterStartElementNS(w.writer, X("soap"), X("Envelope"), X(std::string(envNs).c_str())));
     w.check(xmlTextWriterStartElementNS(w.writer, X("soap"), X("Body"), nullptr));
     // A prefixed operation element leaves no default namespace for unqualified parts to inherit.
@@ -190,13 +198,31 @@ void Invoker::invoke(std::size_t method, std::span<const PropInfo> params, std::
     if (m->encoded)
         w.check(xmlTextWriterWriteAttributeNS(w.writer, X("soap"), X("encodingStyle"), nullptr,
                                               X(ns::SoapEncoding.data())));
+    HttpBody request;
+    std::size_t split = 0;
     for (std::size_t i = 0; i < p.params.size(); ++i) {
         const Plan::Part& part = p.params[i];
         if (part.mode == ParamDecl::Mode::Out) continue;
+        if (part.prop.kind == Kind::Bytes && m->document && !request.bytes) {
+            // A byte stream (a whole file) is encoded while it is sent, not held here as text:
+            // its element is written empty, and the request split where its text goes.
+            request.bytes = static_cast<const std::vector<std::uint8_t>*>(args[i]);
+            w.check(xmlTextWriterStartElement(w.writer, X(std::string(part.prop.name).c_str())));
+            if (!part.ns.empty())
+                w.check(xmlTextWriterWriteAttribute(w.writer, X("xmlns"), X(part.ns.c_str())));
+            w.check(xmlTextWriterWriteRaw(w.writer, X(""))); // closes the start tag
+            w.check(xmlTextWriterFlush(w.writer));
+            split = std::size_t(xmlBufferLength(w.buffer));
+            w.check(xmlTextWriterEndElement(w.writer));
+            continue;
+        }
         writeValueElement(w.writer, part.prop, args[i], part.ns, part.itemName, m->encoded);
     }
     w.check(xmlTextWriterEndDocument(w.writer));
-    const HttpAnswer answer = m->http.post(w.text(), p.headers, p.shown);
+    const std::string_view text = w.text();
+    request.head = request.bytes ? text.substr(0, split) : text;
+    if (request.bytes) request.tail = text.substr(split);
+    const HttpAnswer answer = m->http.post(request, p.headers, p.shown);
 
     const bool ok = answer.status >= 200 && answer.status < 300;
     auto statusError = [&](const std::string& what) {
