@@ -16,8 +16,10 @@
 #include "atm_client.h"
 #include "pamcard_client.h"
 #include "soap/transport/invoker.h"
+#include "soap/xml.h"
 #include "support/soap_server.h"
 #include "support/soap_trees.h"
+#include "support/xpath_view.h"
 
 namespace {
 
@@ -116,6 +118,19 @@ TEST_F(Transport, CteArrayOfKeysAndStreamBody) {
         EXPECT_EQ(r->Objeto(), "35251200000000000191570010000000011000000017");
     }
     EXPECT_EQ(counts.leaks(), "");
+}
+
+TEST_F(Transport, LargeStreamBodyArrivesWhole) {
+    // Larger than one piece of what is sent, and no whole number of base64 groups.
+    std::vector<std::uint8_t> file(1'000'001);
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = std::uint8_t(i * 7919 >> 3);
+    auto cte = services::WSCTe::newICTeClient(server().url("ok/EnviarArquivoXMLCTe_answer.xml"));
+    std::unique_ptr<services::WSCTe::RetornoOfstring2> r(cte->EnviarArquivoXMLCTe(file));
+    ASSERT_TRUE(r);
+    const auto req = server().lastRequest();
+    EXPECT_EQ(std::stoul(req.header("Content-Length")), req.body.size());
+    const std::string text = soaptrees::XPathView(req.body).text("//" + soaptrees::el("arquivo"));
+    EXPECT_EQ(soap::readBytes("<arquivo>" + text + "</arquivo>", "arquivo", ""), file);
 }
 
 TEST_F(Transport, RiskMonitoringDerivedRecordsBothWays) {
