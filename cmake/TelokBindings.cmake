@@ -28,3 +28,26 @@ function(telok_generate_binding out desc)
   list(FILTER _outputs INCLUDE REGEX "\\.cpp$")
   set(${out} ${_outputs} PARENT_SCOPE)
 endfunction()
+
+# telok_add_binding_client(<target> <description>)
+# A static library of the binding's port-type clients (<binding>_client.h and .cpp, generated):
+# callers that bring the HTTP transport link it; the module links none.
+function(telok_add_binding_client target desc)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  execute_process(
+    COMMAND ${TELOK_BINDGEN_PYTHON} ${TELOK_BINDGEN} --depends ${desc}
+    OUTPUT_VARIABLE _depends ERROR_VARIABLE _err RESULT_VARIABLE _rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "${_err}")
+  endif()
+  get_filename_component(b ${desc} NAME_WE)
+  set(_outputs ${dir}/${b}_client.h ${dir}/${b}_client.cpp)
+  add_custom_command(
+    OUTPUT ${_outputs}
+    COMMAND ${TELOK_BINDGEN_PYTHON} ${TELOK_BINDGEN} --client ${desc} ${dir}
+    DEPENDS ${_depends} ${TELOK_BINDGEN}
+    COMMENT "Generating the clients of binding ${desc}"
+    VERBATIM)
+  add_library(${target} STATIC ${dir}/${b}_client.cpp)
+  target_include_directories(${target} PUBLIC ${dir})
+endfunction()

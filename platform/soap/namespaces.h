@@ -14,5 +14,7 @@ inline constexpr std::string_view WcfMessage = "http://schemas.microsoft.com/Mes
 inline constexpr std::string_view XmlSchema = "http://www.w3.org/2001/XMLSchema";
 inline constexpr std::string_view XmlSchemaInstance = "http://www.w3.org/2001/XMLSchema-instance";
 inline constexpr std::string_view Soap11Envelope = "http://schemas.xmlsoap.org/soap/envelope/";
+inline constexpr std::string_view Soap12Envelope = "http://www.w3.org/2003/05/soap-envelope";
+inline constexpr std::string_view SoapEncoding = "http://schemas.xmlsoap.org/soap/encoding/";
 
 } // namespace soap::ns

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include "soap/attributes.h"
 #include "soap/registry.h"
@@ -33,26 +34,11 @@ ClassPlan build(const ClassInfo& cls) {
             pp.prop = &p;
             pp.elementNs = (p.flags & pfUnqualified) ? std::string() : declNs;
             if (p.kind == Kind::Array) {
-                std::string ext = reg.externalPropName(*c, p.name);
+                std::string ext = reg.externalPropName(*c, p.name), item;
                 if (!ext.empty() && ext.front() == '[') {
-                    if (auto v = attributeValue(ext, "ArrayItemName")) pp.itemName = *v;
+                    if (auto v = attributeValue(ext, "ArrayItemName")) item = *v;
                 }
-                if (pp.itemName.empty()) {
-                    if (p.itemKind == Kind::Record && p.recordClass)
-                        pp.itemName = xmlNameOf(p.recordClass());
-                    else if (p.itemKind == Kind::Enum && p.enumInfo)
-                        pp.itemName = xmlNameOf(*p.enumInfo);
-                    else
-                        pp.itemName = std::string(kindName(p.itemKind));
-                }
-                if (p.flags & pfUnbounded) {
-                    pp.itemNs = pp.elementNs;
-                } else {
-                    std::string arrNs = p.arrayType ? nsOf(*p.arrayType) : std::string();
-                    if (arrNs.empty() && p.itemKind == Kind::Record && p.recordClass)
-                        arrNs = nsOf(p.recordClass());
-                    pp.itemNs = arrNs.empty() ? declNs : arrNs;
-                }
+                planItems(pp, item, declNs);
             }
             std::string key =
                 (p.kind == Kind::Array && (p.flags & pfUnbounded)) ? pp.itemName : std::string(p.name);
@@ -64,6 +50,38 @@ ClassPlan build(const ClassInfo& cls) {
 }
 
 } // namespace
+
+void planItems(PropPlan& pp, std::string_view itemName, const std::string& elementNs) {
+    const PropInfo& p = *pp.prop;
+    pp.itemName = itemName;
+    if (pp.itemName.empty()) {
+        if (p.itemKind == Kind::Record && p.recordClass)
+            pp.itemName = xmlNameOf(p.recordClass());
+        else if (p.itemKind == Kind::Enum && p.enumInfo)
+            pp.itemName = xmlNameOf(*p.enumInfo);
+        else
+            pp.itemName = std::string(kindName(p.itemKind));
+    }
+    if (p.flags & pfUnbounded) {
+        pp.itemNs = pp.elementNs;
+    } else {
+        std::string arrNs = p.arrayType ? nsOf(*p.arrayType) : std::string();
+        if (arrNs.empty() && p.itemKind == Kind::Record && p.recordClass) arrNs = nsOf(p.recordClass());
+        pp.itemNs = arrNs.empty() ? elementNs : arrNs;
+    }
+}
+
+PropPlan valuePlan(const PropInfo& p, std::string_view elementNs, std::string_view itemName) {
+    if (p.offset != 0 || p.hasValue >= 0) throw std::logic_error("a value is described at offset 0");
+    PropPlan pp;
+    pp.prop = &p;
+    pp.elementNs = elementNs;
+    if (p.kind == Kind::Array) {
+        planItems(pp, itemName, pp.elementNs);
+        if (p.flags & pfUnqualified) pp.itemNs.clear();
+    }
+    return pp;
+}
 
 std::string xmlNameOf(const TypeInfo& t) {
     std::string ns, name;

@@ -29,6 +29,15 @@ struct ClassPlan {
 // Plan of a class (thread-safe; cached per registry generation).
 const ClassPlan& planFor(const ClassInfo& cls);
 
+// Item element name and namespace of an array property or parameter whose element is in
+// elementNs: the registered item name where there is one (itemName), else the item type's name;
+// the items in the array type's namespace, else the item record's, else elementNs.
+void planItems(PropPlan& pp, std::string_view itemName, const std::string& elementNs);
+
+// Plan of a value outside a record (an operation's parameter or result, described at offset 0):
+// its element in elementNs; an unqualified array's items unqualified too.
+PropPlan valuePlan(const PropInfo& p, std::string_view elementNs, std::string_view itemName);
+
 std::string xmlNameOf(const TypeInfo& t);
 
 } // namespace soap::detail

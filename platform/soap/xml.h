@@ -10,6 +10,7 @@
 // values in their XML Schema forms and, inside an array, only its items.
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,6 +52,21 @@ std::string writeRecord(const TRemotable& rec, std::string_view elementName, con
 void writeRecordElement(xmlTextWriterPtr writer, const TRemotable& rec, std::string_view elementName,
                         std::string_view elementNs);
 
+// One value outside a record, an operation's parameter or result, described as a property would
+// be (name, kind, flags, classes, slot; offset 0, no has-value field); value is its address. The
+// element is in elementNs; itemName is an array's registered item name ("" for the item type's).
+// typed: every simple value names its xsi:type (SOAP encoding). A transport builds its messages
+// with these.
+void writeValueElement(xmlTextWriterPtr writer, const PropInfo& p, const void* value,
+                       std::string_view elementNs, std::string_view itemName = {}, bool typed = false);
+
+// Writes the base64 form of n bytes to out (4 characters per 3 bytes, rounded up; the last group
+// padded) and returns how many characters it wrote.
+std::size_t encodeBase64(const std::uint8_t* in, std::size_t n, char* out);
+inline std::size_t base64Length(std::size_t n) {
+    return (n + 2) / 3 * 4;
+}
+
 // A byte stream (StreamBody: a whole file) as one element, base64 on the wire, in elementNs; never
 // nil. A transport writes the parameter element with the second form inside its request.
 std::string writeBytes(const std::vector<std::uint8_t>& bytes, std::string_view elementName,
@@ -87,12 +103,20 @@ class SoapFault : public std::runtime_error {
     std::string m_code, m_text, m_detail;
 };
 
+// The SOAP 1.1 or 1.2 Fault that element is, or nothing when it is no Fault.
+std::optional<SoapFault> faultOf(xmlNodePtr element);
+
 // Parses a document safely: no DTD, no entities, no network, within the limits. Throws ReadError.
 DocPtr parseDocument(std::string_view xml, const ReadLimits& limits = {});
 
 // Reads the element as a record of class cls (or of a registered class derived from it named
 // by xsi:type). Throws ReadError; nothing read so far is left behind.
 std::unique_ptr<TRemotable> readRecordElement(xmlNodePtr element, const ClassInfo& cls);
+
+// Reads a value written by writeValueElement into the value at value (which takes ownership of
+// what it reads, as a property's write accessor does). Throws ReadError.
+void readValueElement(xmlNodePtr element, const PropInfo& p, void* value, std::string_view elementNs,
+                      std::string_view itemName = {});
 
 // Reads a document whose root is the record's element, or a SOAP 1.1 envelope whose body holds it:
 // elementName in elementNs, by default the class's registered XML name and namespace. Any other

@@ -401,6 +401,7 @@ class Reader {
         }
     }
 
+  public:
     void property(TRemotable* rec, const detail::PropPlan& pp, xmlNodePtr n) {
         const PropInfo& p = *pp.prop;
         const bool nillable = p.flags & pfNillable;
@@ -452,6 +453,7 @@ class Reader {
         }
     }
 
+  private:
     void unboundedArray(TRemotable* rec, const detail::PropPlan& pp, xmlNodePtr first) {
         std::vector<xmlNodePtr> items;
         for (xmlNodePtr c = first; c; c = c->next)
@@ -661,6 +663,14 @@ std::unique_ptr<TRemotable> readRecordElement(xmlNodePtr element, const ClassInf
     return r.record(element, cls);
 }
 
+void readValueElement(xmlNodePtr element, const PropInfo& p, void* value, std::string_view elementNs,
+                      std::string_view itemName) {
+    const detail::PropPlan pp = detail::valuePlan(p, elementNs, itemName);
+    Reader r;
+    // The description's field is the value itself.
+    r.property(static_cast<TRemotable*>(value), pp, element);
+}
+
 SoapFault::SoapFault(std::string code, std::string text, std::string detail)
     : std::runtime_error("SOAP Fault " + code + ": " + text), m_code(std::move(code)),
       m_text(std::move(text)), m_detail(std::move(detail)) {}
@@ -677,28 +687,45 @@ bool isSoap(xmlNodePtr n, const char* name) {
     return std::strcmp(C(n->name), name) == 0 && nsOf(n) == ns::Soap11Envelope;
 }
 
+// The content of an element as XML text: a service's own fault record lives in a Fault's detail.
+std::string innerXml(xmlNodePtr n) {
+    xmlBufferPtr buffer = xmlBufferCreate();
+    for (xmlNodePtr d = n->children; d; d = d->next) xmlNodeDump(buffer, n->doc, d, 0, 0);
+    std::string out(C(xmlBufferContent(buffer)), std::size_t(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    return out;
+}
+
+xmlNodePtr childNamed(xmlNodePtr n, const char* name) {
+    for (xmlNodePtr c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && std::strcmp(C(c->name), name) == 0) return c;
+    return nullptr;
+}
+
 [[noreturn]] void raiseFault(xmlNodePtr fault) {
-    std::string code, text, detail;
-    for (xmlNodePtr c = fault->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE) continue;
-        std::string scratch;
-        const std::string_view name = C(c->name);
-        if (name == "faultcode")
-            code = std::string(trim(textOf(c, scratch)));
-        else if (name == "faultstring")
-            text = std::string(textOf(c, scratch));
-        else if (name == "detail") {
-            // The detail's content as XML: a service's own fault record lives there.
-            xmlBufferPtr buffer = xmlBufferCreate();
-            for (xmlNodePtr d = c->children; d; d = d->next) xmlNodeDump(buffer, c->doc, d, 0, 0);
-            detail.assign(C(xmlBufferContent(buffer)), std::size_t(xmlBufferLength(buffer)));
-            xmlBufferFree(buffer);
-        }
-    }
-    throw SoapFault(std::move(code), std::move(text), std::move(detail));
+    throw *faultOf(fault);
 }
 
 } // namespace
+
+std::optional<SoapFault> faultOf(xmlNodePtr f) {
+    if (!f || f->type != XML_ELEMENT_NODE || std::strcmp(C(f->name), "Fault") != 0) return std::nullopt;
+    std::string scratch, code, text, detail;
+    auto textIn = [&](xmlNodePtr n) { return n ? std::string(textOf(n, scratch)) : std::string(); };
+    if (nsOf(f) == ns::Soap11Envelope) {
+        code = trim(textIn(childNamed(f, "faultcode")));
+        text = textIn(childNamed(f, "faultstring"));
+        if (xmlNodePtr d = childNamed(f, "detail")) detail = innerXml(d);
+    } else if (nsOf(f) == ns::Soap12Envelope) {
+        // Code/Value, Reason/Text (the first language), Detail.
+        if (xmlNodePtr c = childNamed(f, "Code")) code = trim(textIn(childNamed(c, "Value")));
+        if (xmlNodePtr r = childNamed(f, "Reason")) text = textIn(childNamed(r, "Text"));
+        if (xmlNodePtr d = childNamed(f, "Detail")) detail = innerXml(d);
+    } else {
+        return std::nullopt;
+    }
+    return SoapFault(std::move(code), std::move(text), std::move(detail));
+}
 
 std::unique_ptr<TRemotable> readRecord(std::string_view xml, const ClassInfo& cls, const ReadLimits& limits) {
     const detail::ClassPlan& plan = detail::planFor(cls);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -17,35 +18,45 @@ namespace soap {
 
 namespace {
 
-const xmlChar* X(const char* s) {
-    return reinterpret_cast<const xmlChar*>(s);
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two characters of every 12 bits: half the lookups of one table of single characters.
+struct Base64Pairs {
+    char pair[4096][2];
+    constexpr Base64Pairs() : pair() {
+        for (int i = 0; i < 4096; ++i) {
+            pair[i][0] = kBase64[i >> 6];
+            pair[i][1] = kBase64[i & 63];
+        }
+    }
+};
+constexpr Base64Pairs kPairs;
+
+} // namespace
+
+std::size_t encodeBase64(const std::uint8_t* in, std::size_t n, char* out) {
+    char* o = out;
+    std::size_t i = 0;
+    for (; i + 2 < n; i += 3, o += 4) {
+        const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+        std::memcpy(o, kPairs.pair[v >> 12], 2);
+        std::memcpy(o + 2, kPairs.pair[v & 0xFFF], 2);
+    }
+    if (i < n) {
+        const unsigned v = unsigned(in[i]) << 16 | (i + 1 < n ? unsigned(in[i + 1]) << 8 : 0u);
+        o[0] = kBase64[v >> 18];
+        o[1] = kBase64[(v >> 12) & 63];
+        o[2] = i + 1 < n ? kBase64[(v >> 6) & 63] : '=';
+        o[3] = '=';
+        o += 4;
+    }
+    return std::size_t(o - out);
 }
 
-std::string base64(const std::vector<std::uint8_t>& in) {
-    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
-        out += t[v >> 18];
-        out += t[(v >> 12) & 63];
-        out += t[(v >> 6) & 63];
-        out += t[v & 63];
-    }
-    if (i + 1 == in.size()) {
-        unsigned v = unsigned(in[i]) << 16;
-        out += t[v >> 18];
-        out += t[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == in.size()) {
-        unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8;
-        out += t[v >> 18];
-        out += t[(v >> 12) & 63];
-        out += t[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
+namespace {
+
+const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
 }
 
 template <class T> std::string num(T v) {
@@ -87,10 +98,31 @@ class Writer {
     void text(const std::string& s) {
         if (!s.empty()) check(xmlTextWriterWriteString(m_w, X(s.c_str())));
     }
-    void simple(std::string_view name, const std::string& ns, const std::string& value) {
+    void simple(std::string_view name, const std::string& ns, const std::string& value,
+                Kind kind = Kind::None) {
         start(name, ns);
+        type(kind);
         text(value);
         end();
+    }
+    // A byte stream in base64, written in pieces straight into the output: a whole file need not
+    // be held twice more (as base64 text and escaped), and base64 needs no escaping.
+    void bytes(std::string_view name, const std::string& ns, const std::vector<std::uint8_t>& data) {
+        start(name, ns);
+        type(Kind::Bytes);
+        constexpr std::size_t piece = 3 * 16384;
+        std::string out(base64Length(piece), '\0');
+        for (std::size_t at = 0; at < data.size(); at += piece) {
+            const std::size_t n =
+                encodeBase64(data.data() + at, std::min(piece, data.size() - at), out.data());
+            check(xmlTextWriterWriteRawLen(m_w, X(out.data()), int(n)));
+        }
+        end();
+    }
+    void type(Kind kind) {
+        if (!m_typed || kind == Kind::None) return;
+        std::string t = "xs:" + std::string(kindName(kind));
+        check(xmlTextWriterWriteAttribute(m_w, X("xsi:type"), X(t.c_str())));
     }
 
     void record(const TRemotable* rec, const ClassInfo& declared, std::string_view name,
@@ -123,25 +155,25 @@ class Writer {
                bool nillable) {
         switch (k) {
         case Kind::String:
-            simple(name, ns, *static_cast<const std::string*>(f));
+            simple(name, ns, *static_cast<const std::string*>(f), k);
             break;
         case Kind::Int:
-            simple(name, ns, num(*static_cast<const std::int32_t*>(f)));
+            simple(name, ns, num(*static_cast<const std::int32_t*>(f)), k);
             break;
         case Kind::Long:
-            simple(name, ns, num(*static_cast<const std::int64_t*>(f)));
+            simple(name, ns, num(*static_cast<const std::int64_t*>(f)), k);
             break;
         case Kind::Short:
-            simple(name, ns, num(*static_cast<const std::int16_t*>(f)));
+            simple(name, ns, num(*static_cast<const std::int16_t*>(f)), k);
             break;
         case Kind::UnsignedByte:
-            simple(name, ns, num(unsigned(*static_cast<const std::uint8_t*>(f))));
+            simple(name, ns, num(unsigned(*static_cast<const std::uint8_t*>(f))), k);
             break;
         case Kind::Double:
-            simple(name, ns, dbl(*static_cast<const double*>(f)));
+            simple(name, ns, dbl(*static_cast<const double*>(f)), k);
             break;
         case Kind::Boolean:
-            simple(name, ns, *static_cast<const bool*>(f) ? "true" : "false");
+            simple(name, ns, *static_cast<const bool*>(f) ? "true" : "false", k);
             break;
         case Kind::DateTime: {
             auto* v = *static_cast<TXSDateTime* const*>(f);
@@ -186,7 +218,7 @@ class Writer {
             break;
         }
         case Kind::Bytes:
-            simple(name, ns, base64(*static_cast<const std::vector<std::uint8_t>*>(f)));
+            bytes(name, ns, *static_cast<const std::vector<std::uint8_t>*>(f));
             break;
         default:
             throw WriteError("cannot write value of kind " + std::string(kindName(k)));
@@ -236,6 +268,7 @@ class Writer {
     }
 
     std::string m_rootDefault;
+    bool m_typed = false; // SOAP encoding: simple values name their xsi:type
 
   private:
     xmlTextWriterPtr m_w;
@@ -254,7 +287,16 @@ void writeRecordElement(xmlTextWriterPtr writer, const TRemotable& rec, std::str
 void writeBytesElement(xmlTextWriterPtr writer, const std::vector<std::uint8_t>& bytes,
                        std::string_view elementName, std::string_view elementNs) {
     Writer w(writer);
-    w.simple(elementName, std::string(elementNs), base64(bytes));
+    w.bytes(elementName, std::string(elementNs), bytes);
+}
+
+void writeValueElement(xmlTextWriterPtr writer, const PropInfo& p, const void* value,
+                       std::string_view elementNs, std::string_view itemName, bool typed) {
+    const detail::PropPlan pp = detail::valuePlan(p, elementNs, itemName);
+    Writer w(writer);
+    w.m_typed = typed;
+    // The description's field is the value itself.
+    w.property(static_cast<const TRemotable*>(value), pp);
 }
 
 namespace {
@@ -299,8 +341,7 @@ std::string writeRecord(const TRemotable& rec, std::string_view elementName, con
 
 std::string writeBytes(const std::vector<std::uint8_t>& bytes, std::string_view elementName,
                        std::string_view elementNs, const WriteOptions& options) {
-    return writeDocument(options,
-                         [&](Writer& w) { w.simple(elementName, std::string(elementNs), base64(bytes)); });
+    return writeDocument(options, [&](Writer& w) { w.bytes(elementName, std::string(elementNs), bytes); });
 }
 
 } // namespace soap
