@@ -145,9 +145,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaAssistentes() {
     addAction(localizar);
 
     grid::GridModel* modelo = grdPrincipal->gridModel();
-    connect(modelo, &QAbstractItemModel::modelReset, lblStatus, [this] { atualizaStatus(); });
-    connect(modelo, &grid::GridModel::summariesChanged, lblStatus, [this] { atualizaStatus(); });
-    connect(modelo, &QAbstractItemModel::dataChanged, lblStatus, [this] { atualizaStatus(); });
+    connect(modelo, &grid::GridModel::recordsChanged, lblStatus, [this] { atualizaStatus(); });
     atualizaStatus();
 }
 

@@ -31,11 +31,11 @@ class TimedDialogs : public ui::Dialogs {
   public:
     QElapsedTimer* timer = nullptr;
     qint64 concluido = -1;
-    void warning(const QString& t) override {
+    void warning(const QString&) override {}
+    void information(const QString& t) override {
         if (t.startsWith(QString::fromUtf8("Processamento Concluído")) && timer)
             concluido = timer->nsecsElapsed();
     }
-    void information(const QString&) override {}
     bool confirm(const QString&) override { return true; }
     void error(const QString&) override {}
     QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }

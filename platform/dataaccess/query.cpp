@@ -331,7 +331,7 @@ void Query::checkActive(const char* what) const {
 void Query::setCurrent(int row) {
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) post();
     m_current = row;
-    notify([&](DatasetObserver* o) { o->currentChanged(*this, row); });
+    notify([&](DatasetObserver* o) { o->currentChanged(*this, row); }, &m_currentPending);
     if (afterScroll) afterScroll(*this);
 }
 
@@ -586,9 +586,11 @@ void Query::removeObserver(DatasetObserver* o) {
     std::erase(m_observers, o);
 }
 
-template <typename F> void Query::notify(F f) {
+// While the controls are disabled a notification is only remembered: a changed value or a moved
+// current row as such (views then refresh those), anything else as a reset.
+template <typename F> void Query::notify(F f, bool* pending) {
     if (m_disableCount > 0) {
-        m_resetPending = true;
+        *(pending ? pending : &m_resetPending) = true;
         return;
     }
     auto observers = m_observers;
@@ -600,15 +602,21 @@ void Query::notifyReset() {
 }
 
 void Query::notifyRow(int row) {
-    notify([&](DatasetObserver* o) { o->rowChanged(*this, row); });
+    notify([&](DatasetObserver* o) { o->rowChanged(*this, row); }, &m_valuesPending);
 }
 
 void Query::enableControls() {
     if (m_disableCount == 0) return;
-    if (--m_disableCount == 0 && m_resetPending) {
-        m_resetPending = false;
+    if (--m_disableCount > 0) return;
+    const bool reset = std::exchange(m_resetPending, false);
+    const bool values = std::exchange(m_valuesPending, false);
+    const bool current = std::exchange(m_currentPending, false);
+    if (reset) {
         notifyReset();
+        return;
     }
+    if (values) notify([&](DatasetObserver* o) { o->valuesChanged(*this); });
+    if (current) notify([&](DatasetObserver* o) { o->currentChanged(*this, m_current); });
 }
 
 } // namespace dataaccess

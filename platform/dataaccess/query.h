@@ -97,6 +97,8 @@ class DatasetObserver {
     virtual ~DatasetObserver() = default;
     virtual void datasetReset(Query&) {}            // opened, closed, reloaded
     virtual void rowChanged(Query&, int /*row*/) {} // a value of a row changed
+    // Values of any rows changed while the controls were disabled (no row came or went).
+    virtual void valuesChanged(Query& q) { datasetReset(q); }
     virtual void rowInserted(Query&, int /*row*/) {}
     virtual void rowRemoved(Query&, int /*row*/) {}
     virtual void currentChanged(Query&, int /*row*/) {}
@@ -222,7 +224,7 @@ class Query {
     void setCurrent(int row);
     void notifyReset();
     void notifyRow(int row);
-    template <typename F> void notify(F f);
+    template <typename F> void notify(F f, bool* pending = nullptr);
     void checkActive(const char* what) const;
     Field& fieldAtCurrent(int col);
 
@@ -241,6 +243,8 @@ class Query {
     std::int64_t m_rowsAffected = 0;
     int m_disableCount = 0;
     bool m_resetPending = false;
+    bool m_valuesPending = false; // only values changed while disabled
+    bool m_currentPending = false;
     std::vector<DatasetObserver*> m_observers;
     std::vector<std::string> m_resultNames;
 };

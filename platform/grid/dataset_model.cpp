@@ -134,6 +134,20 @@ void DatasetModel::rowChanged(dataaccess::Query&, int row) {
     emit dataChanged(index(row, 0), index(row, m_columns - 1));
 }
 
+// Many rows written with the controls disabled: one change over every cell, no reset (the view
+// keeps its open groups, focus and scroll position).
+void DatasetModel::valuesChanged(dataaccess::Query&) {
+    if (m_suspend > 0) {
+        m_stale = true;
+        return;
+    }
+    if (!m_query || m_rows != (m_query->active() ? m_query->recordCount() : 0)) {
+        reset();
+        return;
+    }
+    if (m_rows > 0 && m_columns > 0) emit dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1));
+}
+
 void DatasetModel::rowInserted(dataaccess::Query&, int row) {
     if (m_suspend > 0) {
         m_stale = true;

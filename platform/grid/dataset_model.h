@@ -46,6 +46,7 @@ class DatasetModel : public RowSource, public dataaccess::DatasetObserver {
   protected:
     void datasetReset(dataaccess::Query&) override;
     void rowChanged(dataaccess::Query&, int row) override;
+    void valuesChanged(dataaccess::Query&) override;
     void rowInserted(dataaccess::Query&, int row) override;
     void rowRemoved(dataaccess::Query&, int row) override;
     void currentChanged(dataaccess::Query&, int row) override;

@@ -101,6 +101,7 @@ void GridModel::rebuild(bool keepExpansion) {
     endResetModel();
     m_keepExpansion = false;
     emit summariesChanged();
+    emit recordsChanged();
 }
 
 void GridModel::setSort(GridColumn* column, Qt::SortOrder order) {
@@ -351,9 +352,21 @@ void GridModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex&
             rebuild(true);
             return;
         }
-    for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
-        const Node* n = nodeOfRecord(r);
-        if (n) emit dataChanged(indexOf(n, 0), indexOf(n, columnCount() - 1));
+    if (topLeft.row() == bottomRight.row()) {
+        if (const Node* n = nodeOfRecord(topLeft.row()))
+            emit dataChanged(indexOf(n, 0), indexOf(n, columnCount() - 1));
+    } else {
+        // Many rows: one change per group holding any of them.
+        std::vector<const Node*> parents;
+        for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
+            if (const Node* n = nodeOfRecord(r); n && (parents.empty() || parents.back() != n->parent))
+                parents.push_back(n->parent);
+        std::sort(parents.begin(), parents.end());
+        parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+        for (const Node* p : parents) {
+            const QModelIndex parent = indexOf(p, 0);
+            emit dataChanged(index(0, 0, parent), index(rowCount(parent) - 1, columnCount() - 1, parent));
+        }
     }
     if (!m_footerItems.empty() || !m_groupItems.empty()) {
         computeSummaries();
@@ -362,6 +375,7 @@ void GridModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex&
                 emit dataChanged(indexOf(&n, 0), indexOf(&n, columnCount() - 1));
         emit summariesChanged();
     }
+    emit recordsChanged();
 }
 
 // --- Qt model ------------------------------------------------------------------------------------

@@ -136,6 +136,8 @@ class GridModel : public QAbstractItemModel {
 
   Q_SIGNALS:
     void summariesChanged();
+    // Values of records changed (after their rows and sums were updated).
+    void recordsChanged();
 
   private:
     void sourceReset();

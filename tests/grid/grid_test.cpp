@@ -360,10 +360,11 @@ TEST_F(GridFixture, SuspendedUpdatesRefreshOnceAndKeepTheOpenGroups) {
     struct Case {
         const char* how;
         std::function<void()> suspend, resume;
+        int resets; // values written with the query's controls disabled refresh the rows in place
     };
     const std::vector<Case> cases = {
-        {"view", [&] { view->beginUpdate(); }, [&] { view->endUpdate(); }},
-        {"query", [&] { query->disableControls(); }, [&] { query->enableControls(); }},
+        {"view", [&] { view->beginUpdate(); }, [&] { view->endUpdate(); }, 1},
+        {"query", [&] { query->disableControls(); }, [&] { query->enableControls(); }, 0},
     };
     view->options.restoreExpansionOnReload = true;
     int tick = 1;
@@ -380,7 +381,10 @@ TEST_F(GridFixture, SuspendedUpdatesRefreshOnceAndKeepTheOpenGroups) {
         EXPECT_EQ(resets.count(), 0);
         EXPECT_EQ(changes.count(), 0);
         c.resume();
-        EXPECT_EQ(resets.count(), 1);
+        EXPECT_EQ(resets.count(), c.resets);
+        if (c.resets == 0) {
+            EXPECT_GE(changes.count(), 1);
+        }
         for (int r = 0; r < 5; ++r)
             EXPECT_EQ(indexOf(r, sel).data(GridModel::ValueRole).value<Value>().asFloat(), tick);
         for (const QModelIndex& g : view->groupRows()) EXPECT_TRUE(view->isExpanded(g));
