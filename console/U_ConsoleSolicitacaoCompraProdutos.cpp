@@ -691,5 +691,6 @@ void TF_ConsoleSolicitacaoCompraProdutos::Q_PrincipalAfterOpen(dataaccess::Query
     aplicaFormatosQ_Principal(dataSet);
     // A new search: new rows to find in, and nothing of the last suggestion left to undo.
     m_chavesValidas = false;
+    m_camposSugestao = {-1, -1, -1, -1};
     esqueceSugestao();
 }

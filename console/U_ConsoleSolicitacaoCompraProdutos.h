@@ -3,6 +3,7 @@
 // and a recommended purchase quantity; the buyer ticks and edits rows and generates requisitions.
 
 #include <QPointer>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -174,6 +175,7 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     QString m_busca;                       // normalised text of the find field
     mutable std::vector<QString> m_chaves; // normalised code and description per record
     mutable bool m_chavesValidas = false;
+    mutable std::array<int, 4> m_camposSugestao{-1, -1, -1, -1};
     bool m_devolvendoFoco = false;
     bool m_iniciado = false;
     std::unique_ptr<Ui::TF_ConsoleSolicitacaoCompraProdutosBody> m_ui;

@@ -166,12 +166,15 @@ double TF_ConsoleSolicitacaoCompraProdutos::sugestaoLiquida(const Value& recomen
 Value TF_ConsoleSolicitacaoCompraProdutos::sugestaoLiquidaDaLinha(int record) const {
     const Query& q = *Q_Principal;
     if (!q.active() || record < 0 || record >= q.recordCount()) return {};
-    auto campo = [&](const char* nome) { return q.fieldByName(nome).index(); };
+    // The fields by index, found once per search: this runs for every row painted and suggested.
+    if (m_camposSugestao[0] < 0)
+        m_camposSugestao = {
+            q.fieldByName("QUANTIDADE_RECOMENDADA").index(), q.fieldByName("QUANTIDADE_SOLICITADA").index(),
+            q.fieldByName("QUANTIDADE_COMPRADA").index(), q.fieldByName("QUANTIDADE_EMBALAGEM").index()};
+    const auto& [recomendada, solicitada, comprada, embalagem] = m_camposSugestao;
     // The recommendation as the search gave it: the buyer's own quantity is no suggestion.
-    return Value(sugestaoLiquida(q.oldValueAt(record, campo("QUANTIDADE_RECOMENDADA")),
-                                 q.valueAt(record, campo("QUANTIDADE_SOLICITADA")),
-                                 q.valueAt(record, campo("QUANTIDADE_COMPRADA")),
-                                 q.valueAt(record, campo("QUANTIDADE_EMBALAGEM"))));
+    return Value(sugestaoLiquida(q.oldValueAt(record, recomendada), q.valueAt(record, solicitada),
+                                 q.valueAt(record, comprada), q.valueAt(record, embalagem)));
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumnSUGESTAOLIQUIDAGetCellHint(int record,
@@ -218,8 +221,8 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnSugerirClick(QObject*) {
         auto escreve = [&](int r, const Value& marca, const Value& valor) {
             q.moveTo(r);
             q.edit();
-            q.fieldByName("SELECIONADO").setValue(marca);
-            q.fieldByName("QUANTIDADE_RECOMENDADA").setValue(valor);
+            q.field(sel).setValue(marca);
+            q.field(qtd).setValue(valor);
             q.post();
         };
         if (m_sugestaoAplicada) {
@@ -244,7 +247,6 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnSugerirClick(QObject*) {
         }
         if (atual >= 0 && atual < q.recordCount()) q.moveTo(atual);
     }
-    grdPrincipal->fullExpand();
 }
 
 // --- find --------------------------------------------------------------------------------------

@@ -486,6 +486,17 @@ void TableView::currentChanged(const QModelIndex& current, const QModelIndex& pr
     if (!previous.isValid() || m_model->node(previous) != n) emit focusedRecordChanged(n->record);
 }
 
+// A change over many rows (values written with the query's controls disabled) repaints the view:
+// measuring every changed cell's rectangle to repaint only those would cost more than the paint.
+void TableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                            const QList<int>& roles) {
+    if (topLeft.row() == bottomRight.row()) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    viewport()->update();
+}
+
 void TableView::queryCurrentChanged(int record) {
     if (m_syncing || isUpdating()) return;
     int column = currentIndex().isValid() ? currentIndex().column() : -1;
