@@ -216,6 +216,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnSugerirClick(QObject*) {
     const int sel = q.fieldByName("SELECIONADO").index();
     const int qtd = q.fieldByName("QUANTIDADE_RECOMENDADA").index();
     const int atual = q.recNo();
+    bool nadaASugerir = false;
     {
         const dataaccess::DisabledControls suspenso(q);
         auto escreve = [&](int r, const Value& marca, const Value& valor) {
@@ -242,11 +243,15 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnSugerirClick(QObject*) {
                 m_sugeridos.push_back({r, q.valueAt(r, sel), q.valueAt(r, qtd), sugerida});
                 escreve(r, Value(1.0), sugerida);
             }
-            m_sugestaoAplicada = true;
-            btnSugerir->setText(QString::fromUtf8("Desfazer Su&gestão"));
+            m_sugestaoAplicada = !m_sugeridos.empty();
+            nadaASugerir = m_sugeridos.empty();
+            if (m_sugestaoAplicada) btnSugerir->setText(QString::fromUtf8("Desfa&zer"));
         }
         if (atual >= 0 && atual < q.recordCount()) q.moveTo(atual);
     }
+    if (nadaASugerir)
+        ui::dialogs().information(
+            QString::fromUtf8("Nenhum produto sem marca com Sugestão Líquida acima de zero."));
 }
 
 // --- find --------------------------------------------------------------------------------------
@@ -380,7 +385,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::reject() {
         if (Q_Principal->active() && Q_Principal->state() == dataaccess::DatasetState::Edit)
             Q_Principal->post();
         sair = !existemAlteracoes() ||
-               ui::dialogs().confirm(QString::fromUtf8(
+               ui::dialogs().confirmDefaultNo(QString::fromUtf8(
                    "Existem produtos marcados ou alterados que não geraram solicitação. Deseja sair?"));
     });
     if (sair) TF_Single_Form5::reject();

@@ -58,15 +58,25 @@ void QtDialogs::error(const QString& text) {
     okBox(QMessageBox::NoIcon, "Erro", text);
 }
 
-bool QtDialogs::confirm(const QString& text) {
+namespace {
+bool ask(const QString& text, bool defaultYes) {
     QMessageBox box(QMessageBox::Question, boxTitle("Confirmação"), text, QMessageBox::NoButton,
                     dialogParent());
     QPushButton* yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(defaultYes ? yes : no);
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;
+}
+} // namespace
+
+bool QtDialogs::confirm(const QString& text) {
+    return ask(text, true);
+}
+
+bool QtDialogs::confirmDefaultNo(const QString& text) {
+    return ask(text, false);
 }
 
 QString QtDialogs::saveFileName(const QString& title, const QString& filter,

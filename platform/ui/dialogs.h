@@ -20,7 +20,10 @@ class Dialogs {
     virtual void warning(const QString& text) = 0;     // warning icon, OK
     virtual void information(const QString& text) = 0; // information icon, OK
     virtual bool confirm(const QString& text) = 0;     // question, Yes/No; true for Yes
-    virtual void error(const QString& text) = 0;       // plain box for errors nobody translated
+    // The same question with "Não" as the default button, where a stray Enter or Space must not
+    // answer Yes (work would be lost).
+    virtual bool confirmDefaultNo(const QString& text) { return confirm(text); }
+    virtual void error(const QString& text) = 0; // plain box for errors nobody translated
 
     // filter in the pipe form "Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS" (description and
     // patterns alternate). Returns the chosen name, or empty text when cancelled; a name without
@@ -45,6 +48,7 @@ class QtDialogs : public Dialogs {
     void warning(const QString& text) override;
     void information(const QString& text) override;
     bool confirm(const QString& text) override;
+    bool confirmDefaultNo(const QString& text) override;
     void error(const QString& text) override;
     QString saveFileName(const QString& title, const QString& filter,
                          const QString& defaultExtension) override;

@@ -779,7 +779,7 @@ TEST_F(ConsoleTest, NetSuggestionColumnSugerirAndItsUndo) {
         quantities.push_back(valueOf(code, "QUANTIDADE_RECOMENDADA").asFloat());
     EXPECT_EQ(quantities, (std::vector<double>{3, 30, 5, 36}));
     EXPECT_EQ(shownNet("P01"), "3") << "the net suggestion stays the search's, whatever the quantity";
-    EXPECT_EQ(console->btnSugerir->text().remove('&'), QString::fromUtf8("Desfazer Sugestão"));
+    EXPECT_EQ(console->btnSugerir->text().remove('&'), "Desfazer");
 
     // Undone: ticks and quantities as they were, except a quantity the buyer typed since.
     q.moveTo(record("P10"));
@@ -798,6 +798,12 @@ TEST_F(ConsoleTest, NetSuggestionColumnSugerirAndItsUndo) {
     console->btnSugerir->click();
     EXPECT_EQ(ticked(), (std::vector<std::string>{"P01", "P02", "P09"}));
     console->btnLocaliza->click();
+    EXPECT_EQ(console->btnSugerir->text().remove('&'), "Sugerir");
+    // Nothing to suggest: told so, and nothing to undo.
+    console->edtLocalizar->setText("P05");
+    console->btnSugerir->click();
+    EXPECT_EQ(dialogs->texts(Kind::Information),
+              QStringList{QString::fromUtf8("Nenhum produto sem marca com Sugestão Líquida acima de zero.")});
     EXPECT_EQ(console->btnSugerir->text().remove('&'), "Sugerir");
 }
 

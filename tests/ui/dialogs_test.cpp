@@ -62,6 +62,16 @@ INSTANTIATE_TEST_SUITE_P(QtDialogs, ConfirmTest,
                          ::testing::Values(ConfirmCase{"Sim", true}, ConfirmCase{"Não", false}),
                          [](const auto& caso) { return std::string(caso.param.expected ? "Sim" : "Nao"); });
 
+// Enter answers the default button: "Sim" for a plain question, "Não" where work would be lost.
+TEST(QtDialogs, EnterAnswersTheDefaultButton) {
+    for (const bool defaultNo : {false, true}) {
+        whenModal([&](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
+        ui::QtDialogs d;
+        const bool answer = defaultNo ? d.confirmDefaultNo("Deseja sair?") : d.confirm("Deseja sair?");
+        EXPECT_EQ(answer, !defaultNo);
+    }
+}
+
 TEST(QtDialogs, MessageBoxesHaveTheirIconAndOneOkButton) {
     const QString name = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName("Compras");
