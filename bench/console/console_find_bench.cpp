@@ -18,6 +18,7 @@
 #include "forms/NumEdit.h"
 #include "grid/grid_view.h"
 #include "module/module_core.h"
+#include "support/console_session.h"
 #include "support/demo_company.h"
 #include "support/ratio_reporter.h"
 #include "ui/application.h"
@@ -86,17 +87,7 @@ int main(int argc, char** argv) {
     }
     g_conninfo = benchsupport::asBuyer(argv[1]);
     const double almoxarifado = benchsupport::largestWarehouse(argv[1]);
-    telok::LibInit();
-    dataaccess::Connection& conn = dataaccess::Session::defaultSession().openConnection(g_conninfo);
-    {
-        dataaccess::Database host("host");
-        host.setHandle(conn.handle());
-        dataaccess::Query q("host");
-        q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:e); END;");
-        q.paramByName("e").setAsFloat(1);
-        q.execSQL();
-    }
-    telok::DBSync(conn.handle());
+    dataaccess::Connection& conn = benchsupport::handOverConnection(g_conninfo);
     g_console = forms::create<TF_ConsoleSolicitacaoCompraProdutos>(ui::Application::instance().owner());
     g_console->resize(1366, 768);
     g_console->show();

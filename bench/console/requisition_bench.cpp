@@ -17,6 +17,7 @@
 #include "dataaccess/query.h"
 #include "forms/NumEdit.h"
 #include "module/module_core.h"
+#include "support/console_session.h"
 #include "support/demo_company.h"
 #include "support/ratio_reporter.h"
 #include "ui/application.h"
@@ -47,17 +48,7 @@ class TimedDialogs : public ui::Dialogs {
 void BM_Console(benchmark::State& state) {
     auto* dialogs = new TimedDialogs;
     ui::setDialogs(std::unique_ptr<ui::Dialogs>(dialogs));
-    telok::LibInit();
-    dataaccess::Connection& conn = dataaccess::Session::defaultSession().openConnection(g_conninfo);
-    {
-        dataaccess::Database host("host");
-        host.setHandle(conn.handle());
-        dataaccess::Query q("host");
-        q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:e); END;");
-        q.paramByName("e").setAsFloat(1);
-        q.execSQL();
-    }
-    telok::DBSync(conn.handle());
+    dataaccess::Connection& conn = benchsupport::handOverConnection(g_conninfo);
     auto* console = forms::create<TF_ConsoleSolicitacaoCompraProdutos>(ui::Application::instance().owner());
     console->show();
     QCoreApplication::processEvents();
