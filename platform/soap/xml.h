@@ -66,6 +66,10 @@ std::size_t encodeBase64(const std::uint8_t* in, std::size_t n, char* out);
 inline std::size_t base64Length(std::size_t n) {
     return (n + 2) / 3 * 4;
 }
+namespace detail {
+// The same without the vector instructions of processors that have them (what others run).
+std::size_t encodeBase64Portable(const std::uint8_t* in, std::size_t n, char* out);
+} // namespace detail
 
 // A byte stream (StreamBody: a whole file) as one element, base64 on the wire, in elementNs; never
 // nil. A transport writes the parameter element with the second form inside its request.

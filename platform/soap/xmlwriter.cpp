@@ -18,43 +18,6 @@ namespace soap {
 
 namespace {
 
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// The two characters of every 12 bits: half the lookups of one table of single characters.
-struct Base64Pairs {
-    char pair[4096][2];
-    constexpr Base64Pairs() : pair() {
-        for (int i = 0; i < 4096; ++i) {
-            pair[i][0] = kBase64[i >> 6];
-            pair[i][1] = kBase64[i & 63];
-        }
-    }
-};
-constexpr Base64Pairs kPairs;
-
-} // namespace
-
-std::size_t encodeBase64(const std::uint8_t* in, std::size_t n, char* out) {
-    char* o = out;
-    std::size_t i = 0;
-    for (; i + 2 < n; i += 3, o += 4) {
-        const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
-        std::memcpy(o, kPairs.pair[v >> 12], 2);
-        std::memcpy(o + 2, kPairs.pair[v & 0xFFF], 2);
-    }
-    if (i < n) {
-        const unsigned v = unsigned(in[i]) << 16 | (i + 1 < n ? unsigned(in[i + 1]) << 8 : 0u);
-        o[0] = kBase64[v >> 18];
-        o[1] = kBase64[(v >> 12) & 63];
-        o[2] = i + 1 < n ? kBase64[(v >> 6) & 63] : '=';
-        o[3] = '=';
-        o += 4;
-    }
-    return std::size_t(o - out);
-}
-
-namespace {
-
 const xmlChar* X(const char* s) {
     return reinterpret_cast<const xmlChar*>(s);
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -461,5 +462,63 @@ TEST(StrictInput, LimitsAreConfigurable) {
         ADD_FAILURE() << "a document over the size limit was read";
     } catch (const soap::ReadError& e) {
         EXPECT_NE(std::string(e.what()).find("larger than 64 bytes"), std::string::npos) << e.what();
+    }
+}
+
+namespace {
+
+std::string base64Of(const std::uint8_t* in, std::size_t n, bool portable) {
+    std::string out(soap::base64Length(n), '?');
+    const std::size_t written = portable ? soap::detail::encodeBase64Portable(in, n, out.data())
+                                         : soap::encodeBase64(in, n, out.data());
+    EXPECT_EQ(written, out.size()) << n;
+    return out;
+}
+
+} // namespace
+
+TEST(Base64, KnownTextsAndEveryCharacter) {
+    // Bytes whose base64 is the alphabet in order, four times over: every character from every
+    // position of the wide steps as well as the narrow ones.
+    const std::uint8_t alphabet[] = {0x00, 0x10, 0x83, 0x10, 0x51, 0x87, 0x20, 0x92, 0x8b, 0x30, 0xd3, 0x8f,
+                                     0x41, 0x14, 0x93, 0x51, 0x55, 0x97, 0x61, 0x96, 0x9b, 0x71, 0xd7, 0x9f,
+                                     0x82, 0x18, 0xa3, 0x92, 0x59, 0xa7, 0xa2, 0x9a, 0xab, 0xb2, 0xdb, 0xaf,
+                                     0xc3, 0x1c, 0xb3, 0xd3, 0x5d, 0xb7, 0xe3, 0x9e, 0xbb, 0xf3, 0xdf, 0xbf};
+    std::vector<std::uint8_t> fourTimes;
+    for (int i = 0; i < 4; ++i) fourTimes.insert(fourTimes.end(), std::begin(alphabet), std::end(alphabet));
+    std::string expected;
+    for (int i = 0; i < 4; ++i)
+        expected += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string foobar = "foobar";
+    const auto* f = reinterpret_cast<const std::uint8_t*>(foobar.data());
+    for (bool portable : {false, true}) {
+        EXPECT_EQ(base64Of(fourTimes.data(), fourTimes.size(), portable), expected);
+        const char* known[] = {"", "Zg==", "Zm8=", "Zm9v", "Zm9vYg==", "Zm9vYmE=", "Zm9vYmFy"};
+        for (std::size_t n = 0; n <= foobar.size(); ++n) EXPECT_EQ(base64Of(f, n, portable), known[n]) << n;
+    }
+}
+
+TEST(Base64, EveryLengthAroundTheStepsAndPiecesReadsBack) {
+    // The encoder's steps (3, 12 and 24 bytes, stopping 2 and 4 bytes short of the end), the
+    // writer's pieces (49,152 bytes) and the transport's (196,608), and a whole 5 MB file; from an
+    // odd address too, since nothing may assume alignment.
+    std::vector<std::size_t> sizes;
+    for (std::size_t n = 0; n <= 80; ++n) sizes.push_back(n);
+    for (std::size_t piece : {std::size_t(49152), std::size_t(196608)})
+        for (std::size_t n : {piece - 1, piece, piece + 1, 2 * piece + 2}) sizes.push_back(n);
+    sizes.push_back(std::size_t(5) << 20);
+    std::mt19937 random(11);
+    for (std::size_t n : sizes) {
+        std::vector<std::uint8_t> bytes(n + 1);
+        for (auto& b : bytes) b = std::uint8_t(random());
+        for (std::size_t skip : {0, 1}) {
+            const std::uint8_t* in = bytes.data() + skip;
+            const std::size_t size = n + 1 - skip;
+            const std::string text = base64Of(in, size, false);
+            EXPECT_EQ(base64Of(in, size, true), text) << size;
+            EXPECT_EQ(soap::readBytes("<a>" + text + "</a>", "a", ""),
+                      std::vector<std::uint8_t>(in, in + size))
+                << size;
+        }
     }
 }

@@ -120,17 +120,21 @@ TEST_F(Transport, CteArrayOfKeysAndStreamBody) {
     EXPECT_EQ(counts.leaks(), "");
 }
 
-TEST_F(Transport, LargeStreamBodyArrivesWhole) {
-    // Larger than one piece of what is sent, and no whole number of base64 groups.
-    std::vector<std::uint8_t> file(1'000'001);
-    for (std::size_t i = 0; i < file.size(); ++i) file[i] = std::uint8_t(i * 7919 >> 3);
+TEST_F(Transport, StreamBodyOfAnySizeArrivesWhole) {
+    // Empty, the padded endings, a little less, as much and a little more than one piece of what
+    // is handed to libcurl (256 KiB of text: 196,608 bytes, less what the envelope's head takes),
+    // several pieces with no whole number of base64 groups.
     auto cte = services::WSCTe::newICTeClient(server().url("ok/EnviarArquivoXMLCTe_answer.xml"));
-    std::unique_ptr<services::WSCTe::RetornoOfstring2> r(cte->EnviarArquivoXMLCTe(file));
-    ASSERT_TRUE(r);
-    const auto req = server().lastRequest();
-    EXPECT_EQ(std::stoul(req.header("Content-Length")), req.body.size());
-    const std::string text = soaptrees::XPathView(req.body).text("//" + soaptrees::el("arquivo"));
-    EXPECT_EQ(soap::readBytes("<arquivo>" + text + "</arquivo>", "arquivo", ""), file);
+    for (std::size_t size : {0, 1, 2, 3, 196'000, 196'607, 196'608, 196'609, 393'217, 1'000'001}) {
+        std::vector<std::uint8_t> file(size);
+        for (std::size_t i = 0; i < file.size(); ++i) file[i] = std::uint8_t(i * 7919 >> 3);
+        std::unique_ptr<services::WSCTe::RetornoOfstring2> r(cte->EnviarArquivoXMLCTe(file));
+        ASSERT_TRUE(r) << size;
+        const auto req = server().lastRequest();
+        EXPECT_EQ(std::stoul(req.header("Content-Length")), req.body.size()) << size;
+        const std::string text = soaptrees::XPathView(req.body).text("//" + soaptrees::el("arquivo"));
+        EXPECT_EQ(soap::readBytes("<arquivo>" + text + "</arquivo>", "arquivo", ""), file) << size;
+    }
 }
 
 TEST_F(Transport, RiskMonitoringDerivedRecordsBothWays) {
