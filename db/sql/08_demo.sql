@@ -17,32 +17,30 @@ CREATE FUNCTION telok_demo.set_aside(tables regclass[]) RETURNS text[]
   SET search_path = compat, oracle, pg_catalog, "$user", public
 AS $$
 DECLARE
-  ddl  text[];
-  stmt text;
+  ddl    text[] := '{}';
+  make   text;
+  unmake text;
 BEGIN
-  SELECT array_agg(d ORDER BY k, d) INTO ddl
-    FROM (SELECT 1 AS k, pg_get_indexdef(i.indexrelid) AS d
-            FROM pg_index i
-           WHERE i.indrelid = ANY (tables)
-             AND NOT EXISTS (SELECT 1 FROM pg_constraint c WHERE c.conindid = i.indexrelid)
-          UNION ALL
-          SELECT 2, format('ALTER TABLE %s ADD CONSTRAINT %I %s', c.conrelid::regclass, c.conname,
-                           pg_get_constraintdef(c.oid))
-            FROM pg_constraint c
-           WHERE c.contype = 'f' AND c.conrelid = ANY (tables)) x;
-  FOR stmt IN
-    SELECT format('ALTER TABLE %s DROP CONSTRAINT %I', c.conrelid::regclass, c.conname)
-      FROM pg_constraint c
-     WHERE c.contype = 'f' AND c.conrelid = ANY (tables)
-    UNION ALL
-    SELECT format('DROP INDEX %s', i.indexrelid::regclass)
-      FROM pg_index i
-     WHERE i.indrelid = ANY (tables)
-       AND NOT EXISTS (SELECT 1 FROM pg_constraint c WHERE c.conindid = i.indexrelid)
+  -- made again in this order: the indexes, then the foreign keys
+  FOR make, unmake IN
+    SELECT x.make, x.unmake
+      FROM (SELECT 1 AS k, pg_get_indexdef(i.indexrelid) AS make,
+                   format('DROP INDEX %s', i.indexrelid::regclass) AS unmake
+              FROM pg_index i
+             WHERE i.indrelid = ANY (tables)
+               AND NOT EXISTS (SELECT 1 FROM pg_constraint c WHERE c.conindid = i.indexrelid)
+            UNION ALL
+            SELECT 2, format('ALTER TABLE %s ADD CONSTRAINT %I %s', c.conrelid::regclass, c.conname,
+                             pg_get_constraintdef(c.oid)),
+                   format('ALTER TABLE %s DROP CONSTRAINT %I', c.conrelid::regclass, c.conname)
+              FROM pg_constraint c
+             WHERE c.contype = 'f' AND c.conrelid = ANY (tables)) x
+     ORDER BY x.k, x.make
   LOOP
-    EXECUTE stmt;
+    ddl := ddl || make;
+    EXECUTE unmake;
   END LOOP;
-  RETURN coalesce(ddl, '{}');
+  RETURN ddl;
 END
 $$;
 
