@@ -9,6 +9,41 @@ CREATE FUNCTION telok_demo.rnd(i numeric, salt integer) RETURNS double precision
   LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
   RETURN (pg_catalog.hashint8extended(i::bigint, salt) & 2147483647)::double precision / 2147483648.0;
 
+-- The secondary indexes and foreign keys of the given tables, dropped; returns the statements that
+-- make them again. A bulk load then builds each index once and checks each key in one join,
+-- instead of doing both row by row.
+CREATE FUNCTION telok_demo.set_aside(tables regclass[]) RETURNS text[]
+  LANGUAGE plpgsql
+  SET search_path = compat, oracle, pg_catalog, "$user", public
+AS $$
+DECLARE
+  ddl    text[] := '{}';
+  make   text;
+  unmake text;
+BEGIN
+  -- made again in this order: the indexes, then the foreign keys
+  FOR make, unmake IN
+    SELECT x.make, x.unmake
+      FROM (SELECT 1 AS k, pg_get_indexdef(i.indexrelid) AS make,
+                   format('DROP INDEX %s', i.indexrelid::regclass) AS unmake
+              FROM pg_index i
+             WHERE i.indrelid = ANY (tables)
+               AND NOT EXISTS (SELECT 1 FROM pg_constraint c WHERE c.conindid = i.indexrelid)
+            UNION ALL
+            SELECT 2, format('ALTER TABLE %s ADD CONSTRAINT %I %s', c.conrelid::regclass, c.conname,
+                             pg_get_constraintdef(c.oid)),
+                   format('ALTER TABLE %s DROP CONSTRAINT %I', c.conrelid::regclass, c.conname)
+              FROM pg_constraint c
+             WHERE c.contype = 'f' AND c.conrelid = ANY (tables)) x
+     ORDER BY x.k, x.make
+  LOOP
+    ddl := ddl || make;
+    EXECUTE unmake;
+  END LOOP;
+  RETURN ddl;
+END
+$$;
+
 CREATE FUNCTION telok_demo.generate(size integer) RETURNS text
   LANGUAGE plpgsql
   SET search_path = compat, oracle, pg_catalog, "$user", public
@@ -19,6 +54,8 @@ DECLARE
   n_prod  integer := greatest(size, 1);
   n_grp   integer;
   papel   text;
+  apart   text[];
+  stmt    text;
 BEGIN
   IF size < 1 THEN
     RAISE EXCEPTION 'TELOK-20002: Tamanho inválido: %', size;
@@ -64,6 +101,13 @@ BEGIN
 
   INSERT INTO telok_mat.identificacao (codigo_identificacao, descricao, confirma) VALUES
     (1, 'Matéria-prima', 0), (2, 'Revenda', 1), (3, 'Insumo de produção', NULL);
+
+  -- The big tables up to the sales get their indexes and foreign keys once their rows are in (the
+  -- orders and requisitions after them read them by index).
+  apart := telok_demo.set_aside(ARRAY['telok_mat.material', 'telok_ven.produto', 'telok_mat.estoque',
+                                      'telok_mat.movimento_estoque', 'telok_mat.saldo_estoque',
+                                      'telok_pcp.lote_entrada', 'telok_mat.custo_medio_material',
+                                      'telok_ven.nota_fiscal', 'telok_ven.item_nota_fiscal']::regclass[]);
 
   -- Materials: mostly available ('D') finished products ('P'), a few others.
   INSERT INTO telok_mat.material (codigo_material, descricao, codigo_unidade_medida, codigo_familia,
@@ -172,6 +216,9 @@ BEGIN
     FROM telok_ven.nota_fiscal nf
          CROSS JOIN generate_series(0, 4) k;
   PERFORM setval(pg_get_serial_sequence('telok_ven.nota_fiscal', 'id_nota_fiscal'), 10 * n_prod);
+  FOREACH stmt IN ARRAY apart LOOP
+    EXECUTE stmt;
+  END LOOP;
 
   -- Employees; the buyers' user names match their roles.
   INSERT INTO telok_rh.funcionario (codigo_funcionario, nome, username, codigo_empresa) VALUES

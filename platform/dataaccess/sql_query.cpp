@@ -629,12 +629,108 @@ void moveTail(Seq& b, const SelectBlock& k, std::optional<Seq> limit, Seq& out) 
     }
 }
 
+// Names of the select-list items of a plain SELECT (no grouping, DISTINCT, set operation, limit or
+// hierarchy: a query the server merges into the query around it) whose expression holds a
+// subquery; none when the query is not such a SELECT.
+std::set<std::string> subqueryColumns(const Seq& q) {
+    if (q.empty() || !isKeyword(q.front(), "SELECT")) return {};
+    const size_t fromIdx = findKeyword(q, 1, q.size(), {"FROM"});
+    static const KeywordSet unmerged = {"GROUP",  "HAVING", "DISTINCT", "UNIQUE",    "UNION",
+                                        "MINUS",  "EXCEPT", "CONNECT",  "INTERSECT", "LIMIT",
+                                        "OFFSET", "FETCH",  "FOR",      "MODEL"};
+    if (fromIdx == q.size() ||
+        std::any_of(q.begin(), q.end(), [](const Node& n) { return unmerged.contains(n); }) ||
+        containsKeyword(q, "ROWNUM") || containsAggregate(q, 1, fromIdx) ||
+        containsKeyword(q, "OVER", 1, fromIdx))
+        return {};
+    std::set<std::string> names;
+    size_t item = 1;
+    for (size_t i = 1; i <= fromIdx; ++i) {
+        if (i < fromIdx && !isKind(q[i], TokenKind::Comma)) continue;
+        // An alias: a name after a group, a literal, AS or the END of a CASE.
+        if (i - item >= 2 && isWord(q[i - 1]) && !isKeyword(q[i - 1], "END")) {
+            const Node& before = q[i - 2];
+            const bool alias = before.group() || isKeyword(before, "AS") || isKeyword(before, "END") ||
+                               isKind(before, TokenKind::Number) || isKind(before, TokenKind::String);
+            if (alias &&
+                anyInExpression(q, item, i - 1, [](const Seq& l, size_t j) { return isSubquery(l[j]); }))
+                names.insert(normalName(q[i - 1]));
+        }
+        item = i + 1;
+    }
+    return names;
+}
+
+// Adds to counts how many times s[from, to) names one of the columns (qualified by alias, or
+// unqualified), at any depth; a * counts once for each.
+void countColumnRefs(const Seq& s, size_t from, size_t to, const std::set<std::string>& columns,
+                     const std::string& alias, std::map<std::string, int>& counts) {
+    struct Range {
+        const Seq* seq;
+        size_t from, to;
+    };
+    std::vector<Range> todo{{&s, from, to}};
+    while (!todo.empty()) {
+        const auto [l, first, last] = todo.back();
+        todo.pop_back();
+        for (size_t i = first; i < last; ++i) {
+            const Node& n = (*l)[i];
+            if (n.group()) {
+                todo.push_back({&n.kids(), 0, n.kids().size()});
+                continue;
+            }
+            const bool afterDot = i > 0 && isKind((*l)[i - 1], TokenKind::Dot);
+            const bool beforeDot = i + 1 < l->size() && isKind((*l)[i + 1], TokenKind::Dot);
+            const bool qualified = afterDot && i >= 2 && isWord((*l)[i - 2]) &&
+                                   normalName((*l)[i - 2]) == alias &&
+                                   !(i >= 3 && isKind((*l)[i - 3], TokenKind::Dot));
+            const bool bareStar = !afterDot && i > 0 && isKeyword((*l)[i - 1], "SELECT");
+            if (isOp(n, "*") && (qualified || bareStar)) {
+                for (const std::string& c : columns) ++counts[c];
+                continue;
+            }
+            if (!isWord(n) || beforeDot || (afterDot && !qualified)) continue;
+            if (const std::string name = normalName(n); columns.count(name)) ++counts[name];
+        }
+    }
+}
+
+// A derived table that is the whole FROM of its block is merged into the block by the server, which
+// then copies a column's expression into every reference to it: a subquery there runs once per
+// reference and row. OFFSET 0 keeps such a table apart (each subquery once per row) where a column
+// holding a subquery is referenced more than once, and only where nothing is lost by it: no other
+// FROM item to join with, and no WHERE condition without such a column (that condition could have
+// used an index of a table inside).
+void fenceRepeatedSubqueries(Seq& b, const SelectBlock& k, const Conjuncts& where) {
+    const size_t items = k.fromEnd - (k.fromIdx + 1);
+    if (items == 0 || items > 2) return;
+    Node& derived = b[k.fromIdx + 1];
+    if (!isSubquery(derived)) return;
+    if (items == 2 && (!isWord(b[k.fromIdx + 2]) || isJoinWord(b[k.fromIdx + 2]))) return;
+    const std::set<std::string> columns = subqueryColumns(derived.kids());
+    if (columns.empty()) return;
+    const std::string alias = items == 2 ? normalName(b[k.fromIdx + 2]) : std::string();
+
+    for (const auto& [from, to] : where.parts) {
+        std::map<std::string, int> counts;
+        countColumnRefs(b, from, to, columns, alias, counts);
+        if (counts.empty()) return;
+    }
+    std::map<std::string, int> counts;
+    countColumnRefs(b, k.begin, k.fromIdx + 1, columns, alias, counts);
+    countColumnRefs(b, k.fromEnd, k.end, columns, alias, counts);
+    if (std::none_of(counts.begin(), counts.end(), [](const auto& c) { return c.second > 1; })) return;
+    derived.kids().push_back(makeWord("OFFSET"));
+    derived.kids().push_back(makeToken(TokenKind::Number, "0"));
+}
+
 bool processSelect(Seq& b, size_t begin, size_t end, Seq& out, bool inSetOperation, QueryContext& ctx) {
     const SelectBlock k = clausesOf(b, begin, end);
     Conjuncts where;
     if (k.whereIdx != npos) where = splitConjuncts(b, k.whereIdx + 1, k.whereEnd);
     const bool outer =
         k.whereIdx != npos && containsKind(b, TokenKind::OuterJoin, k.whereIdx + 1, k.whereEnd);
+    if (!outer && k.fromIdx < end) fenceRepeatedSubqueries(b, k, where);
     if (!needsRewrite(b, k, where, outer)) return false;
 
     if (out.empty()) out.reserve((end - begin) + (end - begin) / 8 + 8);

@@ -115,6 +115,12 @@ TEST(RecommendationQuery, FunctionsAndPseudoColumnsRewritten) {
                     "TMP.CODIGO_PRODUTO");
 }
 
+TEST(RecommendationQuery, StockComputedOncePerRow) {
+    const std::string sql = one(kRecommendation).sql;
+    EXPECT_HAS(sql, "AND GU.SOLICITA_COMPRA = 1) OFFSET 0) TMP WHERE");
+    EXPECT_EQ(count(sql, "OFFSET"), 1u) << "the sales and requisition tables stay joinable";
+}
+
 TEST(RequisitionViews, EmployeeOuterJoinAndCompanyDecode) {
     const PgStatement st = one(Solicitacao_MainTable);
     EXPECT_EQ(st.params, (std::vector<std::string>{"CODIGO_EMPRESA", "SEQUENCIAL_PRODUTO"}));
@@ -430,6 +436,43 @@ INSTANTIATE_TEST_SUITE_P(
              {}},
         Case{"INSERT INTO X (A) SELECT T.A FROM T, U WHERE T.A = U.A(+)",
              "INSERT INTO X (A) SELECT T.A FROM T LEFT JOIN U ON T.A = U.A",
+             {}}));
+
+// OFFSET 0 keeps a derived table apart where the server would copy a subquery column into each of
+// its references; nowhere else.
+INSTANTIATE_TEST_SUITE_P(
+    Fences, SingleStatement,
+    ::testing::Values(
+        // Referenced three times: by T.*, in the list and in WHERE; unqualified, through *.
+        Case{"SELECT T.*, T.X + 1 Y FROM (SELECT A, (SELECT MAX(B) FROM U WHERE U.A = V.A) X FROM V) T "
+             "WHERE T.X > 0",
+             "SELECT T.*, T.X + 1 Y FROM (SELECT A, (SELECT MAX(B) FROM U WHERE U.A = V.A) X FROM V OFFSET "
+             "0) T "
+             "WHERE T.X > 0",
+             {}},
+        Case{"SELECT * FROM (SELECT NVL((SELECT MAX(B) FROM U), 0) AS X FROM V ORDER BY 1) WHERE X > :M OR X "
+             "IS "
+             "NULL",
+             "SELECT * FROM (SELECT NVL((SELECT MAX(B) FROM U), 0) AS X FROM V ORDER BY 1 OFFSET 0) sq_1 "
+             "WHERE X > "
+             "$1 OR X IS NULL",
+             {"M"}},
+        // Referenced once; a column without subquery referenced twice.
+        Case{"SELECT T.X, T.A, T.A FROM (SELECT A, (SELECT MAX(B) FROM U) X FROM V) T",
+             "SELECT T.X, T.A, T.A FROM (SELECT A, (SELECT MAX(B) FROM U) X FROM V) T",
+             {}},
+        // A WHERE condition that could use an index inside; a join; a limit, a grouping inside.
+        Case{"SELECT T.X, T.X FROM (SELECT A, (SELECT MAX(B) FROM U) X FROM V) T WHERE T.A = :A AND T.X > 0",
+             "SELECT T.X, T.X FROM (SELECT A, (SELECT MAX(B) FROM U) X FROM V) T WHERE T.A = $1 AND T.X > 0",
+             {"A"}},
+        Case{"SELECT T.X, T.X FROM (SELECT A, (SELECT MAX(B) FROM U) X FROM V) T, W WHERE W.A = T.A",
+             "SELECT T.X, T.X FROM (SELECT A, (SELECT MAX(B) FROM U) X FROM V) T, W WHERE W.A = T.A",
+             {}},
+        Case{"SELECT T.X, T.X FROM (SELECT A, (SELECT MAX(B) FROM U) X FROM V WHERE ROWNUM <= 5) T",
+             "SELECT T.X, T.X FROM (SELECT A, (SELECT MAX(B) FROM U) X FROM V LIMIT 5) T",
+             {}},
+        Case{"SELECT T.X, T.X FROM (SELECT A, MAX((SELECT MAX(B) FROM U)) X FROM V GROUP BY A) T",
+             "SELECT T.X, T.X FROM (SELECT A, MAX((SELECT MAX(B) FROM U)) X FROM V GROUP BY A) T",
              {}}));
 
 // Typical ERP statements that come through unchanged.
