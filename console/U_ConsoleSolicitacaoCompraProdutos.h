@@ -164,6 +164,7 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     void montaAssistentes();
     bool linhaVisivel(int record) const;
     const QString& chaveDeBusca(int record) const;
+    std::optional<std::array<dataaccess::Value, 4>> parcelasDaSugestao(int record) const;
     void esqueceSugestao();
     // What "Sugerir" changed, to undo: record, tick and quantity before, quantity it set.
     struct Sugerido {

@@ -163,32 +163,34 @@ double TF_ConsoleSolicitacaoCompraProdutos::sugestaoLiquida(const Value& recomen
     return pacotes * pacote;
 }
 
-Value TF_ConsoleSolicitacaoCompraProdutos::sugestaoLiquidaDaLinha(int record) const {
+// What the net suggestion of a row is made of: the recommendation as the search gave it (the
+// buyer's own quantity is no suggestion), what is requested, what is on order, the pack size.
+std::optional<std::array<Value, 4>>
+TF_ConsoleSolicitacaoCompraProdutos::parcelasDaSugestao(int record) const {
     const Query& q = *Q_Principal;
-    if (!q.active() || record < 0 || record >= q.recordCount()) return {};
+    if (!q.active() || record < 0 || record >= q.recordCount()) return std::nullopt;
     // The fields by index, found once per search: this runs for every row painted and suggested.
     if (m_camposSugestao[0] < 0)
         m_camposSugestao = {
             q.fieldByName("QUANTIDADE_RECOMENDADA").index(), q.fieldByName("QUANTIDADE_SOLICITADA").index(),
             q.fieldByName("QUANTIDADE_COMPRADA").index(), q.fieldByName("QUANTIDADE_EMBALAGEM").index()};
     const auto& [recomendada, solicitada, comprada, embalagem] = m_camposSugestao;
-    // The recommendation as the search gave it: the buyer's own quantity is no suggestion.
-    return Value(sugestaoLiquida(q.oldValueAt(record, recomendada), q.valueAt(record, solicitada),
-                                 q.valueAt(record, comprada), q.valueAt(record, embalagem)));
+    return std::array<Value, 4>{q.oldValueAt(record, recomendada), q.valueAt(record, solicitada),
+                                q.valueAt(record, comprada), q.valueAt(record, embalagem)};
+}
+
+Value TF_ConsoleSolicitacaoCompraProdutos::sugestaoLiquidaDaLinha(int record) const {
+    const auto p = parcelasDaSugestao(record);
+    if (!p) return {};
+    return Value(sugestaoLiquida((*p)[0], (*p)[1], (*p)[2], (*p)[3]));
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumnSUGESTAOLIQUIDAGetCellHint(int record,
                                                                                        const Value&,
                                                                                        grid::CellHint& hint) {
-    const Query& q = *Q_Principal;
-    if (!q.active() || record < 0 || record >= q.recordCount()) return;
-    auto valor = [&](const char* nome, bool original = false) {
-        const int f = q.fieldByName(nome).index();
-        return original ? q.oldValueAt(record, f) : q.valueAt(record, f);
-    };
-    const Value recomendada = valor("QUANTIDADE_RECOMENDADA", true),
-                solicitada = valor("QUANTIDADE_SOLICITADA"), comprada = valor("QUANTIDADE_COMPRADA"),
-                embalagem = valor("QUANTIDADE_EMBALAGEM");
+    const auto p = parcelasDaSugestao(record);
+    if (!p) return;
+    const auto& [recomendada, solicitada, comprada, embalagem] = *p;
     const double liquida = ouZero(recomendada) - ouZero(solicitada) - ouZero(comprada);
     QString texto = QString::fromUtf8("Recomendado %1 − Solicitado %2 − Comprado %3 = %4")
                         .arg(quantidade(ouZero(recomendada)), quantidade(ouZero(solicitada)),
