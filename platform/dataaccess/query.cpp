@@ -136,7 +136,12 @@ void Field::setValue(const Value& v) {
         if (m_type == DataType::String && stored.asString().empty()) stored = Value();
     }
     Query::Row& row = q.m_rows[q.m_current];
-    if (row.old.empty()) row.old = row.values;
+    if (q.m_state == DatasetState::Edit) {
+        auto& prior = q.m_editUndo.prior;
+        if (std::none_of(prior.begin(), prior.end(), [&](const auto& p) { return p.first == m_index; }))
+            prior.emplace_back(m_index, row.values[m_index]);
+    }
+    row.remember(m_index);
     row.values[m_index] = stored;
     q.notifyRow(q.m_current);
 }
@@ -414,6 +419,35 @@ Field& Query::fieldByName(const std::string& name) {
     return const_cast<Field&>(std::as_const(*this).fieldByName(name));
 }
 
+const Value& Query::Row::oldAt(int c) const {
+    static const Value null;
+    if (status == UpdateStatus::Inserted) return null;
+    for (const auto& [k, v] : old)
+        if (k == c) return v;
+    return values[static_cast<std::size_t>(c)];
+}
+
+void Query::Row::remember(int c) {
+    if (status == UpdateStatus::Inserted) return;
+    if (std::none_of(old.begin(), old.end(), [c](const auto& p) { return p.first == c; }))
+        old.emplace_back(c, values[static_cast<std::size_t>(c)]);
+}
+
+bool Query::Row::changed() const {
+    return std::any_of(old.begin(), old.end(), [this](const auto& p) {
+        return !(values[static_cast<std::size_t>(p.first)] == p.second);
+    });
+}
+
+void Query::Row::restore() {
+    for (auto& [c, v] : old) values[static_cast<std::size_t>(c)] = std::move(v);
+    old.clear();
+}
+
+const Value& Query::oldValueAt(int row, int col) const {
+    return m_rows.at(static_cast<std::size_t>(row)).oldAt(col);
+}
+
 void Query::setValueAt(int row, int col, const Value& v) {
     if (row != m_current) moveTo(row);
     m_fields.at(static_cast<std::size_t>(col))->setValue(v);
@@ -425,7 +459,8 @@ void Query::edit() {
     if (!cachedUpdates && !requestLive)
         throw DatabaseError("Não é possível modificar um conjunto de dados somente leitura.");
     if (m_current < 0) throw DatabaseError("Não é possível editar um conjunto de dados vazio.");
-    m_editBuffer = m_rows[static_cast<std::size_t>(m_current)];
+    m_editUndo.prior.clear();
+    m_editUndo.oldKept = m_rows[static_cast<std::size_t>(m_current)].old.size();
     m_state = DatasetState::Edit;
 }
 
@@ -436,7 +471,6 @@ void Query::insert() {
         throw DatabaseError("Não é possível modificar um conjunto de dados somente leitura.");
     Row row;
     row.values.resize(m_fields.size());
-    row.old.resize(m_fields.size());
     row.status = UpdateStatus::Inserted;
     int at = m_current < 0 ? 0 : m_current;
     m_rows.insert(m_rows.begin() + at, std::move(row));
@@ -453,8 +487,7 @@ void Query::post() {
     if (beforePost) beforePost(*this);
     if (m_state == DatasetState::Browse) return; // the handler cancelled
     Row& row = m_rows[static_cast<std::size_t>(m_current)];
-    if (m_state == DatasetState::Edit && row.status == UpdateStatus::Unmodified && !row.old.empty() &&
-        row.values != row.old)
+    if (m_state == DatasetState::Edit && row.status == UpdateStatus::Unmodified && row.changed())
         row.status = UpdateStatus::Modified;
     m_state = DatasetState::Browse;
     notifyRow(m_current);
@@ -463,7 +496,10 @@ void Query::post() {
 
 void Query::cancel() {
     if (m_state == DatasetState::Edit) {
-        m_rows[static_cast<std::size_t>(m_current)] = m_editBuffer;
+        Row& row = m_rows[static_cast<std::size_t>(m_current)];
+        for (auto& [c, v] : m_editUndo.prior) row.values[static_cast<std::size_t>(c)] = std::move(v);
+        row.old.resize(m_editUndo.oldKept);
+        m_editUndo.prior.clear();
         m_state = DatasetState::Browse;
         notifyRow(m_current);
     } else if (m_state == DatasetState::Insert) {
@@ -553,12 +589,12 @@ void Query::cancelUpdates() {
     std::vector<Row> kept;
     for (Row& r : m_rows) {
         if (r.status == UpdateStatus::Inserted) continue;
-        if (!r.old.empty()) r.values = std::move(r.old);
-        r.old.clear();
+        r.restore();
         r.status = UpdateStatus::Unmodified;
         kept.push_back(std::move(r));
     }
     for (Row& r : m_deleted) {
+        r.restore();
         r.status = UpdateStatus::Unmodified;
         kept.push_back(std::move(r));
     }

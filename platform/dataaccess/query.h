@@ -167,7 +167,7 @@ class Query {
     const Field* findField(const std::string& name) const;
     const Value& valueAt(int row, int col) const { return m_rows.at(row).values.at(col); }
     // The value as read, before any edit of the row.
-    const Value& oldValueAt(int row, int col) const { return m_rows.at(row).oldAt(col); }
+    const Value& oldValueAt(int row, int col) const;
     // Writes a cell of any row, as a grid editor does (the row becomes current and is posted).
     void setValueAt(int row, int col, const Value& v);
 
@@ -207,11 +207,19 @@ class Query {
     friend class Field;
     struct Row {
         std::vector<Value> values;
-        // As read, for OLD_ parameters and cancel; empty while the row is as read (taken on its
-        // first change, so reading a large result copies nothing).
-        std::vector<Value> old;
-        const Value& oldAt(int c) const { return (old.empty() ? values : old)[static_cast<std::size_t>(c)]; }
+        // The cells changed since the row was read, with their value as read (for OLD_ parameters
+        // and cancelUpdates). Only changed cells are kept, so writing a cell copies one value.
+        std::vector<std::pair<int, Value>> old;
         UpdateStatus status = UpdateStatus::Unmodified;
+        const Value& oldAt(int c) const;
+        void remember(int c);
+        bool changed() const;
+        void restore();
+    };
+    // The first value each cell had in the edit under way, for cancel.
+    struct EditUndo {
+        std::vector<std::pair<int, Value>> prior;
+        std::size_t oldKept = 0;
     };
 
     void rebuildParams();
@@ -235,7 +243,7 @@ class Query {
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Row> m_rows;
     std::vector<Row> m_deleted;
-    Row m_editBuffer;
+    EditUndo m_editUndo;
     int m_current = -1;
     int m_insertedAt = -1;
     bool m_eof = true, m_bof = true;

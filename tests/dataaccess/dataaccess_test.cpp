@@ -262,6 +262,52 @@ TEST_F(DataAccessTest, CachedUpdatesGoThroughTheUpdateObject) {
     EXPECT_EQ(db.scalar("select string_agg(n::text, ',' order by n) from telok.t_item"), "3,4,11");
 }
 
+// Cancel undoes only the edit under way; the values as read stay what the server gave, across
+// several edits of the row, a value written back, a deleted row and cancelUpdates.
+TEST_F(DataAccessTest, CancelAndValuesAsReadAcrossEdits) {
+    UpdateSQL none;
+    auto q = query("select n, t from telok.t_item order by n");
+    q->cachedUpdates = true;
+    q->updateObject = &none;
+    q->open();
+    q->first();
+    q->fieldByName("T").setAsString("primeira");
+    q->post();
+    q->fieldByName("T").setAsString("segunda");
+    q->fieldByName("N").setAsFloat(7);
+    q->fieldByName("T").setAsString("terceira");
+    q->cancel();
+    EXPECT_EQ(q->fieldByName("T").asString(), "primeira");
+    EXPECT_EQ(q->fieldByName("N").asFloat(), 1);
+    EXPECT_EQ(q->fieldByName("T").oldValue().asString(), "um");
+    EXPECT_EQ(q->fieldByName("N").oldValue().asFloat(), 1);
+    EXPECT_EQ(q->updateStatus(), UpdateStatus::Modified);
+
+    // A cell written back to what was read leaves the row unmodified.
+    q->next();
+    q->fieldByName("T").setAsString("outro");
+    q->fieldByName("T").setAsString("dois");
+    q->post();
+    EXPECT_EQ(q->updateStatus(), UpdateStatus::Unmodified);
+
+    // An inserted row has no values as read.
+    q->insert();
+    q->fieldByName("T").setAsString("nova");
+    q->post();
+    EXPECT_TRUE(q->fieldByName("T").oldValue().isNull());
+
+    // A row changed and then deleted comes back as read.
+    q->last();
+    q->fieldByName("T").setAsString("apagada");
+    q->post();
+    q->deleteRecord();
+    q->cancelUpdates();
+    EXPECT_EQ(q->recordCount(), 3);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(q->valueAt(r, 1), q->oldValueAt(r, 1)) << r;
+    EXPECT_EQ(q->valueAt(0, 1).asString(), "um");
+    EXPECT_TRUE(q->valueAt(2, 1).isNull());
+}
+
 TEST_F(DataAccessTest, UpdateObjectWithoutStatementsKeepsEditsInMemory) {
     UpdateSQL none;
     auto q = query("select n, t from telok.t_item order by n");
