@@ -226,8 +226,12 @@ CREATE TABLE telok_pcp.lote_entrada (
   cancelado           numeric(1) DEFAULT 0 NOT NULL CHECK (cancelado IN (0, 1)),
   expedido            numeric(1) DEFAULT 0 NOT NULL CHECK (expedido IN (0, 1))
 );
-CREATE INDEX lote_entrada_produto_ix
-  ON telok_pcp.lote_entrada (sequencial_produto, codigo_almoxarifado) INCLUDE (peso, cancelado, expedido);
+-- The lots in stock (neither cancelled nor shipped), as the stock figures read them: each lookup
+-- touches only those, without a filter. The plain index by product serves the foreign key.
+CREATE INDEX lote_entrada_disponivel_ix
+  ON telok_pcp.lote_entrada (sequencial_produto, codigo_almoxarifado) INCLUDE (peso)
+  WHERE cancelado = 0 AND expedido = 0;
+CREATE INDEX lote_entrada_produto_ix ON telok_pcp.lote_entrada (sequencial_produto);
 
 -- Purchase requisitions ---------------------------------------------------------
 
@@ -285,6 +289,15 @@ CREATE TABLE telok_mat.pendencia_compra (
   codigo_material numeric NOT NULL,
   codigo_empresa  numeric NOT NULL,
   quantidade      numeric NOT NULL,
+  PRIMARY KEY (codigo_material, codigo_empresa)
+);
+
+-- The latest average cost per material and company, with its day.
+CREATE TABLE telok_mat.custo_medio_atual (
+  codigo_material numeric NOT NULL,
+  codigo_empresa  numeric NOT NULL,
+  data            date    NOT NULL,
+  custo_medio     numeric NOT NULL,
   PRIMARY KEY (codigo_material, codigo_empresa)
 );
 

@@ -247,8 +247,8 @@ CREATE TRIGGER movimento_estoque_saldo_trg
   FOR EACH ROW EXECUTE FUNCTION telok_mat.movimento_estoque_saldo();
 
 -- Average cost of a material in a company on a date: the latest cost at or
--- before it.
-CREATE FUNCTION telok_mat.custo_medio(codigo_material numeric, data oracle.date, codigo_empresa numeric)
+-- before it, from the history.
+CREATE FUNCTION telok_mat.custo_medio_historico(codigo_material numeric, data oracle.date, codigo_empresa numeric)
   RETURNS numeric
   LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
@@ -260,6 +260,54 @@ AS $$
    ORDER BY c.codigo_material DESC, c.codigo_empresa DESC, c.data DESC
    LIMIT 1;
 $$;
+
+-- The same, read from the kept latest cost when it is not dated after the day (one lookup by key
+-- instead of a backward scan of the history).
+CREATE FUNCTION telok_mat.custo_medio(codigo_material numeric, data oracle.date, codigo_empresa numeric)
+  RETURNS numeric
+  LANGUAGE sql STABLE PARALLEL SAFE
+AS $$
+  SELECT CASE WHEN k.data::timestamp <= $2::timestamp THEN k.custo_medio
+              ELSE telok_mat.custo_medio_historico($1, $2, $3)
+         END
+    FROM telok_mat.custo_medio_atual k
+   WHERE k.codigo_material = $1
+     AND k.codigo_empresa = $3;
+$$;
+
+-- Keeps the latest cost of the keys a history row leaves and enters.
+CREATE FUNCTION telok_mat.custo_medio_material_atual() RETURNS trigger
+  LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  k record;
+BEGIN
+  FOR k IN
+    SELECT DISTINCT x.codigo_material, x.codigo_empresa
+      FROM (SELECT OLD.codigo_material, OLD.codigo_empresa WHERE TG_OP <> 'INSERT'
+            UNION ALL
+            SELECT NEW.codigo_material, NEW.codigo_empresa WHERE TG_OP <> 'DELETE') x
+  LOOP
+    PERFORM pg_advisory_xact_lock(1003, hash_numeric(k.codigo_material));
+    DELETE FROM telok_mat.custo_medio_atual a
+     WHERE a.codigo_material = k.codigo_material
+       AND a.codigo_empresa = k.codigo_empresa;
+    INSERT INTO telok_mat.custo_medio_atual
+    SELECT c.codigo_material, c.codigo_empresa, c.data, c.custo_medio
+      FROM telok_mat.custo_medio_material c
+     WHERE c.codigo_material = k.codigo_material
+       AND c.codigo_empresa = k.codigo_empresa
+     ORDER BY c.data DESC
+     LIMIT 1;
+  END LOOP;
+  RETURN NULL;
+END
+$$;
+
+CREATE TRIGGER custo_medio_material_atual_trg
+  AFTER INSERT OR UPDATE OR DELETE ON telok_mat.custo_medio_material
+  FOR EACH ROW EXECUTE FUNCTION telok_mat.custo_medio_material_atual();
 
 -- Purchases -------------------------------------------------------------------------
 
@@ -496,26 +544,32 @@ AS $$
 $$;
 
 -- The same, read from the kept figures, unless a requisition is to be left out or one of them is
--- dated after the day. The other case is a call, not a subquery: a subquery's plan would be set
--- up on every call, used or not.
+-- dated after the day. In PL/pgSQL: its conditions are evaluated without starting an executor and
+-- its one query keeps its plan for the session, where a SQL function sets up its whole plan,
+-- aggregate and fallback call included, on every call (a third of its cost per row).
 CREATE FUNCTION telok_mat__pkg_solicitacao_compra.quantidade_solicitacao(
     codigo_material numeric, codigo_almoxarifado numeric, codigo_empresa numeric,
     data oracle.date, ano_excluir numeric, numero_excluir numeric)
   RETURNS numeric
-  LANGUAGE sql STABLE PARALLEL SAFE
+  LANGUAGE plpgsql STABLE PARALLEL SAFE
 AS $$
-  SELECT CASE
-           WHEN coalesce($5, 0) = 0 AND coalesce($6, 0) = 0
-                AND ($4 IS NULL OR a.ultima IS NULL
-                     OR a.ultima < pg_catalog.date_trunc('day', $4::pg_catalog.timestamp) + interval '1 day')
-           THEN coalesce(a.total, 0)
-           ELSE telok_mat__pkg_solicitacao_compra.quantidade_solicitacao_detalhe($1, $2, $3, $4, $5, $6)
-         END
-    FROM (SELECT pg_catalog.sum(k.quantidade) AS total, pg_catalog.max(k.data_ultima) AS ultima
-            FROM telok_mat.solicitacao_aberta k
-           WHERE k.codigo_material = $1
-             AND k.codigo_empresa = $3
-             AND (k.codigo_almoxarifado IS NULL OR coalesce($2, 0) = 0 OR k.codigo_almoxarifado = $2)) a;
+DECLARE
+  total numeric;
+  ultima timestamp;
+BEGIN
+  IF coalesce($5, 0) = 0 AND coalesce($6, 0) = 0 THEN
+    SELECT pg_catalog.sum(k.quantidade), pg_catalog.max(k.data_ultima) INTO total, ultima
+      FROM telok_mat.solicitacao_aberta k
+     WHERE k.codigo_material = $1
+       AND k.codigo_empresa = $3
+       AND (k.codigo_almoxarifado IS NULL OR coalesce($2, 0) = 0 OR k.codigo_almoxarifado = $2);
+    IF $4 IS NULL OR ultima IS NULL
+       OR ultima < pg_catalog.date_trunc('day', $4::pg_catalog.timestamp) + interval '1 day' THEN
+      RETURN coalesce(total, 0);
+    END IF;
+  END IF;
+  RETURN telok_mat__pkg_solicitacao_compra.quantidade_solicitacao_detalhe($1, $2, $3, $4, $5, $6);
+END
 $$;
 
 -- Quantity still to be received on the open items of open purchase orders of

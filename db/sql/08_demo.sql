@@ -189,13 +189,19 @@ BEGIN
          CROSS JOIN generate_series(1, 4) k
    WHERE k <= floor(telok_demo.rnd(p.sequencial_produto, 24) * 5);
 
-  -- Average cost history per material and company.
+  -- Average cost history per material and company (the latest cost is kept once, below).
+  ALTER TABLE telok_mat.custo_medio_material DISABLE TRIGGER custo_medio_material_atual_trg;
   INSERT INTO telok_mat.custo_medio_material (codigo_material, codigo_empresa, data, custo_medio)
   SELECT m.i, c.emp, hoje - d.dias,
          round((2 + telok_demo.rnd(m.i, 30 + c.emp) * 60 * (1 + d.dias / 365.0))::numeric, 4)
     FROM generate_series(1, n_mat) m(i)
          CROSS JOIN (VALUES (1), (2)) c(emp)
          CROSS JOIN (VALUES (95), (35), (5)) d(dias);
+  INSERT INTO telok_mat.custo_medio_atual
+  SELECT DISTINCT ON (codigo_material, codigo_empresa) codigo_material, codigo_empresa, data, custo_medio
+    FROM telok_mat.custo_medio_material
+   ORDER BY codigo_material, codigo_empresa, data DESC;
+  ALTER TABLE telok_mat.custo_medio_material ENABLE TRIGGER custo_medio_material_atual_trg;
 
   -- A year of daily sales: five items per invoice, skewed towards the
   -- first products, every 97th invoice cancelled.

@@ -156,7 +156,7 @@ TEST_F(RecommendationTest, ZeroMonthsIsTheServersDivisionError) {
 
 // The former definitions of the server functions that the recommendation calls, kept here as the
 // reference: the sales as one aggregate over every product, the open requisitions and pending
-// purchases summed from their rows on every call.
+// purchases summed from their rows on every call, the average cost read from its history.
 const char* const kReferencia = R"SQL(
 CREATE SCHEMA referencia;
 CREATE FUNCTION referencia.ppl_ultimas_vendas(meses numeric)
@@ -221,6 +221,18 @@ AS $$
      AND o.situacao = 'A'
      AND ic.situacao = 'A';
 $$;
+CREATE FUNCTION referencia.custo_medio(codigo_material numeric, data oracle.date, codigo_empresa numeric)
+  RETURNS numeric
+  LANGUAGE sql STABLE
+AS $$
+  SELECT c.custo_medio
+    FROM telok_mat.custo_medio_material c
+   WHERE c.codigo_material = $1
+     AND c.codigo_empresa = $3
+     AND c.data::timestamp <= $2::timestamp
+   ORDER BY c.codigo_material DESC, c.codigo_empresa DESC, c.data DESC
+   LIMIT 1;
+$$;
 GRANT USAGE ON SCHEMA referencia TO telok_user;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA referencia TO telok_user;
 )SQL";
@@ -228,6 +240,7 @@ GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA referencia TO telok_user;
 const std::string kVendas = "telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas";
 const std::string kSolicitada = "telok_mat__pkg_solicitacao_compra.quantidade_solicitacao";
 const std::string kPendente = "telok_mat__pkg_ordem_compra.quantidade_pendente";
+const std::string kCusto = "telok_mat.custo_medio";
 
 // Rows in one query and not in the other, both ways.
 std::string differences(const std::string& a, const std::string& b) {
@@ -274,6 +287,12 @@ class RecommendationIdentity : public ::testing::Test {
         EXPECT_EQ(db.scalar(differences("SELECT * FROM telok_mat.pendencia_compra",
                                         "SELECT * FROM telok_mat.v_pendencia_compra")),
                   "0");
+        EXPECT_EQ(db.scalar(differences(
+                      "SELECT * FROM telok_mat.custo_medio_atual",
+                      "SELECT * FROM (SELECT DISTINCT ON (codigo_material, codigo_empresa) codigo_material, "
+                      "codigo_empresa, data, custo_medio FROM telok_mat.custo_medio_material "
+                      "ORDER BY codigo_material, codigo_empresa, data DESC) c")),
+                  "0");
     }
 
     testsupport::TestDatabase db{"telok_demo_template"};
@@ -294,14 +313,18 @@ TEST_F(RecommendationIdentity, TheSalesFunctionGivesWhatTheFormerOneGave) {
 // Every material and warehouse of the demo, with the console's arguments and the others the
 // functions take: another day, no day, no warehouse, a requisition left out.
 TEST_F(RecommendationIdentity, TheQuantitiesGiveWhatTheirFormerSumsGave) {
-    // A requisition dated tomorrow counts only from tomorrow on.
+    // A requisition dated tomorrow counts only from tomorrow on; so does a cost.
     db.exec("UPDATE telok_mat.solicitacao_compra SET data = data + 1"
             " WHERE numero_solicitacao IN (SELECT min(numero_solicitacao) FROM telok_mat.solicitacao_compra"
             "                               WHERE aprovado = 'S' AND id_item_compra IS NULL)");
+    db.exec("INSERT INTO telok_mat.custo_medio_material (codigo_material, codigo_empresa, data, custo_medio)"
+            " SELECT codigo_material, codigo_empresa, trunc(sysdate()) + 1, 99.125"
+            "   FROM telok_mat.custo_medio_atual WHERE codigo_material % 3 = 0");
     const std::string calls = R"SQL(
 SELECT e.codigo_material, e.codigo_almoxarifado, d.dia, x.ano, x.numero,
        %s.quantidade_solicitacao(e.codigo_material, w.almox, a.codigo_empresa, d.dia, x.ano, x.numero),
-       %s.quantidade_pendente(e.codigo_material, a.codigo_empresa)
+       %s.quantidade_pendente(e.codigo_material, a.codigo_empresa),
+       %s.custo_medio(e.codigo_material, d.dia, a.codigo_empresa)
   FROM telok_mat.estoque e
        JOIN telok_mat.almoxarifado a USING (codigo_almoxarifado)
        CROSS JOIN LATERAL (VALUES (e.codigo_almoxarifado), (0), (NULL)) w(almox)
@@ -309,20 +332,23 @@ SELECT e.codigo_material, e.codigo_almoxarifado, d.dia, x.ano, x.numero,
        CROSS JOIN LATERAL (SELECT 0, 0 UNION ALL SELECT NULL, NULL UNION ALL
                            (SELECT s.ano_solicitacao, s.numero_solicitacao FROM telok_mat.solicitacao_compra s
                              WHERE s.codigo_material = e.codigo_material LIMIT 1)) x(ano, numero))SQL";
-    auto with = [&](const std::string& solicitacao, const std::string& pendente) {
+    auto with = [&](const std::string& solicitacao, const std::string& pendente, const std::string& custo) {
         std::string q = calls;
-        q.replace(q.find("%s"), 2, solicitacao);
-        q.replace(q.find("%s"), 2, pendente);
+        for (const std::string* schema : {&solicitacao, &pendente, &custo})
+            q.replace(q.find("%s"), 2, *schema);
         return q;
     };
-    const std::string now = with("telok_mat__pkg_solicitacao_compra", "telok_mat__pkg_ordem_compra");
-    const std::string before = with("referencia", "referencia");
+    const std::string now =
+        with("telok_mat__pkg_solicitacao_compra", "telok_mat__pkg_ordem_compra", "telok_mat");
+    const std::string before = with("referencia", "referencia", "referencia");
     EXPECT_EQ(db.scalar(differences(now, before)), "0");
     EXPECT_NE(db.scalar("SELECT count(*) FROM (" + now + ") x WHERE quantidade_solicitacao > 0"), "0");
     EXPECT_NE(db.scalar("SELECT count(*) FROM (" + now + ") x WHERE quantidade_pendente > 0"), "0");
+    EXPECT_NE(db.scalar("SELECT count(*) FROM (" + now + ") x WHERE custo_medio = 99.125"), "0");
 }
 
-// Writes of every kind on requisitions, order items and orders keep the per-material figures exact.
+// Writes of every kind on requisitions, order items, orders and costs keep the per-material figures
+// exact.
 TEST_F(RecommendationIdentity, TheKeptFiguresFollowEveryWrite) {
     expectKeptFiguresExact();
     const char* const writes[] = {
@@ -354,6 +380,15 @@ TEST_F(RecommendationIdentity, TheKeptFiguresFollowEveryWrite) {
         "UPDATE telok_mat.ordem_compra SET situacao = 'F' WHERE numero_ordem_compra % 4 = 0",
         "UPDATE telok_mat.ordem_compra SET codigo_empresa = 3 - codigo_empresa WHERE numero_ordem_compra % 3 "
         "= 0",
+        // a newer cost, an older one, one moved to another day and material, the latest ones removed
+        "INSERT INTO telok_mat.custo_medio_material (codigo_material, codigo_empresa, data, custo_medio)"
+        " VALUES (1, 1, trunc(sysdate()) + 2, 10.50), (1, 1, trunc(sysdate()) - 400, 1), (2, 2, sysdate(), "
+        "3)",
+        "UPDATE telok_mat.custo_medio_material SET data = data - 1000, codigo_material = 3"
+        " WHERE codigo_material = 1 AND codigo_empresa = 1 AND data > trunc(sysdate()) + 1",
+        "DELETE FROM telok_mat.custo_medio_material c WHERE codigo_material % 4 = 0"
+        " AND data = (SELECT max(data) FROM telok_mat.custo_medio_material m"
+        "              WHERE m.codigo_material = c.codigo_material AND m.codigo_empresa = c.codigo_empresa)",
     };
     for (const char* w : writes) {
         SCOPED_TRACE(w);
@@ -371,11 +406,13 @@ TEST_F(RecommendationIdentity, TheRecommendationGivesWhatTheFormerDefinitionsGav
         "ALTER FUNCTION " + kSolicitada +
         "(numeric, numeric, numeric, oracle.date, numeric, numeric) RENAME TO atual_quantidade_solicitacao;" +
         "ALTER FUNCTION " + kPendente + "(numeric, numeric) RENAME TO atual_quantidade_pendente;" +
+        "ALTER FUNCTION " + kCusto + "(numeric, oracle.date, numeric) RENAME TO atual_custo_medio;" +
         "ALTER FUNCTION referencia.ppl_ultimas_vendas(numeric) SET SCHEMA telok_mat__pkg_solicitacao_compra;"
         "ALTER FUNCTION referencia.quantidade_solicitacao(numeric, numeric, numeric, oracle.date, numeric, "
         "numeric) SET SCHEMA telok_mat__pkg_solicitacao_compra;"
         "ALTER FUNCTION referencia.quantidade_pendente(numeric, numeric) SET SCHEMA "
-        "telok_mat__pkg_ordem_compra");
+        "telok_mat__pkg_ordem_compra;"
+        "ALTER FUNCTION referencia.custo_medio(numeric, oracle.date, numeric) SET SCHEMA telok_mat");
     const std::vector<std::string> before = recommendations();
     EXPECT_GT(now.size(), 100u);
     EXPECT_TRUE(now == before) << now.size() << " rows now, " << before.size() << " before";
