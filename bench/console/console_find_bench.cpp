@@ -3,7 +3,9 @@
 // measured in the same run:
 //  1. one keystroke in the find field (the list narrowed or widened as the buyer types), <= 0.5x
 //     the fill and <= 50 ms;
-//  2. "Sugerir" over every row, <= 0.5x the fill.
+//  2. "Sugerir" over every row, <= 0.5x the fill;
+//  3. the process's peak resident memory with that warehouse open (module, console and rows, as in
+//     the host program), <= 300 MB.
 //
 //   console_find_bench CONNINFO   (a database made by db/create-database --demo 20000)
 
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "dataaccess/query.h"
@@ -95,6 +98,9 @@ int main(int argc, char** argv) {
     g_console->edtAlmoxarifado->setValue(almoxarifado);
     g_console->btnLocalizaClick(g_console->btnLocaliza);
     std::printf("warehouse %.0f: %d rows\n", almoxarifado, g_console->Q_Principal->recordCount());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
 
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -103,6 +109,8 @@ int main(int argc, char** argv) {
     const double key = reporter.seconds("BM_FindKeystroke");
     std::printf("one keystroke: %.1f ms (target <= 50 ms) %s\n", key * 1e3,
                 key <= 0.05 ? "OK" : "ABOVE TARGET");
+    std::printf("peak resident memory with the warehouse open: %.0f MB (target <= 300 MB) %s\n", peakMb,
+                peakMb <= 300 ? "OK" : "ABOVE TARGET");
 
     delete g_console;
     telok::LibExit();

@@ -1,12 +1,14 @@
 // The recommendation query for the largest warehouse of each stock form (entry lots, balance
 // table) of a large company, over 3 and 12 months, opened through the data-access layer, against
-// the same translated statement sent bare through libpq (values read as text).
+// the same translated statement sent bare through libpq (values read as text). The repetitions run
+// interleaved.
 //
 //   recommendation_bench CONNINFO   (a database made by db/create-database --demo 20000)
 
 #include <benchmark/benchmark.h>
 #include <iostream>
 #include <libpq-fe.h>
+#include <vector>
 
 #include "dataaccess/pg_types.h"
 #include "dataaccess/query.h"
@@ -89,12 +91,18 @@ std::string nameOf(const char* layer, const Search& s) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (argc < 2) {
+    // The repetitions of the layers and searches run in random order, so that a drift of the
+    // machine's speed weighs on each alike (a later option on the command line still wins).
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (count < 2) {
         std::cerr << "usage: recommendation_bench CONNINFO [benchmark options]\n";
         return 2;
     }
-    g_conninfo = benchsupport::asBuyer(argv[1]);
+    g_conninfo = benchsupport::asBuyer(args[1]);
     g_sql = benchsupport::recommendationSql();
     std::vector<Search> searches;
     try {
