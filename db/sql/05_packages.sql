@@ -275,6 +275,13 @@ AS $$
      AND k.codigo_empresa = $3;
 $$;
 
+-- What the kept latest cost holds: the history's latest row per material and company.
+CREATE VIEW telok_mat.v_custo_medio_atual AS
+  SELECT DISTINCT ON (c.codigo_material, c.codigo_empresa)
+         c.codigo_material, c.codigo_empresa, c.data, c.custo_medio
+    FROM telok_mat.custo_medio_material c
+   ORDER BY c.codigo_material, c.codigo_empresa, c.data DESC;
+
 -- Keeps the latest cost of the keys a history row leaves and enters.
 CREATE FUNCTION telok_mat.custo_medio_material_atual() RETURNS trigger
   LANGUAGE plpgsql SECURITY DEFINER
@@ -294,12 +301,9 @@ BEGIN
      WHERE a.codigo_material = k.codigo_material
        AND a.codigo_empresa = k.codigo_empresa;
     INSERT INTO telok_mat.custo_medio_atual
-    SELECT c.codigo_material, c.codigo_empresa, c.data, c.custo_medio
-      FROM telok_mat.custo_medio_material c
-     WHERE c.codigo_material = k.codigo_material
-       AND c.codigo_empresa = k.codigo_empresa
-     ORDER BY c.data DESC
-     LIMIT 1;
+    SELECT * FROM telok_mat.v_custo_medio_atual v
+     WHERE v.codigo_material = k.codigo_material
+       AND v.codigo_empresa = k.codigo_empresa;
   END LOOP;
   RETURN NULL;
 END

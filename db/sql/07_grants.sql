@@ -22,8 +22,7 @@ GRANT EXECUTE ON FUNCTION telok.session_key() TO telok_user;
 GRANT EXECUTE ON PROCEDURE telok.limpa_telok_session() TO telok_user;
 -- The kept per-material figures are written only by their triggers.
 REVOKE EXECUTE ON FUNCTION telok_mat.recalcula_solicitacao_aberta(numeric, numeric, numeric),
-                           telok_mat.recalcula_pendencia_compra(numeric, numeric),
-                           telok_mat.custo_medio_material_atual()
+                           telok_mat.recalcula_pendencia_compra(numeric, numeric)
   FROM PUBLIC, telok_user;
 GRANT EXECUTE ON PROCEDURE telok.set_nls_parameters() TO telok_user;
 

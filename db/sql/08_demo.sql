@@ -197,10 +197,7 @@ BEGIN
     FROM generate_series(1, n_mat) m(i)
          CROSS JOIN (VALUES (1), (2)) c(emp)
          CROSS JOIN (VALUES (95), (35), (5)) d(dias);
-  INSERT INTO telok_mat.custo_medio_atual
-  SELECT DISTINCT ON (codigo_material, codigo_empresa) codigo_material, codigo_empresa, data, custo_medio
-    FROM telok_mat.custo_medio_material
-   ORDER BY codigo_material, codigo_empresa, data DESC;
+  INSERT INTO telok_mat.custo_medio_atual SELECT * FROM telok_mat.v_custo_medio_atual;
   ALTER TABLE telok_mat.custo_medio_material ENABLE TRIGGER custo_medio_material_atual_trg;
 
   -- A year of daily sales: five items per invoice, skewed towards the

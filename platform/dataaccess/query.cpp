@@ -13,6 +13,13 @@ namespace dataaccess {
 
 namespace {
 
+// Adds a cell's value to a list of (column, value) unless the column is there already: the list
+// keeps each cell's first value.
+void keepFirst(std::vector<std::pair<int, Value>>& list, int column, const Value& value) {
+    if (std::none_of(list.begin(), list.end(), [column](const auto& p) { return p.first == column; }))
+        list.emplace_back(column, value);
+}
+
 using detail::sameName;
 using detail::upperAscii;
 
@@ -136,12 +143,8 @@ void Field::setValue(const Value& v) {
         if (m_type == DataType::String && stored.asString().empty()) stored = Value();
     }
     Query::Row& row = q.m_rows[q.m_current];
-    if (q.m_state == DatasetState::Edit) {
-        auto& prior = q.m_editUndo.prior;
-        if (std::none_of(prior.begin(), prior.end(), [&](const auto& p) { return p.first == m_index; }))
-            prior.emplace_back(m_index, row.values[m_index]);
-    }
-    row.remember(m_index);
+    if (q.m_state == DatasetState::Edit) keepFirst(q.m_editUndo.prior, m_index, row.values[m_index]);
+    if (row.status != UpdateStatus::Inserted) keepFirst(row.old, m_index, row.values[m_index]);
     row.values[m_index] = stored;
     q.notifyRow(q.m_current);
 }
@@ -425,12 +428,6 @@ const Value& Query::Row::oldAt(int c) const {
     for (const auto& [k, v] : old)
         if (k == c) return v;
     return values[static_cast<std::size_t>(c)];
-}
-
-void Query::Row::remember(int c) {
-    if (status == UpdateStatus::Inserted) return;
-    if (std::none_of(old.begin(), old.end(), [c](const auto& p) { return p.first == c; }))
-        old.emplace_back(c, values[static_cast<std::size_t>(c)]);
 }
 
 bool Query::Row::changed() const {

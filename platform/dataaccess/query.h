@@ -212,7 +212,6 @@ class Query {
         std::vector<std::pair<int, Value>> old;
         UpdateStatus status = UpdateStatus::Unmodified;
         const Value& oldAt(int c) const;
-        void remember(int c);
         bool changed() const;
         void restore();
     };

@@ -287,11 +287,8 @@ class RecommendationIdentity : public ::testing::Test {
         EXPECT_EQ(db.scalar(differences("SELECT * FROM telok_mat.pendencia_compra",
                                         "SELECT * FROM telok_mat.v_pendencia_compra")),
                   "0");
-        EXPECT_EQ(db.scalar(differences(
-                      "SELECT * FROM telok_mat.custo_medio_atual",
-                      "SELECT * FROM (SELECT DISTINCT ON (codigo_material, codigo_empresa) codigo_material, "
-                      "codigo_empresa, data, custo_medio FROM telok_mat.custo_medio_material "
-                      "ORDER BY codigo_material, codigo_empresa, data DESC) c")),
+        EXPECT_EQ(db.scalar(differences("SELECT * FROM telok_mat.custo_medio_atual",
+                                        "SELECT * FROM telok_mat.v_custo_medio_atual")),
                   "0");
     }
 
