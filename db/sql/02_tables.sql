@@ -284,6 +284,9 @@ CREATE TABLE telok_mat.solicitacao_aberta (
   data_ultima         timestamp NOT NULL,  -- the latest requisition among them
   UNIQUE NULLS NOT DISTINCT (codigo_material, codigo_empresa, codigo_almoxarifado)
 );
+-- The lookups of the recommendation go by hash: a B-tree descent over numeric keys compares (and
+-- copies) a numeric at every step, and is the larger part of a lookup made once per row.
+CREATE INDEX solicitacao_aberta_material_hx ON telok_mat.solicitacao_aberta USING hash (codigo_material);
 -- Quantity still to be received on open purchase-order items, per material and company.
 CREATE TABLE telok_mat.pendencia_compra (
   codigo_material numeric NOT NULL,
@@ -291,6 +294,7 @@ CREATE TABLE telok_mat.pendencia_compra (
   quantidade      numeric NOT NULL,
   PRIMARY KEY (codigo_material, codigo_empresa)
 );
+CREATE INDEX pendencia_compra_material_hx ON telok_mat.pendencia_compra USING hash (codigo_material);
 
 -- The latest average cost per material and company, with its day.
 CREATE TABLE telok_mat.custo_medio_atual (

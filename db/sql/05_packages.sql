@@ -550,7 +550,9 @@ $$;
 -- The same, read from the kept figures, unless a requisition is to be left out or one of them is
 -- dated after the day. In PL/pgSQL: its conditions are evaluated without starting an executor and
 -- its one query keeps its plan for the session, where a SQL function sets up its whole plan,
--- aggregate and fallback call included, on every call (a third of its cost per row).
+-- aggregate and fallback call included, on every call. The few kept rows are added up in
+-- a loop rather than by an aggregate, whose set-up on every call cost more than the lookup itself;
+-- the sum and the latest day come out as sum() and max() give them (null when there is no row).
 CREATE FUNCTION telok_mat__pkg_solicitacao_compra.quantidade_solicitacao(
     codigo_material numeric, codigo_almoxarifado numeric, codigo_empresa numeric,
     data oracle.date, ano_excluir numeric, numero_excluir numeric)
@@ -560,13 +562,19 @@ AS $$
 DECLARE
   total numeric;
   ultima timestamp;
+  k record;
 BEGIN
   IF coalesce($5, 0) = 0 AND coalesce($6, 0) = 0 THEN
-    SELECT pg_catalog.sum(k.quantidade), pg_catalog.max(k.data_ultima) INTO total, ultima
-      FROM telok_mat.solicitacao_aberta k
-     WHERE k.codigo_material = $1
-       AND k.codigo_empresa = $3
-       AND (k.codigo_almoxarifado IS NULL OR coalesce($2, 0) = 0 OR k.codigo_almoxarifado = $2);
+    FOR k IN
+      SELECT a.quantidade, a.data_ultima
+        FROM telok_mat.solicitacao_aberta a
+       WHERE a.codigo_material = $1
+         AND a.codigo_empresa = $3
+         AND (a.codigo_almoxarifado IS NULL OR coalesce($2, 0) = 0 OR a.codigo_almoxarifado = $2)
+    LOOP
+      total := coalesce(total, 0) + k.quantidade;
+      ultima := GREATEST(ultima, k.data_ultima);
+    END LOOP;
     IF $4 IS NULL OR ultima IS NULL
        OR ultima < pg_catalog.date_trunc('day', $4::pg_catalog.timestamp) + interval '1 day' THEN
       RETURN coalesce(total, 0);
