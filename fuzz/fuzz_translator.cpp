@@ -8,7 +8,8 @@
 #include "dataaccess/sql_tokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const dataaccess::PackageCatalog catalog{{"telok__pkg_telok", "telok_mat__pkg_ordem_compra"}};
+    static const dataaccess::PackageCatalog catalog{{"telok__pkg_telok", "telok_mat__pkg_ordem_compra"},
+                                                    {"telok_mat.custo_medio"}};
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     dataaccess::sql::bindNames(text);
     try {

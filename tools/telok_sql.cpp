@@ -1,7 +1,8 @@
 // telok-sql: shows how a statement of the module's Oracle dialect is translated for PostgreSQL and,
 // given a connection, runs it.
 //
-//   telok-sql [--package OWNER.PKG ...] [FILE]            print the translation
+//   telok-sql [--package OWNER.PKG ...] [--row-form SCHEMA.FUNCTION ...] [FILE]
+//                                                         print the translation
 //   telok-sql --conn CONNINFO [--param NAME=VALUE ...] [--text NAME=VALUE ...]
 //             [--date NAME=dd/mm/yyyy ...] [FILE]         run it and print the rows
 //
@@ -20,8 +21,9 @@ using namespace dataaccess;
 namespace {
 
 int usage() {
-    std::cerr << "usage: telok-sql [--conn CONNINFO] [--package OWNER.PKG] [--param NAME=VALUE]\n"
-                 "                 [--text NAME=VALUE] [--date NAME=dd/mm/yyyy] [FILE]\n";
+    std::cerr
+        << "usage: telok-sql [--conn CONNINFO] [--package OWNER.PKG] [--row-form SCHEMA.FUNCTION]\n"
+           "                 [--param NAME=VALUE] [--text NAME=VALUE] [--date NAME=dd/mm/yyyy] [FILE]\n";
     return 2;
 }
 
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
                 auto dot = p.find('.');
                 if (dot == std::string::npos) return usage();
                 offline.packageSchemas.insert(p.substr(0, dot) + "__" + p.substr(dot + 1));
+            } else if (a == "--row-form") {
+                offline.rowForms.insert(lower(next()));
             } else if (a == "--param" || a == "--text" || a == "--date") {
                 std::string nv = next();
                 auto eq = nv.find('=');

@@ -48,11 +48,7 @@ void BM_DataAccess(benchmark::State& state, Search search) {
 void BM_BareLibpq(benchmark::State& state, Search search) {
     PGconn* c = PQconnectdb(g_conninfo.c_str());
     PQclear(PQexec(c, "SET search_path = compat, oracle, pg_catalog, \"$user\", public; SET jit = off"));
-    PackageCatalog catalog;
-    PGresult* ns = PQexec(c, "SELECT nspname FROM pg_namespace WHERE nspname LIKE '%\\_\\_%'");
-    for (int i = 0; i < PQntuples(ns); ++i) catalog.packageSchemas.insert(PQgetvalue(ns, i, 0));
-    PQclear(ns);
-    const PgStatement st = translateOracle(g_sql, catalog).statements.at(0);
+    const PgStatement st = translateOracle(g_sql, readCatalog(c)).statements.at(0);
     std::vector<std::string> values;
     for (const std::string& p : st.params) {
         std::string n = p;

@@ -263,8 +263,13 @@ $$;
 
 -- The same, read from the kept latest cost when it is not dated after the day (one lookup by key
 -- instead of a backward scan of the history).
-CREATE FUNCTION telok_mat.custo_medio(codigo_material numeric, data oracle.date, codigo_empresa numeric)
-  RETURNS numeric
+-- A function called once per row of the module's statements has its body in a companion named
+-- <name>__em_linha: the same arguments, plain SQL, one row of the function's type (none for null).
+-- The module's statements call the companion, as (SELECT * FROM <name>__em_linha(...)), which the
+-- server inlines into the statement as a subquery; a call of the function itself starts an executor
+-- for its body on every row, which costs several times the lookup. The function reads its companion.
+CREATE FUNCTION telok_mat.custo_medio__em_linha(codigo_material numeric, data oracle.date, codigo_empresa numeric)
+  RETURNS TABLE (custo_medio numeric)
   LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
   SELECT CASE WHEN k.data::timestamp <= $2::timestamp THEN k.custo_medio
@@ -273,6 +278,13 @@ AS $$
     FROM telok_mat.custo_medio_atual k
    WHERE k.codigo_material = $1
      AND k.codigo_empresa = $3;
+$$;
+
+CREATE FUNCTION telok_mat.custo_medio(codigo_material numeric, data oracle.date, codigo_empresa numeric)
+  RETURNS numeric
+  LANGUAGE sql STABLE PARALLEL SAFE
+AS $$
+  SELECT * FROM telok_mat.custo_medio__em_linha($1, $2, $3);
 $$;
 
 -- What the kept latest cost holds: the history's latest row per material and company.
@@ -548,50 +560,51 @@ AS $$
 $$;
 
 -- The same, read from the kept figures, unless a requisition is to be left out or one of them is
--- dated after the day. In PL/pgSQL: its conditions are evaluated without starting an executor and
--- its one query keeps its plan for the session, where a SQL function sets up its whole plan,
--- aggregate and fallback call included, on every call. The few kept rows are added up in
--- a loop rather than by an aggregate, whose set-up on every call cost more than the lookup itself;
--- the sum and the latest day come out as sum() and max() give them (null when there is no row).
+-- dated after the day.
+CREATE FUNCTION telok_mat__pkg_solicitacao_compra.quantidade_solicitacao__em_linha(
+    codigo_material numeric, codigo_almoxarifado numeric, codigo_empresa numeric,
+    data oracle.date, ano_excluir numeric, numero_excluir numeric)
+  RETURNS TABLE (quantidade numeric)
+  LANGUAGE sql STABLE PARALLEL SAFE
+AS $$
+  SELECT CASE WHEN coalesce($5, 0) = 0 AND coalesce($6, 0) = 0
+                   AND ($4 IS NULL OR a.ultima IS NULL
+                        OR a.ultima < pg_catalog.date_trunc('day', $4::pg_catalog.timestamp) + interval '1 day')
+              THEN coalesce(a.total, 0)
+              ELSE telok_mat__pkg_solicitacao_compra.quantidade_solicitacao_detalhe($1, $2, $3, $4, $5, $6)
+         END
+    FROM (SELECT pg_catalog.sum(k.quantidade) AS total, pg_catalog.max(k.data_ultima) AS ultima
+            FROM telok_mat.solicitacao_aberta k
+           WHERE k.codigo_material = $1
+             AND k.codigo_empresa = $3
+             AND (k.codigo_almoxarifado IS NULL OR coalesce($2, 0) = 0 OR k.codigo_almoxarifado = $2)) a;
+$$;
+
 CREATE FUNCTION telok_mat__pkg_solicitacao_compra.quantidade_solicitacao(
     codigo_material numeric, codigo_almoxarifado numeric, codigo_empresa numeric,
     data oracle.date, ano_excluir numeric, numero_excluir numeric)
   RETURNS numeric
-  LANGUAGE plpgsql STABLE PARALLEL SAFE
+  LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
-DECLARE
-  total numeric;
-  ultima timestamp;
-  k record;
-BEGIN
-  IF coalesce($5, 0) = 0 AND coalesce($6, 0) = 0 THEN
-    FOR k IN
-      SELECT a.quantidade, a.data_ultima
-        FROM telok_mat.solicitacao_aberta a
-       WHERE a.codigo_material = $1
-         AND a.codigo_empresa = $3
-         AND (a.codigo_almoxarifado IS NULL OR coalesce($2, 0) = 0 OR a.codigo_almoxarifado = $2)
-    LOOP
-      total := coalesce(total, 0) + k.quantidade;
-      ultima := GREATEST(ultima, k.data_ultima);
-    END LOOP;
-    IF $4 IS NULL OR ultima IS NULL
-       OR ultima < pg_catalog.date_trunc('day', $4::pg_catalog.timestamp) + interval '1 day' THEN
-      RETURN coalesce(total, 0);
-    END IF;
-  END IF;
-  RETURN telok_mat__pkg_solicitacao_compra.quantidade_solicitacao_detalhe($1, $2, $3, $4, $5, $6);
-END
+  SELECT * FROM telok_mat__pkg_solicitacao_compra.quantidade_solicitacao__em_linha($1, $2, $3, $4, $5, $6);
 $$;
 
 -- Quantity still to be received on the open items of open purchase orders of
 -- a material in a company.
-CREATE FUNCTION telok_mat__pkg_ordem_compra.quantidade_pendente(codigo_material numeric, codigo_empresa numeric)
-  RETURNS numeric
+CREATE FUNCTION telok_mat__pkg_ordem_compra.quantidade_pendente__em_linha(codigo_material numeric,
+                                                                        codigo_empresa numeric)
+  RETURNS TABLE (quantidade numeric)
   LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
   SELECT coalesce((SELECT p.quantidade
                      FROM telok_mat.pendencia_compra p
                     WHERE p.codigo_material = $1
                       AND p.codigo_empresa = $2), 0);
+$$;
+
+CREATE FUNCTION telok_mat__pkg_ordem_compra.quantidade_pendente(codigo_material numeric, codigo_empresa numeric)
+  RETURNS numeric
+  LANGUAGE sql STABLE PARALLEL SAFE
+AS $$
+  SELECT * FROM telok_mat__pkg_ordem_compra.quantidade_pendente__em_linha($1, $2);
 $$;

@@ -38,6 +38,38 @@ Oid oidOf(DataType t) {
     }
 }
 
+// A row form counts only where a call can become a subquery over it and mean the same: neither is
+// overloaded, it takes exactly the function's arguments (names included, no defaults nor variadic),
+// gives a set of the function's type, and the function is not volatile (a subquery without
+// references to its row runs once per statement).
+const char* kCatalogQuery = R"SQL(
+SELECT 'p', nspname FROM pg_catalog.pg_namespace WHERE nspname LIKE '%\_\_%'
+UNION ALL
+SELECT 'f', n.nspname || '.' || f.proname
+  FROM pg_catalog.pg_proc f
+       JOIN pg_catalog.pg_namespace n ON n.oid = f.pronamespace
+       JOIN pg_catalog.pg_proc r ON r.pronamespace = f.pronamespace AND r.proname = f.proname || $1
+ WHERE f.prokind = 'f' AND NOT f.proretset AND f.provolatile <> 'v'
+   AND r.prokind = 'f' AND r.proretset AND r.prorettype = f.prorettype
+   AND r.proargtypes = f.proargtypes
+   AND (r.proargnames)[1:r.pronargs] IS NOT DISTINCT FROM (f.proargnames)[1:f.pronargs]
+   AND f.pronargdefaults = 0 AND r.pronargdefaults = 0 AND f.provariadic = 0 AND r.provariadic = 0
+   AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_proc o
+                    WHERE o.pronamespace = f.pronamespace AND o.proname IN (f.proname, r.proname)
+                      AND o.oid NOT IN (f.oid, r.oid)))SQL";
+
+[[noreturn]] void raiseFailure(pg_conn* conn, pg_result* r, const std::string& context) {
+    std::string msg;
+    std::string state;
+    if (r) {
+        msg = trimRight(PQresultErrorMessage(r));
+        if (const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE)) state = s;
+    }
+    if (msg.empty()) msg = trimRight(PQerrorMessage(conn));
+    if (msg.empty()) msg = context;
+    throw DatabaseError(msg, state);
+}
+
 } // namespace
 
 void ResultDeleter::operator()(pg_result* r) const {
@@ -49,15 +81,7 @@ Connection::~Connection() {
 }
 
 void Connection::raise(pg_result* r, const std::string& context) {
-    std::string msg;
-    std::string state;
-    if (r) {
-        msg = trimRight(PQresultErrorMessage(r));
-        if (const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE)) state = s;
-    }
-    if (msg.empty()) msg = trimRight(PQerrorMessage(m_conn));
-    if (msg.empty()) msg = context;
-    throw DatabaseError(msg, state);
+    raiseFailure(m_conn, r, context);
 }
 
 void Connection::execPlain(const std::string& sql) {
@@ -132,14 +156,19 @@ const std::string& Connection::prepared(const std::string& sql, const std::vecto
     return m_prepared.emplace(std::move(key), std::move(name)).first->second;
 }
 
+PackageCatalog readCatalog(pg_conn* conn) {
+    const std::string suffix(kRowFormSuffix);
+    const char* values[] = {suffix.c_str()};
+    ResultPtr r(PQexecParams(conn, kCatalogQuery, 1, nullptr, values, nullptr, nullptr, 0));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) raiseFailure(conn, r.get(), "catalog");
+    PackageCatalog c;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        (*PQgetvalue(r.get(), i, 0) == 'p' ? c.packageSchemas : c.rowForms).insert(PQgetvalue(r.get(), i, 1));
+    return c;
+}
+
 const PackageCatalog& Connection::catalog() {
-    if (!m_catalog) {
-        ResultPtr r(PQexec(m_conn, "SELECT nspname FROM pg_namespace WHERE nspname LIKE '%\\_\\_%'"));
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) raise(r.get(), "catalog");
-        auto c = std::make_unique<PackageCatalog>();
-        for (int i = 0; i < PQntuples(r.get()); ++i) c->packageSchemas.insert(PQgetvalue(r.get(), i, 0));
-        m_catalog = std::move(c);
-    }
+    if (!m_catalog) m_catalog = std::make_unique<PackageCatalog>(readCatalog(m_conn));
     return *m_catalog;
 }
 

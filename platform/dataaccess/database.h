@@ -36,6 +36,9 @@ class Query;
 class Database;
 class Session;
 
+// The packages and row forms on the server of a connection; raises DatabaseError on failure.
+PackageCatalog readCatalog(pg_conn* conn);
+
 struct ResultDeleter {
     void operator()(pg_result* r) const;
 };

@@ -21,6 +21,7 @@ using namespace sql;
 struct Context {
     const PackageCatalog& catalog;
     QueryContext query;
+    bool subqueries = true; // false where PostgreSQL takes no subquery (CALL arguments)
 };
 
 // Name part as written, without quotes (quoted parts keep their case, unquoted ones fold to lower case).
@@ -34,9 +35,7 @@ std::string folded(const Node& n) {
 }
 
 // Identifier text for PostgreSQL: plain when it folds to itself, quoted otherwise.
-std::string pgIdentifier(const Node& n) {
-    if (n.tok.kind == TokenKind::Word) return lower(n.tok.text());
-    const std::string body = folded(n);
+std::string pgIdentifier(const std::string& body) {
     bool plain = !body.empty() && !(body[0] >= '0' && body[0] <= '9');
     for (char c : body)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) plain = false;
@@ -47,6 +46,10 @@ std::string pgIdentifier(const Node& n) {
         if (c == '"') q += '"';
     }
     return q + "\"";
+}
+
+std::string pgIdentifier(const Node& n) {
+    return n.tok.kind == TokenKind::Word ? lower(n.tok.text()) : pgIdentifier(folded(n));
 }
 
 std::string stringLiteral(std::string_view s) {
@@ -447,7 +450,7 @@ class OperandRewriter {
 };
 
 // Whether a level holds anything for the word rewrites below (most levels of a huge statement do not).
-bool needsWordRewrites(const Seq& s) {
+bool needsWordRewrites(const Seq& s, const PackageCatalog& catalog) {
     static const KeywordSet words = {"TABLE", "DECODE", "LISTAGG", "SYSDATE", "SYSTIMESTAMP",
                                      "USER",  "ROWID",  "NEXTVAL", "CURRVAL"};
     for (size_t i = 0; i < s.size(); ++i) {
@@ -458,6 +461,9 @@ bool needsWordRewrites(const Seq& s) {
         if (isWord(n) && i + 4 < s.size() && isKind(s[i + 1], TokenKind::Dot) &&
             isKind(s[i + 3], TokenKind::Dot))
             return true; // owner.package.function
+        if (!catalog.rowForms.empty() && isWord(n) && i + 3 < s.size() && isKind(s[i + 1], TokenKind::Dot) &&
+            s[i + 3].group())
+            return true; // schema.function(...)
     }
     return false;
 }
@@ -472,7 +478,7 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out);
 
 // The rewrites of one nesting level (groups already done), in one pass into one new sequence.
 void rewriteLevel(Seq& s, Context& ctx) {
-    const bool words = needsWordRewrites(s);
+    const bool words = needsWordRewrites(s, ctx.catalog);
     const bool operands = needsOperandRewrites(s);
     if (!words && !operands) return;
     // Rewrites add a few nodes here and there.
@@ -549,7 +555,24 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
             i = j;
             continue;
         }
-        if (parts.size() == 3 && ctx.catalog.isPackage(folded(s[parts[0]]), folded(s[parts[1]]))) {
+        const bool inPackage =
+            parts.size() == 3 && ctx.catalog.isPackage(folded(s[parts[0]]), folded(s[parts[1]]));
+        if (callFollows && ctx.subqueries && (parts.size() == 2 || inPackage)) {
+            const std::string schema =
+                inPackage ? folded(s[parts[0]]) + "__" + folded(s[parts[1]]) : folded(s[parts[0]]);
+            const std::string function = folded(lastPart);
+            if (ctx.catalog.rowForms.contains(schema + "." + function)) {
+                Seq sub = seqOf(makeWord("SELECT", ""), makeToken(TokenKind::Op, "*"), makeWord("FROM"),
+                                makeWord(pgIdentifier(schema) + "." +
+                                         pgIdentifier(function + std::string(kRowFormSuffix))));
+                sub.push_back(std::move(s[j + 1]));
+                sub.back().tok.setLead("");
+                out.push(makeGroup(std::move(sub), n.tok.lead()));
+                i = j + 1;
+                continue;
+            }
+        }
+        if (inPackage) {
             const std::string schema = folded(s[parts[0]]) + "__" + folded(s[parts[1]]);
             out.push(makeWord(schema + "." + pgIdentifier(s[parts[2]]), n.tok.lead()));
             if (!callFollows) out.push(makeGroup({}));
@@ -701,7 +724,7 @@ PgStatement translateCall(Seq s, const PackageCatalog& catalog) {
     rejectUnsupported(call);
     numberBinds(call, st.params);
     foldQuotedUpper(call);
-    Context ctx{catalog, {}};
+    Context ctx{catalog, {}, false};
     rewriteSeq(call.back().kids(), ctx);
     rejectLeftovers(call);
     st.sql = emit(call);

@@ -16,9 +16,16 @@ class TranslationError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A function "<schema>.<name>" whose row form "<schema>.<name>__em_linha" the server has: same
+// arguments, plain SQL, one row of the function's type. A call of the function in a statement is
+// translated as a subquery over the row form, which the server inlines instead of running the
+// function's body on its own for every row.
+inline constexpr std::string_view kRowFormSuffix = "__em_linha";
+
 // Oracle packages exist on the server as schemas named "<owner>__<package>" (lower case).
 struct PackageCatalog {
     std::set<std::string> packageSchemas; // e.g. "telok_mat__pkg_ordem_compra"
+    std::set<std::string> rowForms;       // functions with a row form, e.g. "telok_mat.custo_medio"
     bool isPackage(std::string_view owner, std::string_view package) const;
 };
 

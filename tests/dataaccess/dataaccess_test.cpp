@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <optional>
+#include <set>
 
 #include "dataaccess/query.h"
 #include "support/adopted_connection.h"
@@ -416,6 +417,47 @@ TEST_F(DataAccessTest, PlansAndRoundTripsFollowWhatTheValuesCanChange) {
         << "a query with values in its condition is planned for them";
     ASSERT_TRUE(runsOf("where 1 = 2", runs, generic));
     EXPECT_EQ(runs, 1);
+}
+
+// A function's row form is used only where a call of it means the same as the subquery.
+TEST_F(DataAccessTest, RowFormsOnlyWhereTheyMeanTheSameAsTheCall) {
+    db.exec(R"SQL(
+CREATE FUNCTION telok.dobro(a numeric) RETURNS numeric LANGUAGE sql STABLE AS 'SELECT a * 2';
+CREATE FUNCTION telok.dobro__em_linha(a numeric) RETURNS TABLE (v numeric) LANGUAGE sql STABLE
+  AS 'SELECT a * 2 WHERE a <> 3';
+CREATE FUNCTION telok.tipo(a numeric) RETURNS numeric LANGUAGE sql AS 'SELECT a';
+CREATE FUNCTION telok.tipo__em_linha(a text) RETURNS SETOF numeric LANGUAGE sql AS 'SELECT 1';
+CREATE FUNCTION telok.nome(a numeric) RETURNS numeric LANGUAGE sql AS 'SELECT a';
+CREATE FUNCTION telok.nome__em_linha(b numeric) RETURNS SETOF numeric LANGUAGE sql AS 'SELECT b';
+CREATE FUNCTION telok.volatil(a numeric) RETURNS numeric LANGUAGE sql VOLATILE AS 'SELECT a';
+CREATE FUNCTION telok.volatil__em_linha(a numeric) RETURNS SETOF numeric LANGUAGE sql AS 'SELECT a';
+CREATE FUNCTION telok.sobrecarga(a numeric) RETURNS numeric LANGUAGE sql AS 'SELECT a';
+CREATE FUNCTION telok.sobrecarga(a text) RETURNS numeric LANGUAGE sql AS 'SELECT 1';
+CREATE FUNCTION telok.sobrecarga__em_linha(a numeric) RETURNS SETOF numeric LANGUAGE sql AS 'SELECT a';
+CREATE FUNCTION telok.escalar(a numeric) RETURNS numeric LANGUAGE sql AS 'SELECT a';
+CREATE FUNCTION telok.escalar__em_linha(a numeric) RETURNS numeric LANGUAGE sql AS 'SELECT a';
+)SQL");
+    PGconn* raw = PQconnectdb(db.connInfo().c_str());
+    const PackageCatalog catalog = readCatalog(raw);
+    PQfinish(raw);
+    const std::set<std::string> telok = [&] {
+        std::set<std::string> names;
+        for (const std::string& f : catalog.rowForms)
+            if (f.starts_with("telok.")) names.insert(f);
+        return names;
+    }();
+    EXPECT_EQ(telok, std::set<std::string>{"telok.dobro"});
+    for (const char* f : {"telok_mat.custo_medio", "telok_mat__pkg_solicitacao_compra.quantidade_solicitacao",
+                          "telok_mat__pkg_ordem_compra.quantidade_pendente"})
+        EXPECT_TRUE(catalog.rowForms.contains(f)) << f;
+    EXPECT_TRUE(catalog.isPackage("telok_mat", "pkg_ordem_compra"));
+
+    // Through the layer, the call runs as its row form (which here gives null for 3).
+    auto q = query("SELECT N, TELOK.DOBRO(N) D FROM TELOK.T_ITEM ORDER BY N");
+    q->open();
+    std::vector<std::string> d;
+    for (q->first(); !q->eof(); q->next()) d.push_back(q->fieldByName("D").asString());
+    EXPECT_EQ(d, (std::vector<std::string>{"2", "4", ""}));
 }
 
 TEST_F(DataAccessTest, ErrorsReachTheCallerWithTheServerText) {

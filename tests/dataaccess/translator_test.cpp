@@ -19,9 +19,11 @@ using dataaccess::TranslationError;
 namespace {
 
 const PackageCatalog& catalog() {
-    static const PackageCatalog c{{"telok__pkg_telok", "telok__pkg_erro",
-                                   "telok_fis__pkg_inconsistencia_contabil", "telok_mat__pkg_saldo_estoque",
-                                   "telok_mat__pkg_solicitacao_compra", "telok_mat__pkg_ordem_compra"}};
+    static const PackageCatalog c{
+        {"telok__pkg_telok", "telok__pkg_erro", "telok_fis__pkg_inconsistencia_contabil",
+         "telok_mat__pkg_saldo_estoque", "telok_mat__pkg_solicitacao_compra", "telok_mat__pkg_ordem_compra"},
+        {"telok_mat.custo_medio", "telok_mat__pkg_solicitacao_compra.quantidade_solicitacao",
+         "telok_mat__pkg_ordem_compra.quantidade_pendente"}};
     return c;
 }
 
@@ -105,10 +107,13 @@ TEST(RecommendationQuery, FunctionsAndPseudoColumnsRewritten) {
     EXPECT_HAS(sql,
                "(SELECT PESO FROM telok_mat__pkg_saldo_estoque.ppl_saldo_estoque_atual(AL.CODIGO_EMPRESA,"
                "E.CODIGO_ALMOXARIFADO,M.CODIGO_MATERIAL, TRUNC(oracle.sysdate())))");
+    EXPECT_HAS(sql, "(SELECT * FROM telok_mat.custo_medio__em_linha(M.CODIGO_MATERIAL, oracle.sysdate(), "
+                    "AL.CODIGO_EMPRESA)) CUSTO_MEDIO");
+    EXPECT_HAS(sql, "(SELECT * FROM telok_mat__pkg_solicitacao_compra.quantidade_solicitacao__em_linha("
+                    "M.CODIGO_MATERIAL,");
     EXPECT_HAS(sql,
-               "TELOK_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, oracle.sysdate(), AL.CODIGO_EMPRESA) CUSTO_MEDIO");
-    EXPECT_HAS(sql, "telok_mat__pkg_solicitacao_compra.quantidade_solicitacao(M.CODIGO_MATERIAL,");
-    EXPECT_HAS(sql, "telok_mat__pkg_ordem_compra.quantidade_pendente(M.CODIGO_MATERIAL, AL.CODIGO_EMPRESA)");
+               "(SELECT * FROM telok_mat__pkg_ordem_compra.quantidade_pendente__em_linha(M.CODIGO_MATERIAL, "
+               "AL.CODIGO_EMPRESA)) QUANTIDADE_COMPRADA");
     EXPECT_HAS(sql, "ADD_MONTHS (TRUNC(oracle.sysdate()), - $1)");
     EXPECT_HAS(sql, "GU.USUARIO = TRIM(SESSION_USER)");
     EXPECT_HAS(sql, "WHERE (((TMP.ESTOQUE_ATUAL <= TMP.ESTOQUE_MINIMO) AND ($3 = 1)) OR ($3 = 0)) ORDER BY "
@@ -151,9 +156,9 @@ TEST(RequisitionViews, PurchaseOrderView) {
     WHERE T.QUANTIDADE > 0
   ORDER BY T.DATA_EMISSAO DESC)SQL");
     EXPECT_EQ(st.params, (std::vector<std::string>{"CODIGO_EMPRESA", "SEQUENCIAL_PRODUTO"}));
-    EXPECT_HAS(
-        st.sql,
-        "telok_mat__pkg_ordem_compra.quantidade_pendente(p.CODIGO_MATERIAL, O.CODIGO_EMPRESA) QUANTIDADE");
+    EXPECT_HAS(st.sql,
+               "(SELECT * FROM telok_mat__pkg_ordem_compra.quantidade_pendente__em_linha(p.CODIGO_MATERIAL, "
+               "O.CODIGO_EMPRESA)) QUANTIDADE");
     EXPECT_HAS(st.sql, "WHERE O.CODIGO_EMPRESA = CASE $1 WHEN 0 THEN O.CODIGO_EMPRESA ELSE $1 END");
     EXPECT_HAS(st.sql, "FROM TELOK_MAT.ORDEM_COMPRA O, TELOK_MAT.ITEM_COMPRA IC, TELOK_VEN.PRODUTO P WHERE");
 }
@@ -307,12 +312,13 @@ INSTANTIATE_TEST_SUITE_P(
              "SELECT X.* FROM telok_mat__pkg_solicitacao_compra.ppl_ultimas_vendas(3) X",
              {}},
         // Package names only where the catalog knows the package; schema.table.column stays.
-        Case{
-            "SELECT TELOK_MAT.MATERIAL.CODIGO_MATERIAL, TELOK_MAT.CUSTO_MEDIO(1, SYSDATE, 1), A.B.C FROM "
-            "TELOK_MAT.MATERIAL",
-            "SELECT TELOK_MAT.MATERIAL.CODIGO_MATERIAL, TELOK_MAT.CUSTO_MEDIO(1, oracle.sysdate(), 1), A.B.C "
-            "FROM TELOK_MAT.MATERIAL",
-            {}},
+        Case{"SELECT TELOK_MAT.MATERIAL.CODIGO_MATERIAL, TELOK_MAT.CUSTO_MEDIO_HISTORICO(1, SYSDATE, 1), "
+             "A.B.C "
+             "FROM TELOK_MAT.MATERIAL",
+             "SELECT TELOK_MAT.MATERIAL.CODIGO_MATERIAL, TELOK_MAT.CUSTO_MEDIO_HISTORICO(1, "
+             "oracle.sysdate(), 1), "
+             "A.B.C FROM TELOK_MAT.MATERIAL",
+             {}},
         // Quoted identifiers: all upper case folds, mixed case stays.
         Case{"SELECT \"CODIGO_ALMOXARIFADO\", \"Descrição\", \"Data\", \"USER\", \"A1$#\" FROM T",
              "SELECT \"codigo_almoxarifado\", \"Descrição\", \"Data\", \"user\", \"a1$#\" FROM T",
@@ -632,6 +638,34 @@ TEST(PackageCatalog, ComparesInLowerCase) {
     const PackageCatalog empty;
     EXPECT_EQ(translateOracle("SELECT TELOK.PKG_TELOK.X FROM DUAL", empty).statements.at(0).sql,
               "SELECT TELOK.PKG_TELOK.X FROM DUAL");
+}
+
+// A call of a function with a row form is a subquery over that form, wherever a subquery may stand;
+// other calls, and every call in a CALL's arguments, stay calls.
+TEST(RowForms, CallsBecomeSubqueriesOverTheRowForm) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"SELECT TELOK_MAT.CUSTO_MEDIO(M.C, SYSDATE, 1) X FROM M",
+         "SELECT (SELECT * FROM telok_mat.custo_medio__em_linha(M.C, oracle.sysdate(), 1)) X FROM M"},
+        {"SELECT SUM(telok_mat.pkg_ordem_compra.Quantidade_Pendente (M.C, 1)) FROM M GROUP BY M.D",
+         "SELECT SUM((SELECT * FROM telok_mat__pkg_ordem_compra.quantidade_pendente__em_linha(M.C, 1))) FROM "
+         "M "
+         "GROUP BY M.D"},
+        {"UPDATE T SET Q = TELOK_MAT.PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE(T.C, DECODE(:E, 0, 1, :E))",
+         "UPDATE T SET Q = (SELECT * FROM telok_mat__pkg_ordem_compra.quantidade_pendente__em_linha(T.C, "
+         "CASE $1 "
+         "WHEN 0 THEN 1 ELSE $1 END))"},
+        // no row form, not a call, another schema's function of the same name
+        {"SELECT TELOK_MAT.CUSTO_MEDIO_HISTORICO(1, SYSDATE, 1), M.CUSTO_MEDIO, OUTRO.CUSTO_MEDIO(1) FROM M",
+         "SELECT TELOK_MAT.CUSTO_MEDIO_HISTORICO(1, oracle.sysdate(), 1), M.CUSTO_MEDIO, "
+         "OUTRO.CUSTO_MEDIO(1) "
+         "FROM M"},
+        {"BEGIN TELOK.PKG_TELOK.P(TELOK_MAT.CUSTO_MEDIO(1, SYSDATE, 1)); END;",
+         "CALL telok__pkg_telok.p(TELOK_MAT.CUSTO_MEDIO(1, oracle.sysdate(), 1))"},
+    };
+    for (const auto& [oracle, pg] : cases) {
+        SCOPED_TRACE(oracle);
+        EXPECT_EQ(norm(one(oracle).sql), norm(pg));
+    }
 }
 
 // Constructs without an exact translation: an error naming them, never different SQL.

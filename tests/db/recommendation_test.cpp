@@ -404,6 +404,13 @@ TEST_F(RecommendationIdentity, TheRecommendationGivesWhatTheFormerDefinitionsGav
         "(numeric, numeric, numeric, oracle.date, numeric, numeric) RENAME TO atual_quantidade_solicitacao;" +
         "ALTER FUNCTION " + kPendente + "(numeric, numeric) RENAME TO atual_quantidade_pendente;" +
         "ALTER FUNCTION " + kCusto + "(numeric, oracle.date, numeric) RENAME TO atual_custo_medio;" +
+        // nor the row forms that statements call in their place
+        "ALTER FUNCTION " + kSolicitada +
+        "__em_linha(numeric, numeric, numeric, oracle.date, numeric, numeric) RENAME TO "
+        "atual_solicitada_em_linha;" +
+        "ALTER FUNCTION " + kPendente + "__em_linha(numeric, numeric) RENAME TO atual_pendente_em_linha;" +
+        "ALTER FUNCTION " + kCusto +
+        "__em_linha(numeric, oracle.date, numeric) RENAME TO atual_custo_em_linha;" +
         "ALTER FUNCTION referencia.ppl_ultimas_vendas(numeric) SET SCHEMA telok_mat__pkg_solicitacao_compra;"
         "ALTER FUNCTION referencia.quantidade_solicitacao(numeric, numeric, numeric, oracle.date, numeric, "
         "numeric) SET SCHEMA telok_mat__pkg_solicitacao_compra;"
