@@ -201,10 +201,13 @@ BEGIN
   ALTER TABLE telok_mat.custo_medio_material ENABLE TRIGGER custo_medio_material_atual_trg;
 
   -- A year of daily sales: five items per invoice, skewed towards the
-  -- first products, every 97th invoice cancelled.
+  -- first products, every 97th invoice cancelled. Invoices are numbered in the order they were
+  -- issued, from a year ago to yesterday between 8:00 and 18:00, and their items are written in
+  -- that order, as an ERP writes them day after day.
   INSERT INTO telok_ven.nota_fiscal (id_nota_fiscal, codigo_empresa, numero, serie, data_emissao, codigo_cliente, cancelada)
   SELECT n, 1 + n % 2, n, '1',
-         hoje - (1 + n % 365) + ((n % 600) / 60.0 + 8) / 24.0,
+         hoje - 365 + ((n - 1)::bigint * 365) / (10 * n_prod)
+           + (8 + 10.0 * (((n - 1)::bigint * 365) % (10 * n_prod)) / (10 * n_prod)) / 24.0,
          1 + floor(telok_demo.rnd(n, 40) * 900),
          CASE WHEN n % 97 = 0 THEN 1 ELSE 0 END
     FROM generate_series(1, 10 * n_prod) n;
@@ -217,7 +220,8 @@ BEGIN
          1 + floor(telok_demo.rnd(nf.id_nota_fiscal * 5 + k, 42) * 12),
          round((3 + telok_demo.rnd(nf.id_nota_fiscal * 5 + k, 43) * 80)::numeric, 2)
     FROM telok_ven.nota_fiscal nf
-         CROSS JOIN generate_series(0, 4) k;
+         CROSS JOIN generate_series(0, 4) k
+   ORDER BY nf.id_nota_fiscal, k;
   PERFORM setval(pg_get_serial_sequence('telok_ven.nota_fiscal', 'id_nota_fiscal'), 10 * n_prod);
   FOREACH stmt IN ARRAY apart LOOP
     EXECUTE stmt;
