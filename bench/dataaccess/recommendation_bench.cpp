@@ -1,11 +1,15 @@
 // The recommendation query for the largest warehouse of each stock form (entry lots, balance
 // table) of a large company, over 3 and 12 months, opened through the data-access layer, against
 // the same translated statement sent bare through libpq (values read as text). The repetitions run
-// interleaved.
+// interleaved; each runs its search once untimed on its new connection, then times as many runs as
+// last about two seconds.
 //
 //   recommendation_bench CONNINFO   (a database made by db/create-database --demo 20000)
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
 #include <iostream>
 #include <libpq-fe.h>
 #include <vector>
@@ -26,6 +30,7 @@ struct Search {
     const char* form; // in the benchmark's name
     double warehouse;
     double months;
+    int iterations = 3;
 };
 
 void BM_DataAccess(benchmark::State& state, Search search) {
@@ -34,6 +39,7 @@ void BM_DataAccess(benchmark::State& state, Search search) {
     db.setHandle(conn.handle());
     Query q;
     benchsupport::prepareRecommendation(q, search.warehouse, search.months);
+    q.open(); // a buyer's session has run its first statement long before (caches of a new backend)
     int rows = 0;
     for (auto _ : state) {
         q.close();
@@ -45,39 +51,79 @@ void BM_DataAccess(benchmark::State& state, Search search) {
     Session::defaultSession().closeConnection(conn);
 }
 
-void BM_BareLibpq(benchmark::State& state, Search search) {
-    PGconn* c = PQconnectdb(g_conninfo.c_str());
-    PQclear(PQexec(c, "SET search_path = compat, oracle, pg_catalog, \"$user\", public; SET jit = off"));
-    const PgStatement st = translateOracle(g_sql, readCatalog(c)).statements.at(0);
-    std::vector<std::string> values;
-    for (const std::string& p : st.params) {
-        std::string n = p;
-        for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        values.push_back(n == "MESES"            ? std::to_string(search.months)
-                         : n == "ESTOQUE_MINIMO" ? "0"
-                                                 : std::to_string(search.warehouse));
+// The translated statement sent through libpq alone, its values read as text.
+class BareSearch {
+  public:
+    explicit BareSearch(const Search& search) : m_conn(PQconnectdb(g_conninfo.c_str())) {
+        PQclear(
+            PQexec(m_conn, "SET search_path = compat, oracle, pg_catalog, \"$user\", public; SET jit = off"));
+        const PgStatement st = translateOracle(g_sql, readCatalog(m_conn)).statements.at(0);
+        m_sql = st.sql;
+        for (const std::string& p : st.params) {
+            std::string n = p;
+            for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            m_values.push_back(n == "MESES"            ? std::to_string(search.months)
+                               : n == "ESTOQUE_MINIMO" ? "0"
+                                                       : std::to_string(search.warehouse));
+        }
+        for (const auto& v : m_values) m_ptrs.push_back(v.c_str());
+        m_oids.assign(m_values.size(), dataaccess::pgtype::Numeric);
     }
-    std::vector<const char*> ptrs;
-    std::vector<Oid> oids(values.size(), dataaccess::pgtype::Numeric);
-    for (const auto& v : values) ptrs.push_back(v.c_str());
-    int rows = 0;
-    std::size_t bytes = 0;
+    BareSearch(const BareSearch&) = delete;
+    BareSearch& operator=(const BareSearch&) = delete;
+    ~BareSearch() { PQfinish(m_conn); }
+
+    // The number of rows, or -1 with the server's message in error().
+    int run() {
+        PGresult* r = PQexecParams(m_conn, m_sql.c_str(), static_cast<int>(m_ptrs.size()), m_oids.data(),
+                                   m_ptrs.data(), nullptr, nullptr, 0);
+        int rows = -1;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+            rows = PQntuples(r);
+            for (int i = 0; i < rows; ++i)
+                for (int f = 0; f < PQnfields(r); ++f)
+                    m_bytes += std::string_view(PQgetvalue(r, i, f)).size();
+        } else {
+            m_error = PQresultErrorMessage(r);
+        }
+        PQclear(r);
+        benchmark::DoNotOptimize(m_bytes);
+        return rows;
+    }
+    const std::string& error() const { return m_error; }
+
+  private:
+    PGconn* m_conn;
+    std::string m_sql;
+    std::vector<std::string> m_values;
+    std::vector<const char*> m_ptrs;
+    std::vector<Oid> m_oids;
+    std::size_t m_bytes = 0;
+    std::string m_error;
+};
+
+void BM_BareLibpq(benchmark::State& state, Search search) {
+    BareSearch bare(search);
+    int rows = bare.run();
     for (auto _ : state) {
-        PGresult* r = PQexecParams(c, st.sql.c_str(), static_cast<int>(ptrs.size()), oids.data(), ptrs.data(),
-                                   nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-            state.SkipWithError(PQresultErrorMessage(r));
-            PQclear(r);
+        if (rows < 0) {
+            state.SkipWithError(bare.error().c_str());
             break;
         }
-        rows = PQntuples(r);
-        for (int i = 0; i < rows; ++i)
-            for (int f = 0; f < PQnfields(r); ++f) bytes += std::string_view(PQgetvalue(r, i, f)).size();
-        PQclear(r);
+        rows = bare.run();
     }
-    benchmark::DoNotOptimize(bytes);
     state.counters["rows"] = rows;
-    PQfinish(c);
+}
+
+// Iterations enough for each repetition to last about two seconds (at least three): a short search
+// timed over a fraction of a second swings with every burst of load on the host.
+int iterationsFor(const Search& search) {
+    BareSearch bare(search);
+    bare.run();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (bare.run() < 0) throw std::runtime_error(bare.error());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return std::clamp(static_cast<int>(std::ceil(2.0 / std::max(seconds, 0.01))), 3, 20);
 }
 
 std::string nameOf(const char* layer, const Search& s) {
@@ -106,6 +152,7 @@ int main(int argc, char** argv) {
                                   std::pair{benchsupport::StockForm::Balances, "saldos"}})
             for (double months : {3.0, 12.0})
                 searches.push_back({name, benchsupport::largestWarehouse(g_conninfo, form), months});
+        for (Search& s : searches) s.iterations = iterationsFor(s);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
@@ -115,7 +162,7 @@ int main(int argc, char** argv) {
              {std::pair{"BM_DataAccess", &BM_DataAccess}, std::pair{"BM_BareLibpq", &BM_BareLibpq}})
             benchmark::RegisterBenchmark(nameOf(layer, s).c_str(), fn, s)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(3)
+                ->Iterations(s.iterations)
                 ->Repetitions(3)
                 ->ReportAggregatesOnly(true);
     }
