@@ -2,7 +2,8 @@
 // table) of a large company, over 3 and 12 months, opened through the data-access layer, against
 // the same translated statement sent bare through libpq (values read as text). The repetitions run
 // interleaved; each runs its search once untimed on its new connection, then times as many runs as
-// last about two seconds.
+// last about two seconds. The ratios (the layer against bare libpq, 12 months against 3) are then
+// measured in pairs, both searches back to back in each round.
 //
 //   recommendation_bench CONNINFO   (a database made by db/create-database --demo 20000)
 
@@ -126,6 +127,92 @@ int iterationsFor(const Search& search) {
     return std::clamp(static_cast<int>(std::ceil(2.0 / std::max(seconds, 0.01))), 3, 20);
 }
 
+// One search run again and again on a connection of its own, through the data-access layer or bare,
+// once untimed first.
+class Runner {
+  public:
+    virtual ~Runner() = default;
+    double seconds() {
+        const auto t0 = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+
+  protected:
+    virtual void run() = 0;
+};
+
+class LayerRunner : public Runner {
+  public:
+    explicit LayerRunner(const Search& search)
+        : m_conn(Session::defaultSession().openConnection(g_conninfo)), m_db("Data_Base") {
+        m_db.setHandle(m_conn.handle());
+        benchsupport::prepareRecommendation(m_q, search.warehouse, search.months);
+        m_q.open();
+    }
+    ~LayerRunner() override {
+        m_q.close();
+        m_db.setHandle(0);
+        Session::defaultSession().closeConnection(m_conn);
+    }
+
+  protected:
+    void run() override {
+        m_q.close();
+        m_q.open();
+    }
+
+  private:
+    Connection& m_conn;
+    Database m_db;
+    Query m_q;
+};
+
+class BareRunner : public Runner {
+  public:
+    explicit BareRunner(const Search& search) : m_bare(search) {
+        if (m_bare.run() < 0) throw std::runtime_error(m_bare.error());
+    }
+
+  protected:
+    void run() override {
+        if (m_bare.run() < 0) throw std::runtime_error(m_bare.error());
+    }
+
+  private:
+    BareSearch m_bare;
+};
+
+// The ratio of a's time to b's, both run back to back in each round (which goes first alternates),
+// so that the host's speed at the time weighs on both; the median over rounds lasting about half a
+// minute in all (at least five).
+double pairedRatio(Runner& a, Runner& b, int& rounds) {
+    const double first = a.seconds() + b.seconds();
+    rounds = std::clamp(static_cast<int>(std::ceil(30.0 / std::max(first, 0.01))), 5, 40);
+    std::vector<double> ratios;
+    for (int i = 0; i < rounds; ++i) {
+        double ta = 0, tb = 0;
+        if (i % 2 == 0) {
+            ta = a.seconds();
+            tb = b.seconds();
+        } else {
+            tb = b.seconds();
+            ta = a.seconds();
+        }
+        ratios.push_back(ta / tb);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+void printPairedRatio(const std::string& name, Runner& a, const std::string& baseline, Runner& b,
+                      double target) {
+    int rounds = 0;
+    const double ratio = pairedRatio(a, b, rounds);
+    std::printf("%s / %s, paired over %d rounds: ratio %.3f (target <= %.2f) %s\n", name.c_str(),
+                baseline.c_str(), rounds, ratio, target, ratio <= target ? "OK" : "ABOVE TARGET");
+}
+
 std::string nameOf(const char* layer, const Search& s) {
     return std::string(layer) + "/" + s.form + "/" + std::to_string(static_cast<int>(s.months));
 }
@@ -168,16 +255,26 @@ int main(int argc, char** argv) {
     }
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const Search& s : searches) {
+    for (const Search& s : searches)
         std::printf("warehouse %.0f (%s), %.0f months: bare SQL %.3f s\n", s.warehouse, s.form, s.months,
                     reporter.seconds(nameOf("BM_BareLibpq", s)));
-        reporter.printRatio(nameOf("BM_DataAccess", s), nameOf("BM_BareLibpq", s), 1.2);
-    }
-    for (const Search& s : searches)
-        if (s.months == 12) {
-            Search three = s;
-            three.months = 3;
-            reporter.printRatio(nameOf("BM_BareLibpq", s), nameOf("BM_BareLibpq", three), 1.3);
+    try {
+        for (const Search& s : searches) {
+            LayerRunner layer(s);
+            BareRunner bare(s);
+            printPairedRatio(nameOf("BM_DataAccess", s), layer, nameOf("BM_BareLibpq", s), bare, 1.2);
         }
+        for (const Search& s : searches)
+            if (s.months == 12) {
+                Search three = s;
+                three.months = 3;
+                BareRunner twelve(s), before(three);
+                printPairedRatio(nameOf("BM_BareLibpq", s), twelve, nameOf("BM_BareLibpq", three), before,
+                                 1.3);
+            }
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
     return 0;
 }
