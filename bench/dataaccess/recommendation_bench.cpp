@@ -34,104 +34,14 @@ struct Search {
     int iterations = 3;
 };
 
-void BM_DataAccess(benchmark::State& state, Search search) {
-    Connection& conn = Session::defaultSession().openConnection(g_conninfo);
-    Database db("Data_Base");
-    db.setHandle(conn.handle());
-    Query q;
-    benchsupport::prepareRecommendation(q, search.warehouse, search.months);
-    q.open(); // a buyer's session has run its first statement long before (caches of a new backend)
-    int rows = 0;
-    for (auto _ : state) {
-        q.close();
-        q.open();
-        rows = q.recordCount();
-    }
-    state.counters["rows"] = rows;
-    db.setHandle(0);
-    Session::defaultSession().closeConnection(conn);
-}
-
-// The translated statement sent through libpq alone, its values read as text.
-class BareSearch {
-  public:
-    explicit BareSearch(const Search& search) : m_conn(PQconnectdb(g_conninfo.c_str())) {
-        PQclear(
-            PQexec(m_conn, "SET search_path = compat, oracle, pg_catalog, \"$user\", public; SET jit = off"));
-        const PgStatement st = translateOracle(g_sql, readCatalog(m_conn)).statements.at(0);
-        m_sql = st.sql;
-        for (const std::string& p : st.params) {
-            std::string n = p;
-            for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            m_values.push_back(n == "MESES"            ? std::to_string(search.months)
-                               : n == "ESTOQUE_MINIMO" ? "0"
-                                                       : std::to_string(search.warehouse));
-        }
-        for (const auto& v : m_values) m_ptrs.push_back(v.c_str());
-        m_oids.assign(m_values.size(), dataaccess::pgtype::Numeric);
-    }
-    BareSearch(const BareSearch&) = delete;
-    BareSearch& operator=(const BareSearch&) = delete;
-    ~BareSearch() { PQfinish(m_conn); }
-
-    // The number of rows, or -1 with the server's message in error().
-    int run() {
-        PGresult* r = PQexecParams(m_conn, m_sql.c_str(), static_cast<int>(m_ptrs.size()), m_oids.data(),
-                                   m_ptrs.data(), nullptr, nullptr, 0);
-        int rows = -1;
-        if (PQresultStatus(r) == PGRES_TUPLES_OK) {
-            rows = PQntuples(r);
-            for (int i = 0; i < rows; ++i)
-                for (int f = 0; f < PQnfields(r); ++f)
-                    m_bytes += std::string_view(PQgetvalue(r, i, f)).size();
-        } else {
-            m_error = PQresultErrorMessage(r);
-        }
-        PQclear(r);
-        benchmark::DoNotOptimize(m_bytes);
-        return rows;
-    }
-    const std::string& error() const { return m_error; }
-
-  private:
-    PGconn* m_conn;
-    std::string m_sql;
-    std::vector<std::string> m_values;
-    std::vector<const char*> m_ptrs;
-    std::vector<Oid> m_oids;
-    std::size_t m_bytes = 0;
-    std::string m_error;
-};
-
-void BM_BareLibpq(benchmark::State& state, Search search) {
-    BareSearch bare(search);
-    int rows = bare.run();
-    for (auto _ : state) {
-        if (rows < 0) {
-            state.SkipWithError(bare.error().c_str());
-            break;
-        }
-        rows = bare.run();
-    }
-    state.counters["rows"] = rows;
-}
-
-// Iterations enough for each repetition to last about two seconds (at least three): a short search
-// timed over a fraction of a second swings with every burst of load on the host.
-int iterationsFor(const Search& search) {
-    BareSearch bare(search);
-    bare.run();
-    const auto t0 = std::chrono::steady_clock::now();
-    if (bare.run() < 0) throw std::runtime_error(bare.error());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    return std::clamp(static_cast<int>(std::ceil(2.0 / std::max(seconds, 0.01))), 3, 20);
-}
-
 // One search run again and again on a connection of its own, through the data-access layer or bare,
-// once untimed first.
+// once untimed first (a buyer's session has run its first statement long before: caches of a new
+// backend).
 class Runner {
   public:
     virtual ~Runner() = default;
+    virtual void run() = 0;
+    int rows() const { return m_rows; }
     double seconds() {
         const auto t0 = std::chrono::steady_clock::now();
         run();
@@ -139,7 +49,7 @@ class Runner {
     }
 
   protected:
-    virtual void run() = 0;
+    int m_rows = 0;
 };
 
 class LayerRunner : public Runner {
@@ -155,11 +65,10 @@ class LayerRunner : public Runner {
         m_db.setHandle(0);
         Session::defaultSession().closeConnection(m_conn);
     }
-
-  protected:
     void run() override {
         m_q.close();
         m_q.open();
+        m_rows = m_q.recordCount();
     }
 
   private:
@@ -168,20 +77,68 @@ class LayerRunner : public Runner {
     Query m_q;
 };
 
+// The translated statement sent through libpq alone, its values read as text.
 class BareRunner : public Runner {
   public:
-    explicit BareRunner(const Search& search) : m_bare(search) {
-        if (m_bare.run() < 0) throw std::runtime_error(m_bare.error());
+    explicit BareRunner(const Search& search) : m_conn(PQconnectdb(g_conninfo.c_str())) {
+        PQclear(
+            PQexec(m_conn, "SET search_path = compat, oracle, pg_catalog, \"$user\", public; SET jit = off"));
+        const PgStatement st = translateOracle(g_sql, readCatalog(m_conn)).statements.at(0);
+        m_sql = st.sql;
+        for (const std::string& p : st.params) {
+            std::string n = p;
+            for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            m_values.push_back(n == "MESES"            ? std::to_string(search.months)
+                               : n == "ESTOQUE_MINIMO" ? "0"
+                                                       : std::to_string(search.warehouse));
+        }
+        for (const auto& v : m_values) m_ptrs.push_back(v.c_str());
+        m_oids.assign(m_values.size(), dataaccess::pgtype::Numeric);
+        run();
     }
-
-  protected:
+    BareRunner(const BareRunner&) = delete;
+    BareRunner& operator=(const BareRunner&) = delete;
+    ~BareRunner() override { PQfinish(m_conn); }
     void run() override {
-        if (m_bare.run() < 0) throw std::runtime_error(m_bare.error());
+        PGresult* r = PQexecParams(m_conn, m_sql.c_str(), static_cast<int>(m_ptrs.size()), m_oids.data(),
+                                   m_ptrs.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            const std::string message = PQresultErrorMessage(r);
+            PQclear(r);
+            throw std::runtime_error(message);
+        }
+        m_rows = PQntuples(r);
+        for (int i = 0; i < m_rows; ++i)
+            for (int f = 0; f < PQnfields(r); ++f) m_bytes += std::string_view(PQgetvalue(r, i, f)).size();
+        PQclear(r);
+        benchmark::DoNotOptimize(m_bytes);
     }
 
   private:
-    BareSearch m_bare;
+    PGconn* m_conn;
+    std::string m_sql;
+    std::vector<std::string> m_values;
+    std::vector<const char*> m_ptrs;
+    std::vector<Oid> m_oids;
+    std::size_t m_bytes = 0;
 };
+
+template <typename R> void BM_Search(benchmark::State& state, Search search) {
+    try {
+        R runner(search);
+        for (auto _ : state) runner.run();
+        state.counters["rows"] = runner.rows();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// Iterations enough for each repetition to last about two seconds (at least three): a short search
+// timed over a fraction of a second swings with every burst of load on the host.
+int iterationsFor(const Search& search) {
+    BareRunner bare(search);
+    return std::clamp(static_cast<int>(std::ceil(2.0 / std::max(bare.seconds(), 0.01))), 3, 20);
+}
 
 // The ratio of a's time to b's, both run back to back in each round (which goes first alternates),
 // so that the host's speed at the time weighs on both; the median over rounds lasting about half a
@@ -245,8 +202,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const Search& s : searches) {
-        for (auto [layer, fn] :
-             {std::pair{"BM_DataAccess", &BM_DataAccess}, std::pair{"BM_BareLibpq", &BM_BareLibpq}})
+        for (auto [layer, fn] : {std::pair{"BM_DataAccess", &BM_Search<LayerRunner>},
+                                 std::pair{"BM_BareLibpq", &BM_Search<BareRunner>}})
             benchmark::RegisterBenchmark(nameOf(layer, s).c_str(), fn, s)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(s.iterations)
