@@ -67,7 +67,9 @@ int main(int argc, char** argv) {
                 if (dot == std::string::npos) return usage();
                 offline.packageSchemas.insert(p.substr(0, dot) + "__" + p.substr(dot + 1));
             } else if (a == "--row-form") {
-                offline.rowForms.insert(lower(next()));
+                std::string f = lower(next());
+                if (f.find('.') == std::string::npos) return usage();
+                offline.rowForms.insert(f);
             } else if (a == "--param" || a == "--text" || a == "--date") {
                 std::string nv = next();
                 auto eq = nv.find('=');

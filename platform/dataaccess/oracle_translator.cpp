@@ -557,9 +557,11 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
         }
         const bool inPackage =
             parts.size() == 3 && ctx.catalog.isPackage(folded(s[parts[0]]), folded(s[parts[1]]));
-        if (callFollows && ctx.subqueries && (parts.size() == 2 || inPackage)) {
-            const std::string schema =
-                inPackage ? folded(s[parts[0]]) + "__" + folded(s[parts[1]]) : folded(s[parts[0]]);
+        // The schema of a package's member, or of a schema.function(...) call.
+        const std::string schema = inPackage ? folded(s[parts[0]]) + "__" + folded(s[parts[1]])
+                                   : callFollows && parts.size() == 2 ? folded(s[parts[0]])
+                                                                      : std::string();
+        if (callFollows && ctx.subqueries && !schema.empty()) {
             const std::string function = folded(lastPart);
             if (ctx.catalog.rowForms.contains(schema + "." + function)) {
                 Seq sub = seqOf(makeWord("SELECT", ""), makeToken(TokenKind::Op, "*"), makeWord("FROM"),
@@ -573,7 +575,6 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
             }
         }
         if (inPackage) {
-            const std::string schema = folded(s[parts[0]]) + "__" + folded(s[parts[1]]);
             out.push(makeWord(schema + "." + pgIdentifier(s[parts[2]]), n.tok.lead()));
             if (!callFollows) out.push(makeGroup({}));
             i = j;
