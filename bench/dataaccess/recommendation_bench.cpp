@@ -3,7 +3,8 @@
 // the same translated statement sent bare through libpq (values read as text). The repetitions run
 // interleaved; each runs its search once untimed on its new connection, then times as many runs as
 // last about two seconds. The ratios (the layer against bare libpq, 12 months against 3) are then
-// measured in pairs, both searches back to back in each round.
+// measured in pairs, both searches back to back in each round. Each bare search's time is last given
+// as the median of all its runs, those of the pairs included, which span the whole benchmark.
 //
 //   recommendation_bench CONNINFO   (a database made by db/create-database --demo 20000)
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <iostream>
 #include <libpq-fe.h>
+#include <map>
 #include <vector>
 
 #include "dataaccess/pg_types.h"
@@ -33,6 +35,15 @@ struct Search {
     double months;
     int iterations = 3;
 };
+
+std::string nameOf(const char* layer, const Search& s) {
+    return std::string(layer) + "/" + s.form + "/" + std::to_string(static_cast<int>(s.months));
+}
+
+// Every run of each bare search after its first, in seconds. Google Benchmark's repetitions of a
+// search fall within a few seconds of each other; these spread over all the benchmark's minutes, so
+// that their median weighs the host's busy and quiet spells alike.
+std::map<std::string, std::vector<double>> g_bareRuns;
 
 // One search run again and again on a connection of its own, through the data-access layer or bare,
 // once untimed first (a buyer's session has run its first statement long before: caches of a new
@@ -80,7 +91,8 @@ class LayerRunner : public Runner {
 // The translated statement sent through libpq alone, its values read as text.
 class BareRunner : public Runner {
   public:
-    explicit BareRunner(const Search& search) : m_conn(PQconnectdb(g_conninfo.c_str())) {
+    explicit BareRunner(const Search& search)
+        : m_conn(PQconnectdb(g_conninfo.c_str())), m_runs(g_bareRuns[nameOf("BM_BareLibpq", search)]) {
         PQclear(
             PQexec(m_conn, "SET search_path = compat, oracle, pg_catalog, \"$user\", public; SET jit = off"));
         const PgStatement st = translateOracle(g_sql, readCatalog(m_conn)).statements.at(0);
@@ -94,12 +106,19 @@ class BareRunner : public Runner {
         }
         for (const auto& v : m_values) m_ptrs.push_back(v.c_str());
         m_oids.assign(m_values.size(), dataaccess::pgtype::Numeric);
-        run();
+        execute();
     }
     BareRunner(const BareRunner&) = delete;
     BareRunner& operator=(const BareRunner&) = delete;
     ~BareRunner() override { PQfinish(m_conn); }
     void run() override {
+        const auto t0 = std::chrono::steady_clock::now();
+        execute();
+        m_runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+
+  private:
+    void execute() {
         PGresult* r = PQexecParams(m_conn, m_sql.c_str(), static_cast<int>(m_ptrs.size()), m_oids.data(),
                                    m_ptrs.data(), nullptr, nullptr, 0);
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
@@ -114,8 +133,8 @@ class BareRunner : public Runner {
         benchmark::DoNotOptimize(m_bytes);
     }
 
-  private:
     PGconn* m_conn;
+    std::vector<double>& m_runs;
     std::string m_sql;
     std::vector<std::string> m_values;
     std::vector<const char*> m_ptrs;
@@ -170,10 +189,6 @@ void printPairedRatio(const std::string& name, Runner& a, const std::string& bas
                 baseline.c_str(), rounds, ratio, target, ratio <= target ? "OK" : "ABOVE TARGET");
 }
 
-std::string nameOf(const char* layer, const Search& s) {
-    return std::string(layer) + "/" + s.form + "/" + std::to_string(static_cast<int>(s.months));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -212,9 +227,6 @@ int main(int argc, char** argv) {
     }
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const Search& s : searches)
-        std::printf("warehouse %.0f (%s), %.0f months: bare SQL %.3f s\n", s.warehouse, s.form, s.months,
-                    reporter.seconds(nameOf("BM_BareLibpq", s)));
     try {
         for (const Search& s : searches) {
             LayerRunner layer(s);
@@ -232,6 +244,16 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
+    }
+    for (const Search& s : searches) {
+        std::vector<double> runs = g_bareRuns[nameOf("BM_BareLibpq", s)];
+        if (runs.empty()) continue;
+        std::sort(runs.begin(), runs.end());
+        std::printf(
+            "warehouse %.0f (%s), %.0f months: bare SQL %.3f s (median of its %zu runs; fastest %.3f s; "
+            "repetitions' median %.3f s)\n",
+            s.warehouse, s.form, s.months, runs[runs.size() / 2], runs.size(), runs.front(),
+            reporter.seconds(nameOf("BM_BareLibpq", s)));
     }
     return 0;
 }
