@@ -560,7 +560,8 @@ AS $$
 $$;
 
 -- The same, read from the kept figures, unless a requisition is to be left out or one of them is
--- dated after the day.
+-- dated after the day. A material without open requisitions (most of them) is answered before the
+-- day, an expression of the caller's evaluated on every row, is looked at.
 CREATE FUNCTION telok_mat__pkg_solicitacao_compra.quantidade_solicitacao__em_linha(
     codigo_material numeric, codigo_almoxarifado numeric, codigo_empresa numeric,
     data oracle.date, ano_excluir numeric, numero_excluir numeric)
@@ -568,7 +569,7 @@ CREATE FUNCTION telok_mat__pkg_solicitacao_compra.quantidade_solicitacao__em_lin
   LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
   SELECT CASE WHEN coalesce($5, 0) = 0 AND coalesce($6, 0) = 0
-                   AND ($4 IS NULL OR a.ultima IS NULL
+                   AND (a.ultima IS NULL OR $4 IS NULL
                         OR a.ultima < pg_catalog.date_trunc('day', $4::pg_catalog.timestamp) + interval '1 day')
               THEN coalesce(a.total, 0)
               ELSE telok_mat__pkg_solicitacao_compra.quantidade_solicitacao_detalhe($1, $2, $3, $4, $5, $6)
