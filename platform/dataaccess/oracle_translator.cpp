@@ -604,6 +604,75 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
     }
 }
 
+// SYSDATE is one value for the whole statement, yet the server works it out again on every row, and
+// with it any date function around it. In a select list, such an operand (SYSDATE, or a date
+// function of SYSDATE, binds and literals) becomes a scalar subquery, which the server works out
+// once. Not elsewhere: in a condition the planner could no longer see the date's value, and in a
+// function's arguments a subquery keeps the server from inlining the function. Nor after DISTINCT,
+// whose ORDER BY must repeat the select list's expressions.
+const KeywordSet kDateFunctions = {"TRUNC",    "ROUND",          "ADD_MONTHS", "LAST_DAY",
+                                   "NEXT_DAY", "MONTHS_BETWEEN", "TO_CHAR"};
+
+bool isSysdateCall(const Seq& s, size_t i) {
+    return i + 1 < s.size() && s[i].tok.kind == TokenKind::Word && s[i].tok.text() == "oracle.sysdate" &&
+           s[i + 1].group() && s[i + 1].kids().empty();
+}
+
+bool isDateFunctionCall(const Seq& s, size_t i) {
+    return kDateFunctions.contains(s[i]) && i + 1 < s.size() && s[i + 1].group() &&
+           !(i > 0 && isKind(s[i - 1], TokenKind::Dot)) && !(i + 2 < s.size() && isKeyword(s[i + 2], "OVER"));
+}
+
+// Whether the nodes hold only values fixed for the statement; sysdate is set when SYSDATE is among them.
+bool fixedForStatement(const Seq& s, bool& sysdate) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const Node& n = s[i];
+        if (isSysdateCall(s, i)) {
+            sysdate = true;
+            ++i;
+        } else if (isDateFunctionCall(s, i)) {
+            if (!fixedForStatement(s[++i].kids(), sysdate)) return false;
+        } else if (n.group()) {
+            if (isSubquery(n) || !fixedForStatement(n.kids(), sysdate)) return false;
+        } else if (!isKind(n, TokenKind::Number) && !isKind(n, TokenKind::String) &&
+                   !isKind(n, TokenKind::Bind) && !isKind(n, TokenKind::Comma) && !isOp(n, "+") &&
+                   !isOp(n, "-") && !isOp(n, "*") && !isOp(n, "/")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void hoistSysdate(Seq& s) {
+    Seq out;
+    bool changed = false;
+    bool selectList = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (isKeyword(s[i], "SELECT"))
+            selectList =
+                !(i + 1 < s.size() && (isKeyword(s[i + 1], "DISTINCT") || isKeyword(s[i + 1], "UNIQUE")));
+        if (isKeyword(s[i], "FROM")) selectList = false;
+        bool sysdate = false;
+        const bool hoist = selectList && !(i > 0 && isKind(s[i - 1], TokenKind::Dot)) &&
+                           (isSysdateCall(s, i) || (isDateFunctionCall(s, i) &&
+                                                    fixedForStatement(s[i + 1].kids(), sysdate) && sysdate));
+        if (!hoist) {
+            if (changed) out.push_back(std::move(s[i]));
+            continue;
+        }
+        if (!changed) {
+            out.reserve(s.size());
+            for (size_t k = 0; k < i; ++k) out.push_back(std::move(s[k]));
+            changed = true;
+        }
+        const std::string lead(s[i].tok.lead());
+        s[i].tok.setLead(" ");
+        out.push_back(makeGroup(seqOf(makeWord("SELECT", ""), std::move(s[i]), std::move(s[i + 1])), lead));
+        ++i;
+    }
+    if (changed) s = std::move(out);
+}
+
 void foldQuotedUpper(Seq& s) {
     for (Node& n : s) {
         if (n.group()) {
@@ -618,7 +687,10 @@ void rewriteSeq(Seq& s, Context& ctx) {
     for (Node& n : s)
         if (n.group()) rewriteSeq(n.kids(), ctx);
     rewriteLevel(s, ctx);
-    if (startsQuery(s)) rewriteQuery(s, ctx.query);
+    if (startsQuery(s)) {
+        if (ctx.subqueries) hoistSysdate(s);
+        rewriteQuery(s, ctx.query);
+    }
 }
 
 // SELECT list FROM ... WHERE n = m [ORDER BY ...] with two different number literals. A select

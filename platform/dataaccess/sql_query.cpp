@@ -631,7 +631,8 @@ void moveTail(Seq& b, const SelectBlock& k, std::optional<Seq> limit, Seq& out) 
 
 // Names of the select-list items of a plain SELECT (no grouping, DISTINCT, set operation, limit or
 // hierarchy: a query the server merges into the query around it) whose expression holds a
-// subquery; none when the query is not such a SELECT.
+// subquery that reads a table (one without FROM costs no more than its expression); none when the
+// query is not such a SELECT.
 std::set<std::string> subqueryColumns(const Seq& q) {
     if (q.empty() || !isKeyword(q.front(), "SELECT")) return {};
     const size_t fromIdx = findKeyword(q, 1, q.size(), {"FROM"});
@@ -652,8 +653,11 @@ std::set<std::string> subqueryColumns(const Seq& q) {
             const Node& before = q[i - 2];
             const bool alias = before.group() || isKeyword(before, "AS") || isKeyword(before, "END") ||
                                isKind(before, TokenKind::Number) || isKind(before, TokenKind::String);
-            if (alias &&
-                anyInExpression(q, item, i - 1, [](const Seq& l, size_t j) { return isSubquery(l[j]); }))
+            if (alias && anyInExpression(q, item, i - 1, [](const Seq& l, size_t j) {
+                    if (!isSubquery(l[j])) return false;
+                    const Seq& sub = l[j].kids();
+                    return findKeyword(sub, 0, sub.size(), {"FROM"}) < sub.size();
+                }))
                 names.insert(normalName(q[i - 1]));
         }
         item = i + 1;

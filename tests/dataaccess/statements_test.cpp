@@ -87,6 +87,13 @@ TEST_F(StatementsTest, SessionHelperAndLookupStatements) {
         {"empresa atual", "select TELOK.PKG_TELOK.Get_Empresa EMPRESA from dual", {}, true, 1},
         {"sequência", "SELECT TELOK_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL SEQUENCIAL FROM DUAL", {}, true, 1},
         {"data do servidor", "SELECT SYSDATE \"Data\" FROM DUAL", {}, true, 1},
+        // Worked out once for the statement, the dates equal those worked out per row.
+        {"datas do comando",
+         "SELECT * FROM (SELECT TRUNC(SYSDATE) H, ADD_MONTHS(TRUNC(SYSDATE), -:M) A, SYSDATE S FROM DUAL) X "
+         "WHERE X.H = TRUNC(SYSDATE) AND X.A = ADD_MONTHS(TRUNC(SYSDATE), -:M) AND X.S = SYSDATE",
+         {{"M", 3.0}},
+         true,
+         1},
         {"almoxarifado padrão", moduleSql("almoxarifado_padrao.sql"), {{"codigo_empresa", 1.0}}, true, 1},
         {"valida almoxarifado",
          moduleSql("valida_almoxarifado.sql"),

@@ -201,7 +201,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SELECT TELOK_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL SEQUENCIAL FROM DUAL",
              "SELECT nextval('telok_mat.sq_solicitacao_compra') SEQUENCIAL FROM DUAL",
              {}},
-        Case{"SELECT SYSDATE \"Data\" FROM DUAL", "SELECT oracle.sysdate() \"Data\" FROM DUAL", {}},
+        Case{"SELECT SYSDATE \"Data\" FROM DUAL", "SELECT (SELECT oracle.sysdate()) \"Data\" FROM DUAL", {}},
+        // SYSDATE and date functions of it, once per statement in a select list; per row elsewhere,
+        // in function arguments (which the server could no longer inline) and after DISTINCT.
+        Case{"SELECT TRUNC(SYSDATE) + X.D, ADD_MONTHS(TRUNC(SYSDATE), -:M) M, NVL(X.D, SYSDATE), TRUNC(X.D), "
+             "TRUNC(SYSDATE, X.F) FROM X WHERE X.D < SYSDATE UNION ALL SELECT SYSDATE - 1 FROM Y",
+             "SELECT (SELECT TRUNC(oracle.sysdate())) + X.D, (SELECT ADD_MONTHS(TRUNC(oracle.sysdate()), "
+             "-$1)) M, "
+             "NVL(X.D, oracle.sysdate()), TRUNC(X.D), TRUNC(oracle.sysdate(), X.F) FROM X WHERE X.D < "
+             "oracle.sysdate() UNION ALL SELECT (SELECT oracle.sysdate()) - 1 FROM Y",
+             {"M"}},
+        Case{"SELECT DISTINCT TRUNC(SYSDATE) FROM X ORDER BY TRUNC(SYSDATE)",
+             "SELECT DISTINCT TRUNC(oracle.sysdate()) FROM X ORDER BY TRUNC(oracle.sysdate())",
+             {}},
         Case{"select almoxarifado_padrao\nfrom telok_ven.parametros\nwhere codigo_empresa = :codigo_empresa",
              "select almoxarifado_padrao from telok_ven.parametros where codigo_empresa = $1",
              {"codigo_empresa"}},
