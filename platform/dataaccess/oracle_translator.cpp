@@ -653,9 +653,9 @@ void hoistSysdate(Seq& s) {
                 !(i + 1 < s.size() && (isKeyword(s[i + 1], "DISTINCT") || isKeyword(s[i + 1], "UNIQUE")));
         if (isKeyword(s[i], "FROM")) selectList = false;
         bool sysdate = false;
-        const bool hoist = selectList && !(i > 0 && isKind(s[i - 1], TokenKind::Dot)) &&
-                           (isSysdateCall(s, i) || (isDateFunctionCall(s, i) &&
-                                                    fixedForStatement(s[i + 1].kids(), sysdate) && sysdate));
+        const bool hoist =
+            selectList && (isSysdateCall(s, i) || (isDateFunctionCall(s, i) &&
+                                                   fixedForStatement(s[i + 1].kids(), sysdate) && sysdate));
         if (!hoist) {
             if (changed) out.push_back(std::move(s[i]));
             continue;
