@@ -255,21 +255,26 @@ void Query::bindAndRun(const std::vector<std::string>& lines,
                     m_resultNames.push_back(oracleColumnName(PQfname(res, c)));
                     m_fields.push_back(std::unique_ptr<Field>(new Field(*this, m_resultNames.back(), t, c)));
                 }
-                m_rows.clear();
-                m_rows.reserve(static_cast<std::size_t>(nr));
+                std::vector<Row> rows = std::move(m_spare);
+                m_spare.clear();
+                rows.resize(static_cast<std::size_t>(nr));
                 for (int i = 0; i < nr; ++i) {
-                    Row row;
+                    Row& row = rows[static_cast<std::size_t>(i)];
+                    row.old.clear();
+                    row.status = UpdateStatus::Unmodified;
+                    row.values.clear();
                     row.values.reserve(static_cast<std::size_t>(nf));
                     for (int c = 0; c < nf; ++c) {
-                        if (PQgetisnull(res, i, c))
+                        const int len = PQgetlength(res, i, c);
+                        if (len == 0 && PQgetisnull(res, i, c))
                             row.values.emplace_back();
                         else
                             row.values.push_back(
-                                parseValue(PQgetvalue(res, i, c), PQgetlength(res, i, c),
+                                parseValue(PQgetvalue(res, i, c), len,
                                            m_fields[static_cast<std::size_t>(c)]->dataType()));
                     }
-                    m_rows.push_back(std::move(row));
                 }
+                m_rows = std::move(rows);
             }
         }
         if (wrap) conn.execPlain("COMMIT");
@@ -312,6 +317,7 @@ void Query::open() {
 void Query::close() {
     if (!active()) return;
     m_state = DatasetState::Inactive;
+    m_spare = std::move(m_rows);
     m_rows.clear();
     m_deleted.clear();
     m_fields.clear();

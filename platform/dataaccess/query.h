@@ -201,6 +201,7 @@ class Query {
         m_db = nullptr;
         m_state = DatasetState::Inactive;
         m_rows.clear();
+        m_spare.clear();
     }
 
   private:
@@ -241,6 +242,10 @@ class Query {
     std::vector<Param> m_params;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Row> m_rows;
+    // The rows of the last result, kept by close() for the next open to fill in place: a search
+    // reopened over tens of thousands of rows would otherwise give their memory back to the system
+    // and fault it in again, page by page, which costs more than reading the values.
+    std::vector<Row> m_spare;
     std::vector<Row> m_deleted;
     EditUndo m_editUndo;
     int m_current = -1;

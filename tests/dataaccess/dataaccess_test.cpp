@@ -307,6 +307,27 @@ TEST_F(DataAccessTest, CancelAndValuesAsReadAcrossEdits) {
     for (int r = 0; r < 3; ++r) EXPECT_EQ(q->valueAt(r, 1), q->oldValueAt(r, 1)) << r;
     EXPECT_EQ(q->valueAt(0, 1).asString(), "um");
     EXPECT_TRUE(q->valueAt(2, 1).isNull());
+
+    // Reopened, the rows are read afresh (into the memory of the last ones): no edit, insert or
+    // value as read survives, whatever the new statement's rows and columns.
+    q->first();
+    q->fieldByName("T").setAsString("pendente");
+    q->post();
+    q->insert();
+    q->post();
+    q->close();
+    q->open();
+    EXPECT_FALSE(q->updatesPending());
+    EXPECT_EQ(q->recordCount(), 3);
+    EXPECT_EQ(q->valueAt(0, 1).asString(), "um");
+    EXPECT_EQ(q->oldValueAt(0, 1).asString(), "um");
+    q->close();
+    q->setSqlText("select t from telok.t_item where n > 1 order by n");
+    q->open();
+    ASSERT_EQ(q->recordCount(), 2);
+    EXPECT_EQ(q->valueAt(0, 0).asString(), "dois");
+    EXPECT_TRUE(q->valueAt(1, 0).isNull());
+    EXPECT_THROW(q->valueAt(0, 1), std::out_of_range);
 }
 
 TEST_F(DataAccessTest, UpdateObjectWithoutStatementsKeepsEditsInMemory) {
