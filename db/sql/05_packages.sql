@@ -560,8 +560,8 @@ AS $$
 $$;
 
 -- The same, read from the kept figures, unless a requisition is to be left out or one of them is
--- dated after the day. A material without open requisitions (most of them) is answered before the
--- day, an expression of the caller's evaluated on every row, is looked at.
+-- dated after the day. The day is looked at last: it is the caller's expression, worked out on
+-- every row, and most materials have no open requisition.
 CREATE FUNCTION telok_mat__pkg_solicitacao_compra.quantidade_solicitacao__em_linha(
     codigo_material numeric, codigo_almoxarifado numeric, codigo_empresa numeric,
     data oracle.date, ano_excluir numeric, numero_excluir numeric)
