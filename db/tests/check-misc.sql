@@ -25,6 +25,33 @@ DO $$ BEGIN
   END IF;
 END $$;
 
+-- Sales lines inserted as the ERP inserts them, with bound values: every number keeps its value
+-- and scale, and is stored whole.
+BEGIN;
+PREPARE venda(numeric, numeric) AS
+  INSERT INTO telok_ven.item_nota_fiscal (id_nota_fiscal, sequencial_produto, data_emissao, quantidade, valor_unitario)
+  VALUES ((SELECT min(id_nota_fiscal) FROM telok_ven.nota_fiscal), (SELECT min(sequencial_produto) FROM telok_ven.produto),
+          DATE '1999-12-31', $1, $2);
+EXECUTE venda(2.50, 0.0010);
+EXECUTE venda(-7, 123456789012345678901234567890.12);
+EXECUTE venda(0.000, 1e-20);
+DO $$ BEGIN
+  IF (SELECT string_agg(quantidade || ' ' || valor_unitario || ' ' || cancelado, ', ' ORDER BY id_item_nota_fiscal)
+        FROM telok_ven.item_nota_fiscal WHERE data_emissao = DATE '1999-12-31')
+     <> '2.50 0.0010 0, -7 123456789012345678901234567890.12 0, 0.000 0.00000000000000000001 0' THEN
+    RAISE EXCEPTION 'numbers changed on insert';
+  END IF;
+  IF EXISTS (SELECT FROM telok_ven.item_nota_fiscal
+              WHERE data_emissao = DATE '1999-12-31'
+                AND (pg_column_size(quantidade) <> pg_column_size(quantidade + 0)
+                     OR pg_column_size(valor_unitario) <> pg_column_size(valor_unitario + 0)
+                     OR pg_column_size(sequencial_produto) <> pg_column_size(sequencial_produto + 0)
+                     OR pg_column_size(cancelado) <> pg_column_size(cancelado + 0))) THEN
+    RAISE EXCEPTION 'numbers stored in the short form';
+  END IF;
+END $$;
+ROLLBACK;
+
 -- Error messages: raw text -> expected start of the message.
 DO $$
 DECLARE
