@@ -355,10 +355,10 @@ BEGIN
        AND a.atttypid = 'pg_catalog.numeric'::regtype;
     EXECUTE format('ALTER TABLE %s %s', t,
                    (SELECT string_agg(format('ALTER COLUMN %s SET STORAGE PLAIN', c), ', ') FROM unnest(cols) c));
-    EXECUTE format($f$CREATE FUNCTION %s__numeros_inteiros() RETURNS trigger LANGUAGE plpgsql AS $b$
+    EXECUTE format($f$CREATE FUNCTION %s__numeros_completos() RETURNS trigger LANGUAGE plpgsql AS $b$
                       BEGIN %s RETURN NEW; END $b$$f$, t,
                    (SELECT string_agg(format('NEW.%1$s := NEW.%1$s + 0;', c), ' ') FROM unnest(cols) c));
-    EXECUTE format('CREATE TRIGGER numeros_inteiros_trg BEFORE INSERT ON %1$s FOR EACH ROW EXECUTE FUNCTION %1$s__numeros_inteiros()', t);
+    EXECUTE format('CREATE TRIGGER numeros_completos_trg BEFORE INSERT ON %1$s FOR EACH ROW EXECUTE FUNCTION %1$s__numeros_completos()', t);
   END LOOP;
 END
 $do$;
