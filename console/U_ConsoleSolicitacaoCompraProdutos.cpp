@@ -4,9 +4,11 @@
 #include "console_sql/pesquisa_almoxarifado.h"
 #include "console_sql/valida_almoxarifado.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -14,8 +16,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <map>
 
 #include "console/console_query.h"
@@ -185,8 +189,12 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
                 &TF_ConsoleSolicitacaoCompraProdutos::B_AlmoxarifadoClick);
     ui::connect(chkEstoqueMinimo, &QCheckBox::clicked, this,
                 &TF_ConsoleSolicitacaoCompraProdutos::chkEstoqueMinimoClick);
-    ui::connect(cmbAgrupamento, qOverload<int>(&QComboBox::activated), this,
-                &TF_ConsoleSolicitacaoCompraProdutos::cmbAgrupamentoPropertiesCloseUp);
+    // The list closing, chosen or not, applies the grouping; a choice made with the keys on the
+    // closed list applies it too.
+    cmbAgrupamento->view()->parentWidget()->installEventFilter(this);
+    ui::connect(cmbAgrupamento, qOverload<int>(&QComboBox::activated), this, [this](QObject* sender) {
+        if (!m_listaDeAgrupamentoFechada) cmbAgrupamentoPropertiesCloseUp(sender);
+    });
     ui::connect(btnGeraSolicitacoes, &QPushButton::clicked, this,
                 &TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick);
     ui::connect(b_SelecionarTodos, &QToolButton::clicked, this,
@@ -322,6 +330,24 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaColunas(grid::BandedTableView* v)
     grdPrincipalColumnSELECIONADO->minWidth = 39;
     v->column("grdPrincipalColumn2")->minWidth = 61;
     grdPrincipalColumn22->minWidth = 30;
+    // Figures of the usual size, and whole dates, fit however narrow the window; a larger one
+    // shows "###" rather than cut digits.
+    const QFontMetrics fm(v->styles.content);
+    const auto piso = [&](const char* amostra, int extra = 0) {
+        return fm.horizontalAdvance(amostra) + 10 + extra;
+    };
+    for (const char* c : {"grdPrincipalColumn5", "grdPrincipalColumn6", "grdPrincipalColumn8",
+                          "grdPrincipalColumn10", "grdPrincipalColumn13", "grdPrincipalColumn14",
+                          "grdPrincipalColumn15", "grdPrincipalColumn16", "grdPrincipalColumn17"})
+        v->column(c)->minWidth = piso("99.999,99");
+    for (const char* c : {"grdPrincipalColumn7", "grdPrincipalColumn9"})
+        v->column(c)->minWidth = piso("9.999");
+    for (grid::GridColumn* c : {grdPrincipalColumn11, grdPrincipalColumn12})
+        c->minWidth = piso("99.999,5", 18);
+    for (grid::GridColumn* c : {grdPrincipalColumnSUGESTAOLIQUIDA, grdPrincipalColumnQUANTIDADE})
+        c->minWidth = piso("99.999,5");
+    for (grid::GridColumn* c : {v->column("grdPrincipalColumn18"), grdPrincipalColumnPREVISAOENTREGA})
+        c->minWidth = piso("00/00/0000");
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::montaEditores() {
@@ -332,6 +358,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaEditores() {
     grdPrincipalColumnQUANTIDADE->readOnly = false;
     grdPrincipalColumnQUANTIDADE->editor = grid::EditorKind::Currency;
     grdPrincipalColumnQUANTIDADE->currency.decimals = 0;
+    grdPrincipalColumnQUANTIDADE->currency.optionalDecimals = kDecimaisQuantidade;
     grdPrincipalColumnPREVISAOENTREGA->readOnly = false;
     grdPrincipalColumnPREVISAOENTREGA->editor = grid::EditorKind::Date;
     grdPrincipalColumnPREVISAOENTREGA->date.displayFormat = "DD/MM/YYYY";
@@ -395,6 +422,16 @@ void TF_ConsoleSolicitacaoCompraProdutos::ligaEventos(grid::BandedTableView* v) 
 }
 
 bool TF_ConsoleSolicitacaoCompraProdutos::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched == cmbAgrupamento->view()->parentWidget() &&
+        !m_listaDeAgrupamentoFechada) {
+        // The list closes before the row chosen becomes current: the grouping is applied once
+        // that is done, and activated, which comes in between, leaves it to this.
+        m_listaDeAgrupamentoFechada = true;
+        QTimer::singleShot(0, this, [this] {
+            m_listaDeAgrupamentoFechada = false;
+            ui::guard(cmbAgrupamento, [&] { cmbAgrupamentoPropertiesCloseUp(cmbAgrupamento); });
+        });
+    }
     const bool tecla = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
     auto* k = tecla ? static_cast<QKeyEvent*>(event) : nullptr;
     // Esc in the find field clears it; the form's Esc ("Sair") does not see it.
@@ -493,18 +530,55 @@ void TF_ConsoleSolicitacaoCompraProdutos::cmbAgrupamentoPropertiesCloseUp(QObjec
     AplicaAgrupamento();
 }
 
+bool TF_ConsoleSolicitacaoCompraProdutos::mesesValidos(long double meses) {
+    return meses >= 1 && meses <= kMesesMaximo && meses == std::floor(meses);
+}
+
+QString TF_ConsoleSolicitacaoCompraProdutos::mensagemMesesInvalidos() {
+    return QString::fromUtf8("Média dos Últimos: informe um número inteiro de meses, de 1 a %1!")
+        .arg(kMesesMaximo);
+}
+
 void TF_ConsoleSolicitacaoCompraProdutos::btnLocalizaClick(QObject*) {
     if (edtAlmoxarifado->Value() <= 0) {
         ui::dialogs().warning(QString::fromUtf8("É Necessário informar o Almoxarifado!"));
         if (edtAlmoxarifado->isEnabled() && edtAlmoxarifado->isVisible()) edtAlmoxarifado->setFocus();
         ui::silentAbort();
     }
+    // The server would refuse 0 with its own text and 100000 with a date out of range, and take
+    // 1,5 or -1 for a period no buyer meant.
+    if (!mesesValidos(edtMeses->Value())) {
+        ui::dialogs().warning(mensagemMesesInvalidos());
+        if (edtMeses->isEnabled() && edtMeses->isVisible()) {
+            m_devolvendoFoco = true;
+            edtMeses->setFocus();
+            m_devolvendoFoco = false;
+        }
+        ui::silentAbort();
+    }
+    // A new list drops the ticks and edits of this one: as on leaving, the buyer says so first.
+    if (Q_Principal->active()) {
+        grdPrincipal->commitOpenEditor();
+        if (Q_Principal->state() == dataaccess::DatasetState::Edit) Q_Principal->post();
+        if (existemAlteracoes() &&
+            !ui::dialogs().confirmDefaultNo(QString::fromUtf8(
+                "Existem produtos marcados ou alterados que não geraram solicitação. Deseja descartá-los "
+                "e localizar novamente?"))) {
+            // The filter and the period go back to those of the list on screen.
+            chkEstoqueMinimo->setChecked(Q_Principal->paramByName("ESTOQUE_MINIMO").value().asFloat() == 1);
+            edtMeses->setValue(Q_Principal->paramByName("MESES").value().asFloat());
+            ui::silentAbort();
+        }
+    }
     Q_Principal->close();
     Q_Principal->paramByName("CODIGO_ALMOXARIFADO").setAsFloat(static_cast<double>(edtAlmoxarifado->Value()));
     Q_Principal->paramByName("ESTOQUE_MINIMO").setAsFloat(chkEstoqueMinimo->isChecked() ? 1 : 0);
     Q_Principal->paramByName("MESES").setAsFloat(static_cast<double>(edtMeses->Value()));
+    m_nomeAlmoxarifadoDaLista = txtAlmoxarifado->text();
     Q_Principal->open();
     AplicaAgrupamento();
+    grdPrincipal->focusFirstRow();
+    atualizaStatus();
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::AplicaAgrupamento() {
@@ -528,7 +602,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::AplicaAgrupamento() {
     grdPrincipal->fullExpand();
 }
 
-// Walks every row with the display suspended: 0 ticks, 1 clears, 2 inverts.
+// Walks every row shown with the display suspended: 0 ticks, 1 clears, 2 inverts.
 void TF_ConsoleSolicitacaoCompraProdutos::percorreSelecao(int modo) {
     if (!Q_Principal->active()) return;
     const dataaccess::DisabledControls suspenso(*Q_Principal);
@@ -536,6 +610,8 @@ void TF_ConsoleSolicitacaoCompraProdutos::percorreSelecao(int modo) {
         dataaccess::Field& sel = Q_Principal->fieldByName("SELECIONADO");
         const std::int64_t atual = sel.isNull() ? 0 : sel.asInteger();
         if ((modo == 0 && atual != 0) || (modo == 1 && atual != 1)) continue;
+        // Rows the find field hides are left as they are: the buttons act on what is shown.
+        if (!linhaVisivel(Q_Principal->recNo())) continue;
         if (Q_Principal->state() != dataaccess::DatasetState::Edit) Q_Principal->edit();
         sel.setAsFloat(modo == 0 ? 1 : modo == 1 ? 0 : (atual == 1 ? 0 : 1));
         Q_Principal->post();
@@ -558,7 +634,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::b_RetrairClick(QObject*) {
     grdPrincipal->fullCollapse();
 }
 void TF_ConsoleSolicitacaoCompraProdutos::btnExportaExcelClick(QObject*) {
-    telok::ExportaGridExcel(*cxGrid1, {parametrosDoExporte()});
+    telok::ExportaGridExcel(*cxGrid1, [this] { return std::vector<grid::xl::Sheet>{parametrosDoExporte()}; });
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::exportaPara(const QString& arquivo) {

@@ -140,6 +140,11 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     bool existemAlteracoes() const;
     void atualizaStatus();
 
+    // The sales period: whole months from 1 to kMesesMaximo, on the screen and in the export alike.
+    static constexpr int kMesesMaximo = 60;
+    static bool mesesValidos(long double meses);
+    static QString mensagemMesesInvalidos();
+
     // Grouping by family and group, or by product line, with every group expanded.
     void AplicaAgrupamento();
     // The export of the grid to a named file (".xlsx" or ".xls"), with the sheet of parameters.
@@ -177,6 +182,8 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     mutable std::vector<QString> m_chaves; // normalised code and description per record
     mutable bool m_chavesValidas = false;
     mutable std::array<int, 4> m_camposSugestao{-1, -1, -1, -1};
+    QString m_nomeAlmoxarifadoDaLista; // the name of the warehouse the list on screen was searched for
+    bool m_listaDeAgrupamentoFechada = false;
     bool m_devolvendoFoco = false;
     bool m_iniciado = false;
     std::unique_ptr<Ui::TF_ConsoleSolicitacaoCompraProdutosBody> m_ui;

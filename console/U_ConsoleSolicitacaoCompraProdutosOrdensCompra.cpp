@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "console/quantidades.h"
 #include "console_sql/OrdensCompra_MainTable.h"
 #include "grid/grid_view.h"
 #include "ui/application.h"
@@ -16,8 +17,8 @@ struct Formato {
     const char* formato;
 };
 const Formato kFormatos[] = {
-    {"QUANTIDADE", ",0"},         {"VALOR_UNITARIO", ",0.00"}, {"VALOR_IMPOSTOS", ",0.00"},
-    {"VALOR_ACRESCIMO", ",0.00"}, {"VALOR_DESCONTO", ",0.00"}, {"VALOR_TOTAL", ",0.00"},
+    {"QUANTIDADE", kFormatoQuantidade}, {"VALOR_UNITARIO", ",0.00"}, {"VALOR_IMPOSTOS", ",0.00"},
+    {"VALOR_ACRESCIMO", ",0.00"},       {"VALOR_DESCONTO", ",0.00"}, {"VALOR_TOTAL", ",0.00"},
 };
 
 } // namespace
@@ -69,7 +70,10 @@ TF_ConsoleSolicitacaoCompraProdutosOrdensCompra::TF_ConsoleSolicitacaoCompraProd
     v->options.deleting = false;
     v->options.inserting = false;
     v->options.groupByBox = false;
-    v->addFooterSummary(cxGridPrincipalDBTVQUANTIDADE, grid::SummaryKind::Sum, "#,##0");
+    // Every row repeats the material's pending quantity in its company: the footer counts that
+    // figure once per company, not once per order.
+    v->addFooterSummary(cxGridPrincipalDBTVQUANTIDADE, grid::SummaryKind::Sum, "#,##0.####").oncePerField =
+        QStringLiteral("CODIGO_EMPRESA");
     v->addFooterSummary(cxGridPrincipalDBTVVALOR_TOTAL, grid::SummaryKind::Sum, "#,##0.00");
     v->setFooterVisible(true);
     v->setQuery(MainTable.get());

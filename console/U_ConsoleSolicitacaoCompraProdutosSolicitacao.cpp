@@ -1,11 +1,11 @@
 #include "console/U_ConsoleSolicitacaoCompraProdutosSolicitacao.h"
 
-#include <QAbstractItemDelegate>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
 
+#include "console/quantidades.h"
 #include "console_sql/Solicitacao_MainTable.h"
 #include "console_sql/Solicitacao_UPD_MainTable_delete.h"
 #include "console_sql/Solicitacao_UPD_MainTable_modify.h"
@@ -88,7 +88,9 @@ TF_ConsoleSolicitacaoCompraProdutosSolicitacao::TF_ConsoleSolicitacaoCompraProdu
         col->readOnly = false;
         col->headerColor = Main_StyleRepository.header;
     }
-    cxGridPrincipalDBTVQUANTIDADE->displayFormat = ",0";
+    cxGridPrincipalDBTVQUANTIDADE->editor = grid::EditorKind::Currency;
+    cxGridPrincipalDBTVQUANTIDADE->currency.decimals = 0;
+    cxGridPrincipalDBTVQUANTIDADE->currency.optionalDecimals = kDecimaisQuantidade;
     cxGridPrincipalDBTVPREVISAO_ENTREGA->editor = grid::EditorKind::Date;
     cxGridPrincipalDBTVOBSERVACAO->editor = grid::EditorKind::Memo;
     cxGridPrincipalDBTVOBSERVACAO->memo.immediatePost = true;
@@ -98,10 +100,14 @@ TF_ConsoleSolicitacaoCompraProdutosSolicitacao::TF_ConsoleSolicitacaoCompraProdu
     v->options.deleting = false; // only through B_Excluir, with its origin check
     v->options.groupByBox = false;
     v->onCustomDrawCell = [this](grid::CustomDrawCell& cell) {
-        if (!cell.selected && cell.column && !cell.column->readOnly)
+        if (cell.selected) return;
+        if (cell.record >= 0 && cell.record < MainTable->recordCount() && !m_naoExcluidas.empty() &&
+            m_naoExcluidas.count(chaveDe(*MainTable, cell.record)))
+            cell.background = QColor(0xFF, 0xCD, 0xD2); // a delete the server refused
+        else if (cell.column && !cell.column->readOnly)
             cell.background = Main_StyleRepository.content;
     };
-    v->addFooterSummary(cxGridPrincipalDBTVQUANTIDADE, grid::SummaryKind::Sum);
+    v->addFooterSummary(cxGridPrincipalDBTVQUANTIDADE, grid::SummaryKind::Sum, kFormatoQuantidade);
     v->setFooterVisible(true);
     v->setQuery(MainTable.get());
 }
@@ -137,7 +143,7 @@ double TF_ConsoleSolicitacaoCompraProdutosSolicitacao::quantidadeTotal() {
 void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::MainTableAfterOpen(dataaccess::Query& dataSet) {
     // Set once here: deleting the last row later leaves the button as it is.
     B_Excluir->setEnabled(!dataSet.isEmpty());
-    dataSet.fieldByName("QUANTIDADE").displayFormat = ",0";
+    dataSet.fieldByName("QUANTIDADE").displayFormat = kFormatoQuantidade;
 }
 
 void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::MainTableBeforePost(dataaccess::Query& dataSet) {
@@ -159,25 +165,32 @@ void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::B_ExcluirClick(QObject*) {
         ui::silentAbort();
     }
     if (!ui::dialogs().confirm(QString::fromUtf8("Deseja excluir registro?"))) return;
+    const Chave chave = chaveDe(*MainTable, MainTable->recNo());
     MainTable->deleteRecord();
-    MainTable->applyUpdates();
+    try {
+        MainTable->applyUpdates();
+    } catch (...) {
+        // Not deleted: the row comes back, marked, and no later change of this view sends the
+        // delete again behind the buyer's back.
+        MainTable->cancelUpdates();
+        m_naoExcluidas.insert(chave);
+        for (int r = 0; r < MainTable->recordCount(); ++r)
+            if (chaveDe(*MainTable, r) == chave) MainTable->moveTo(r);
+        cxGridPrincipalDBTV->viewport()->update();
+        throw;
+    }
+}
+
+TF_ConsoleSolicitacaoCompraProdutosSolicitacao::Chave
+TF_ConsoleSolicitacaoCompraProdutosSolicitacao::chaveDe(const dataaccess::Query& q, int record) {
+    return {q.valueAt(record, q.fieldByName("ANO_SOLICITACAO").index()).asFloat(),
+            q.valueAt(record, q.fieldByName("NUMERO_SOLICITACAO").index()).asFloat()};
 }
 
 void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::B_SairClick(QObject* sender) {
     // What is typed in an open cell belongs to the row being posted.
     m_refused = false;
-    commitOpenEditor();
-    if (m_refused) ui::silentAbort();
+    if (!cxGridPrincipalDBTV->commitOpenEditor() || m_refused) ui::silentAbort();
     if (MainTable->state() == dataaccess::DatasetState::Edit) MainTable->post();
     TF_Single_Form5::B_SairClick(sender);
-}
-
-void TF_ConsoleSolicitacaoCompraProdutosSolicitacao::commitOpenEditor() {
-    grid::TableView* v = cxGridPrincipalDBTV;
-    if (!v->isEditing()) return;
-    QWidget* editor = v->indexWidget(v->currentIndex());
-    if (!editor) return;
-    QAbstractItemDelegate* delegate = v->itemDelegateForIndex(v->currentIndex());
-    emit delegate->commitData(editor);
-    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }

@@ -15,6 +15,8 @@
 #include <QColor>
 #include <QPointer>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "dataaccess/query.h"
 #include "forms/C_Form5.h"
@@ -75,8 +77,12 @@ class TF_ConsoleSolicitacaoCompraProdutosSolicitacao : public TF_Single_Form5 {
     // pending (through the origin check), as leaving the row would.
     double quantidadeTotal();
 
+    // Requisitions whose delete the server refused (year, number): shown marked.
+    using Chave = std::pair<double, double>;
+    std::set<Chave> m_naoExcluidas;
+
   private:
-    void commitOpenEditor();
+    static Chave chaveDe(const dataaccess::Query& q, int record);
     bool m_refused = false; // the origin check refused a post
     std::unique_ptr<Ui::TF_ConsoleSolicitacaoCompraProdutosSolicitacao> m_ui;
 };

@@ -15,7 +15,9 @@
 #include <cmath>
 
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
+#include "console/console_query.h"
 #include "dbhelpers/db_helpers.h"
+#include "forms/NumEdit.h"
 #include "grid/grid_delegate.h"
 #include "grid/grid_view.h"
 #include "ui/abort.h"
@@ -31,13 +33,9 @@ double ouZero(const Value& v) {
     return v.isNull() ? 0 : v.asFloat();
 }
 
-// A quantity as the grid shows it, with the decimals it has (up to three).
+// A quantity as the grid shows it, with the decimals it has.
 QString quantidade(double v) {
-    const bool inteiro = std::abs(v - std::round(v)) < 1e-9;
-    QString t = QString::fromStdString(dataaccess::formatValue(Value(v), inteiro ? ",0" : ",0.000"));
-    if (!inteiro)
-        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
-    return t;
+    return QString::fromStdString(dataaccess::formatNumber(v, kFormatoQuantidade));
 }
 
 // Code and description as the find field compares them: accents and case left out.
@@ -122,6 +120,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaAssistentes() {
     grdPrincipalColumnSUGESTAOLIQUIDA->calculate = [this](int r) { return sugestaoLiquidaDaLinha(r); };
     grdPrincipalColumnSUGESTAOLIQUIDA->editor = grid::EditorKind::Currency;
     grdPrincipalColumnSUGESTAOLIQUIDA->currency.decimals = 0;
+    grdPrincipalColumnSUGESTAOLIQUIDA->currency.optionalDecimals = kDecimaisQuantidade;
     grdPrincipalColumnSUGESTAOLIQUIDA->headerColor = QColor(0xFE, 0xE7, 0x89);
     grdPrincipalColumnSUGESTAOLIQUIDA->onGetCellHint = [this](grid::GridColumn&, int r, const Value& v,
                                                               grid::CellHint& h) {
@@ -146,6 +145,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaAssistentes() {
 
     grid::GridModel* modelo = grdPrincipal->gridModel();
     connect(modelo, &grid::GridModel::recordsChanged, lblStatus, [this] { atualizaStatus(); });
+    connect(edtAlmoxarifado, &QLineEdit::textChanged, lblStatus, [this] { atualizaStatus(); });
     atualizaStatus();
 }
 
@@ -297,6 +297,19 @@ void TF_ConsoleSolicitacaoCompraProdutos::atualizaStatus() {
         lblStatus->clear();
         return;
     }
+    // Which warehouse the list is of; a warehouse typed and not yet searched is told in red, so
+    // that the rows of the last one are not taken for its own.
+    const double daLista = Q_Principal->paramByName("CODIGO_ALMOXARIFADO").value().asFloat();
+    const double digitado = static_cast<double>(edtAlmoxarifado->Value());
+    QString almoxarifado = QString::fromUtf8("Almoxarifado %1").arg(daLista);
+    if (!m_nomeAlmoxarifadoDaLista.isEmpty())
+        almoxarifado += QString::fromUtf8(" – ") + m_nomeAlmoxarifadoDaLista;
+    const bool pendente = digitado != daLista;
+    if (pendente)
+        almoxarifado = QString::fromUtf8("Lista do %1: o almoxarifado %2 ainda não foi localizado (Localiza)")
+                           .arg(almoxarifado)
+                           .arg(digitado);
+    lblStatus->setStyleSheet(pendente ? QStringLiteral("color: #B71C1C; font-weight: bold;") : QString());
     const int sel = q.fieldByName("SELECIONADO").index();
     const int qtd = q.fieldByName("QUANTIDADE_RECOMENDADA").index();
     const int cmp = q.fieldByName("CUSTO_MEDIO").index();
@@ -313,10 +326,11 @@ void TF_ConsoleSolicitacaoCompraProdutos::atualizaStatus() {
         return QString::fromStdString(dataaccess::formatValue(Value(v), formato));
     };
     lblStatus->setText(
-        QString::fromUtf8("Exibindo %1 de %2 produtos   |   Marcados: %3   |   Quantidade: %4   "
+        QString::fromUtf8("%6   |   Exibindo %1 de %2 produtos   |   Marcados: %3   |   Quantidade: %4   "
                           "|   Valor: %5")
             .arg(numero(grdPrincipal->gridModel()->shownRecordCount(), ",0"), numero(q.recordCount(), ",0"),
-                 numero(marcados, ",0"), numero(quantidadeMarcada, ",0"), numero(valorMarcado, ",0.00")));
+                 numero(marcados, ",0"), quantidade(quantidadeMarcada), numero(valorMarcado, ",0.00"),
+                 almoxarifado));
 }
 
 // --- filling the ticked rows ---------------------------------------------------------------------
@@ -326,7 +340,8 @@ void TF_ConsoleSolicitacaoCompraProdutos::b_PreencherMarcadosClick(QObject*) {
     if (q.active() && q.state() == dataaccess::DatasetState::Edit) q.post();
     bool algum = false;
     const int sel = q.active() ? q.fieldByName("SELECIONADO").index() : -1;
-    for (int r = 0; q.active() && r < q.recordCount() && !algum; ++r) algum = ouZero(q.valueAt(r, sel)) == 1;
+    for (int r = 0; q.active() && r < q.recordCount() && !algum; ++r)
+        algum = ouZero(q.valueAt(r, sel)) == 1 && linhaVisivel(r);
     if (!algum) {
         ui::dialogs().warning(QString::fromUtf8("Marque os produtos que deseja preencher!"));
         return;
@@ -346,7 +361,8 @@ void TF_ConsoleSolicitacaoCompraProdutos::preencheMarcados(
     const int atual = q.recNo();
     const dataaccess::DisabledControls suspenso(q);
     for (int r = 0; r < q.recordCount(); ++r) {
-        if (ouZero(q.valueAt(r, sel)) != 1) continue;
+        // Ticked rows the find field hides are not filled: the buyer does not see them.
+        if (ouZero(q.valueAt(r, sel)) != 1 || !linhaVisivel(r)) continue;
         q.moveTo(r);
         q.edit();
         if (previsao) {

@@ -26,14 +26,16 @@ void aplicaFormatosQ_Principal(dataaccess::Query& q) {
         {"ESTOQUE_ATUAL", ",0.00"},
         {"CUSTO_MEDIO", ",0.00"},
         {"QUANTIDADE_EMBALAGEM", ",0"},
-        {"QUANTIDADE_SOLICITADA", ",0"},
-        {"QUANTIDADE_COMPRADA", ",0"},
+        {"QUANTIDADE_SOLICITADA", kFormatoQuantidade},
+        {"QUANTIDADE_COMPRADA", kFormatoQuantidade},
         {"TOTAL_VENDAS_MES", ",0.00"},
         {"TOTAL_VENDAS_TERC_SEMANA", ",0.00"},
         {"TOTAL_VENDAS_SEG_SEMANA", ",0.00"},
         {"TOTAL_VENDAS_PRIM_SEMANA", ",0.00"},
         {"MEDIA_VENDA_POR_SEMANA", ",0.00"},
-        {"QUANTIDADE_RECOMENDADA", ",0"},
+        // Rounded to two decimals by the statement: all of them shown, not 46 beside 65,33.
+        {"MEDIA_VENDAS_MES", ",0.00"},
+        {"QUANTIDADE_RECOMENDADA", kFormatoQuantidade},
     };
     for (const auto& [campo, formato] : formatos) q.fieldByName(campo).displayFormat = formato;
 }

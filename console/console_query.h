@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "console/quantidades.h"
 #include "dataaccess/query.h"
 
 class TF_ConsoleSolicitacaoCompraProdutos;

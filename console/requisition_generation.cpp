@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
+#include "console/quantidades.h"
 #include "dbhelpers/db_helpers.h"
 #include "grid/grid_view.h"
 #include "ui/abort.h"
@@ -28,9 +30,9 @@ void aviso(const char* texto) {
 }
 
 // A ticked row that cannot become a requisition stops the whole run, with the reason told.
-// Returns the row's delivery date text. An empty quantity is refused like a zero one: a
-// requisition without quantity is no request.
-std::string validaLinha(const dataaccess::Query& principal) {
+// Returns the row's delivery date. An empty quantity is refused like a zero one: a requisition
+// without quantity is no request.
+dataaccess::DateTime validaLinha(const dataaccess::Query& principal) {
     const dataaccess::Field& quantidade = principal.fieldByName("QUANTIDADE_RECOMENDADA");
     if (quantidade.isNull() || quantidade.asFloat() <= 0) {
         aviso("Não é possível gerar Solicitação de Compra para Produtos sem Sugestão! Por favor "
@@ -38,12 +40,17 @@ std::string validaLinha(const dataaccess::Query& principal) {
               "campo \"Quantidade\" do grupo \"Solicitação\"!");
         ui::silentAbort();
     }
-    std::string previsao = trim(principal.fieldByName("PREVISAO_ENTREGA").asString());
+    const std::string previsao = trim(principal.fieldByName("PREVISAO_ENTREGA").asString());
     if (previsao.empty()) {
         aviso("Previsão de Entrega não informada!");
         ui::silentAbort();
     }
-    return previsao;
+    try {
+        return Value(previsao).asDateTime();
+    } catch (const dataaccess::ConversionError&) {
+        aviso("Previsão de Entrega inválida!");
+        ui::silentAbort();
+    }
 }
 
 // What every requisition of one run shares.
@@ -56,7 +63,7 @@ struct DadosDoLote {
 
 // The new requisition's fields, from the console's row.
 void preencheSolicitacao(dataaccess::Query& s, const dataaccess::Query& principal, const DadosDoLote& lote,
-                         const std::string& previsao) {
+                         const dataaccess::DateTime& previsao) {
     s.fieldByName("PRIORIDADE").setAsFloat(0);
     s.fieldByName("CODIGO_EMPRESA").setValue(principal.fieldByName("CODIGO_EMPRESA").value());
     s.fieldByName("TIPO").setAsFloat(1);
@@ -68,8 +75,11 @@ void preencheSolicitacao(dataaccess::Query& s, const dataaccess::Query& principa
     s.fieldByName("CODIGO_ALMOXARIFADO").setValue(principal.fieldByName("CODIGO_ALMOXARIFADO").value());
     s.fieldByName("CODIGO_MATERIAL").setValue(principal.fieldByName("CODIGO_MATERIAL").value());
     s.fieldByName("OBSERVACAO").setValue(principal.fieldByName("OBSERVACAO").value());
-    s.fieldByName("QUANTIDADE").setAsFloat(principal.fieldByName("QUANTIDADE_RECOMENDADA").asFloat());
-    s.fieldByName("PREVISAO_ENTREGA").setAsDateTime(Value(previsao).asDateTime());
+    // The quantity as the grid shows it, to the decimal.
+    const double escala = std::pow(10.0, kDecimaisQuantidade);
+    s.fieldByName("QUANTIDADE")
+        .setAsFloat(std::round(principal.fieldByName("QUANTIDADE_RECOMENDADA").asFloat() * escala) / escala);
+    s.fieldByName("PREVISAO_ENTREGA").setAsDateTime(previsao);
     s.fieldByName("CODIGO_USUARIO").setAsString(lote.usuario);
     s.fieldByName("ORIGEM").setAsString("C");
     s.fieldByName("CODIGO_FUNCIONARIO").setAsFloat(lote.codigoFuncionario);
@@ -97,32 +107,62 @@ QString mensagemDeConclusao(const std::vector<long long>& numeros) {
 } // namespace
 
 void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
-    if (!ui::dialogs().confirm(
-            QString::fromUtf8("Deseja gerar a Solicitação de Compra para os Produtos Selecionados?")))
-        return;
     dataaccess::Query& principal = *Q_Principal;
+    // What is typed in an open cell belongs to the run; an editor that refuses its text stops it.
+    if (!grdPrincipal->commitOpenEditor()) ui::silentAbort();
+    if (principal.active() && (principal.state() == dataaccess::DatasetState::Edit ||
+                               principal.state() == dataaccess::DatasetState::Insert))
+        principal.post();
+
+    // The ticked rows, those the find field hides counted apart: the question says both.
+    std::vector<int> marcadas;
+    int ocultas = 0;
+    if (principal.active()) {
+        const int sel = principal.fieldByName("SELECIONADO").index();
+        for (int r = 0; r < principal.recordCount(); ++r) {
+            const Value& v = principal.valueAt(r, sel);
+            if (v.isNull() || v.asFloat() != 1) continue;
+            marcadas.push_back(r);
+            if (!linhaVisivel(r)) ++ocultas;
+        }
+    }
+    if (marcadas.empty()) {
+        aviso("Para gerar Solicitação de Compra, é necessário selecionar Produto!");
+        ui::silentAbort();
+    }
+    QString pergunta =
+        QString::fromUtf8("Deseja gerar a Solicitação de Compra para os Produtos Selecionados?\n\n") +
+        (marcadas.size() == 1 ? QString::fromUtf8("1 produto marcado")
+                              : QString::fromUtf8("%1 produtos marcados").arg(marcadas.size()));
+    if (ocultas > 0)
+        pergunta += ocultas == 1 ? QString::fromUtf8(", 1 deles oculto pelo Localizar")
+                                 : QString::fromUtf8(", %1 deles ocultos pelo Localizar").arg(ocultas);
+    if (!ui::dialogs().confirm(pergunta + QLatin1Char('.'))) return;
+
+    // Every ticked row passes its checks before a number is drawn: a refused row is told once,
+    // made current, and nothing is stored or used up.
+    const Value retorno = principal.fieldByName("SEQUENCIAL_PRODUTO").value();
+    std::vector<dataaccess::DateTime> previsoes;
+    for (int r : marcadas) {
+        principal.moveTo(r);
+        grdPrincipal->setFocusedRecord(r);
+        previsoes.push_back(validaLinha(principal));
+    }
+
     bool falha = false;
     // On every way out the failure is told, after the display has resumed.
     const scoped::OnExit avisaFalha([&falha] {
         if (falha) aviso("Erro no Processamento!");
     });
-
-    if (principal.state() == dataaccess::DatasetState::Edit ||
-        principal.state() == dataaccess::DatasetState::Insert)
-        principal.post();
     dataaccess::DisabledControls suspenso(principal);
     Q_Transacao->close();
     Q_Transacao->open();
     dataaccess::Database& banco = Q_Transacao->database();
     banco.startTransaction();
 
-    Value retorno;
     dataaccess::DateTime d;
     std::string usuario;
     try {
-        if (principal.active() && !principal.isEmpty())
-            retorno = principal.fieldByName("SEQUENCIAL_PRODUTO").value();
-        principal.first();
         d = telok::DataServidor();
         usuario = telok::UsuarioBanco();
     } catch (...) {
@@ -130,7 +170,6 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
         banco.rollback();
         throw;
     }
-    bool marcado = false;
     std::vector<long long> numeros;
     try {
         const Value funcionario =
@@ -141,22 +180,20 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
         const std::string hoje = d.formatShort();
         const double ano = std::stod(hoje.substr(6, 4));
 
-        for (; !principal.eof(); principal.next()) {
-            if (principal.fieldByName("SELECIONADO").asFloat() != 1) continue;
+        for (std::size_t i = 0; i < marcadas.size(); ++i) {
+            principal.moveTo(marcadas[i]);
             Q_Solicitacao->close();
             Q_Solicitacao->open();
-            marcado = true;
-            const std::string previsao = validaLinha(principal);
             dataaccess::Query& s = *Q_Solicitacao;
             s.insert();
-            preencheSolicitacao(s, principal, {d, ano, usuario, codigoFuncionario}, previsao);
+            preencheSolicitacao(s, principal, {d, ano, usuario, codigoFuncionario}, previsoes[i]);
             numeros.push_back(static_cast<long long>(s.fieldByName("NUMERO_SOLICITACAO").asFloat()));
             s.post();
             s.applyUpdates();
         }
         banco.commit();
     } catch (...) {
-        // A refused row, a failed draw or insert, a lost connection: nothing of the run stays.
+        // A failed draw or insert, a lost connection: nothing of the run stays.
         try {
             if (banco.inTransaction()) banco.rollback();
         } catch (...) {
@@ -165,11 +202,6 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
     }
     if (falha) return;
 
-    if (!marcado) {
-        aviso("Para gerar Solicitação de Compra, é necessário selecionar Produto!");
-        principal.locate("SEQUENCIAL_PRODUTO", retorno);
-        ui::silentAbort();
-    }
     ui::dialogs().information(mensagemDeConclusao(numeros));
     principal.close();
     principal.open();

@@ -109,10 +109,10 @@ void ExportaGridPara(grid::GridControl& grade, const QString& nome,
         throw std::runtime_error("Extensão de arquivo não suportada!");
 }
 
-void ExportaGridExcel(grid::GridControl& grade, const std::vector<grid::xl::Sheet>& extras) {
+void ExportaGridExcel(grid::GridControl& grade, const std::function<std::vector<grid::xl::Sheet>()>& extras) {
     const QString nome = QString::fromStdString(EscolheArquivoExcel());
     if (nome.isEmpty()) return;
-    ExportaGridPara(grade, nome, extras);
+    ExportaGridPara(grade, nome, extras ? extras() : std::vector<grid::xl::Sheet>{});
     ui::dialogs().information(QString::fromUtf8("Exportação do grid concluída."));
 }
 

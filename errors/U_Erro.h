@@ -45,6 +45,9 @@ class TF_Erro : public QDialog {
 
     // The message text of an exception, as the handler reads it.
     static QString messageOf(const std::exception& e);
+    // The user's text of a database message, as the database writes it (the message itself when
+    // the database cannot be asked).
+    static QString traduz(const QString& mensagem);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -53,7 +56,6 @@ class TF_Erro : public QDialog {
     struct Mensagem {
         QString tecnica, exibida;
     };
-    static QString traduz(const QString& mensagem);
     void caminhoContabil();
     std::unique_ptr<Ui::TF_Erro> m_ui;
     std::deque<Mensagem> m_pendentes;

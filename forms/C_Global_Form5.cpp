@@ -1,5 +1,9 @@
 #include "forms/C_Global_Form5.h"
 
+#include <QFontMetrics>
+#include <QRegularExpression>
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -31,11 +35,14 @@ QToolButton* TF_Global_Form5::addToolButton(const QString& objectName, const QSt
     b->setIconSize(QSize(14, 14));
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedSize(width, 26 + 10);
     b->setFocusPolicy(Qt::NoFocus);
     QFont bf = b->font();
     bf.setBold(true);
     b->setFont(bf);
+    // The designed width, or the bold caption's when that is wider: a label is never clipped.
+    QString visivel = caption;
+    visivel.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    b->setFixedSize(std::max(width, QFontMetrics(bf).horizontalAdvance(visivel) + 14), 26 + 10);
     QPalette p = b->palette();
     p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
     b->setPalette(p);

@@ -8,6 +8,9 @@
 
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "dataaccess/database.h"
+#include "dataaccess/query.h"
+#include "dbhelpers/db_helpers.h"
+#include "errors/U_Erro.h"
 #include "forms/NumEdit.h"
 #include "grid/grid_library.h"
 #include "ui/abort.h"
@@ -57,7 +60,27 @@ int exportWithoutScreen(dataaccess::Connection& connection, const HeadlessExport
     struct Finalize {
         ~Finalize() { grid::libraryFinalize(); }
     } finalize;
+    // The period as the screen takes it: a number the field would show otherwise (1E+20 reads as
+    // 120 there) is refused before it reaches the field.
+    if (!TF_ConsoleSolicitacaoCompraProdutos::mesesValidos(request.months)) {
+        ui::dialogs().warning(TF_ConsoleSolicitacaoCompraProdutos::mensagemMesesInvalidos());
+        return 1;
+    }
     try {
+        // A login that may request no group would get an empty sheet for any warehouse.
+        {
+            dataaccess::Query direitos("Data_Base");
+            direitos.setSqlText("SELECT COUNT(1) N FROM TELOK_MAT.GRUPO_USUARIO WHERE USUARIO = TRIM(USER) "
+                                "AND SOLICITA_COMPRA = 1");
+            direitos.open();
+            if (direitos.fieldByName("N").asFloat() == 0) {
+                ui::dialogs().warning(
+                    QString::fromUtf8("O usuário %1 não tem permissão para solicitar compras "
+                                      "de nenhum grupo.")
+                        .arg(QString::fromStdString(telok::UsuarioBanco())));
+                return 1;
+            }
+        }
         // The console's own steps: validate the warehouse, search, group, export.
         std::unique_ptr<TF_ConsoleSolicitacaoCompraProdutos> console(
             forms::create<TF_ConsoleSolicitacaoCompraProdutos>(nullptr));
@@ -73,6 +96,11 @@ int exportWithoutScreen(dataaccess::Connection& connection, const HeadlessExport
         return 0;
     } catch (const ui::Abort&) {
         return 1; // its message has been said
+    } catch (const dataaccess::DatabaseError& e) {
+        // The buyer's text of the error, as the screen's error form shows it.
+        std::fprintf(stderr, "telok-host: export: %s\n",
+                     qPrintable(TF_Erro::traduz(QString::fromUtf8(e.what()))));
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "telok-host: export: %s\n", e.what());
         return 1;

@@ -268,6 +268,12 @@ int run(int argc, char** argv) {
     // Off screen: the screenshots, and the export, which needs no display at all.
     if ((!opt.screenshot.empty() || opt.exportRequest) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A scheduled export's standard error carries its own lines only: the job's log reads them as
+    // its outcome, and Qt's notes about the off-screen platform are none of it.
+    if (opt.exportRequest)
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtFatalMsg) std::fprintf(stderr, "telok-host: %s\n", qPrintable(text));
+        });
 
     QApplication app(argc, argv);
     Module module;
@@ -299,6 +305,14 @@ dataaccess::Connection* openLogin(const Options& opt) {
         auto company = dataaccess::parseFloat(opt.company);
         q.paramByName("empresa").setAsFloat(company ? *company : 1);
         q.execSQL();
+    } catch (const dataaccess::DatabaseError& e) {
+        const char* rolePassword = std::getenv("TELOK_USER_PASSWORD");
+        // 42501: no rights. A buyer's login has none of its own; the server's words would not
+        // say which setting is missing.
+        if (e.sqlState() == "42501" && (!rolePassword || !*rolePassword))
+            fail("database", "TELOK_USER_PASSWORD is not set: this login has no rights of its own and "
+                             "needs the password of the role telok_user");
+        fail("database", e.what());
     } catch (const std::exception& e) {
         fail("database", e.what());
     }

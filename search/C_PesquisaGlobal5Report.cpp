@@ -61,6 +61,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
     v->options.inserting = false;
     v->options.deleting = false;
     v->options.headerMenu = false;
+    v->options.sorting = true; // a title click sorts the rows in the grid itself
     grdColunSelecionado = v->createColumn("grdColunSelecionado");
     grdColunSelecionado->editor = grid::EditorKind::CheckBox;
     grdColunSelecionado->checkBox.checked = Marcado;

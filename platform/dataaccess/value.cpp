@@ -429,11 +429,15 @@ std::string formatValue(const Value& v, std::string_view displayFormat, DateDefa
 }
 
 std::string formatNumber(double v, std::string_view fmt) {
-    // Decimals: the count of 0/# after the point of the format; grouping when it has a comma.
+    // Decimals: the count of 0/# after the point of the format, a '#' being a decimal shown only
+    // when it is not a trailing zero ("0.##": 282,5 and 283); grouping when it has a comma.
     auto dot = fmt.find('.');
-    int decimals = 0;
+    int decimals = 0, required = 0;
     if (dot != std::string_view::npos)
-        for (std::size_t i = dot + 1; i < fmt.size() && (fmt[i] == '0' || fmt[i] == '#'); ++i) ++decimals;
+        for (std::size_t i = dot + 1; i < fmt.size() && (fmt[i] == '0' || fmt[i] == '#'); ++i) {
+            ++decimals;
+            if (fmt[i] == '0') required = decimals;
+        }
     bool grouping = fmt.find(',') != std::string_view::npos;
     // Text before the first format character (e.g. "Total:" in "Total:,0") is kept as a prefix.
     std::size_t first = fmt.find_first_of(",#0.");
@@ -441,6 +445,7 @@ std::string formatNumber(double v, std::string_view fmt) {
     const std::string digits = roundedDigits(v, decimals);
     std::string intPart = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
     std::string frac = digits.substr(digits.size() - static_cast<std::size_t>(decimals));
+    while (static_cast<int>(frac.size()) > required && frac.back() == '0') frac.pop_back();
     std::string grouped;
     if (grouping) {
         int n = 0;
@@ -453,7 +458,7 @@ std::string formatNumber(double v, std::string_view fmt) {
     }
     bool negative = v < 0 && digits.find_first_not_of('0') != std::string::npos;
     std::string out = prefix + (negative ? "-" : "") + grouped;
-    if (decimals) out += "," + frac;
+    if (!frac.empty()) out += "," + frac;
     return out;
 }
 

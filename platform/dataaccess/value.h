@@ -80,7 +80,8 @@ void setShortDateFormat(std::string format);
 const std::string& shortDateFormat();
 // Reads "1234,5", "1234.5", " 12 " (decimal comma or point); nullopt when it is no number.
 std::optional<double> parseFloat(std::string_view text);
-// Display formats of the old platform: ",0.00" / ",0" / "#,##0.00" (grouping with '.', decimals with ',').
+// Display formats of the old platform: ",0.00" / ",0" / "#,##0.00" (grouping with '.', decimals with ',');
+// a '#' after the point is a decimal shown only when needed (",0.####": "282,5", "1.283").
 std::string formatNumber(double v, std::string_view displayFormat);
 // Whether a display format is a date pattern ("DD/MM/YYYY", "dd/mm/yy hh:nn") rather than a number one.
 bool isDateFormat(std::string_view displayFormat);

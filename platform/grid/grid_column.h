@@ -58,8 +58,17 @@ struct CheckBoxProperties {
 };
 
 struct CurrencyProperties {
-    int decimals = 2;
+    int decimals = 2;         // always shown
+    int optionalDecimals = 0; // shown and typed when the figure has them (a quantity of 282,5)
     bool thousandsSeparator = true;
+    // The display format these make: ",0.00", ",0.####"; without the thousands dots for the editor.
+    QString displayFormat(bool grouped = true) const {
+        QString f = grouped && thousandsSeparator ? QStringLiteral(",0") : QStringLiteral("0");
+        if (decimals + optionalDecimals > 0)
+            f += QLatin1Char('.') + QString(decimals, QLatin1Char('0')) +
+                 QString(optionalDecimals, QLatin1Char('#'));
+        return f;
+    }
 };
 
 struct DateProperties {
@@ -227,6 +236,9 @@ struct SummaryItem {
     SummaryKind kind = SummaryKind::Sum;
     QString format;                 // ",0.00", "Total:,0"; empty: the plain number
     QPointer<GridColumn> groupedBy; // group summaries only: only in groups of this column (null: all)
+    // Footer summaries only: a figure that rows repeat per value of this field (a material's pending
+    // quantity on each of its orders) is counted once per value.
+    QString oncePerField;
 };
 
 // Text of a summary value in its format.

@@ -126,6 +126,70 @@ void DateEditor::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
+// --- NumberEditor --------------------------------------------------------------------------------
+
+NumberEditor::NumberEditor(int maxDecimals, QWidget* parent) : QLineEdit(parent), m_maxDecimals(maxDecimals) {
+    setAlignment(Qt::AlignRight);
+    connect(this, &QLineEdit::textChanged, this, &NumberEditor::mark);
+}
+
+std::optional<double> NumberEditor::parse(const QString& text, int maxDecimals, QString* why) {
+    auto refuse = [why](const char* reason) -> std::optional<double> {
+        if (why) *why = QString::fromUtf8(reason);
+        return std::nullopt;
+    };
+    QString t = text.trimmed();
+    if (t.isEmpty()) return refuse("Informe um número.");
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative) t.remove(0, 1);
+    const int comma = t.indexOf(QLatin1Char(','));
+    if (comma >= 0 && t.indexOf(QLatin1Char(','), comma + 1) >= 0)
+        return refuse("Use uma só vírgula, para os decimais.");
+    const QString inteira = comma >= 0 ? t.left(comma) : t;
+    const QString decimais = comma >= 0 ? t.mid(comma + 1) : QString();
+    for (QChar c : inteira + decimais)
+        if (!c.isDigit() && c != QLatin1Char('.')) return refuse("Digite somente números, vírgula e ponto.");
+    if (decimais.contains(QLatin1Char('.')))
+        return refuse("O ponto separa milhares; os decimais vêm depois da vírgula.");
+    QString digitos = inteira;
+    if (inteira.contains(QLatin1Char('.'))) {
+        // Thousands: one to three digits, then groups of exactly three.
+        static const QRegularExpression milhares(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{3})+$"));
+        if (!milhares.match(inteira).hasMatch())
+            return refuse("O ponto separa milhares (1.234); para os decimais use a vírgula (7,5).");
+        digitos.remove(QLatin1Char('.'));
+    }
+    if (decimais.size() > maxDecimals)
+        return refuse(maxDecimals == 0 ? "Este campo não aceita decimais."
+                                       : "Casas decimais demais para este campo.");
+    if (digitos.isEmpty() && decimais.isEmpty()) return refuse("Informe um número.");
+    auto v = dataaccess::parseFloat(((digitos.isEmpty() ? QStringLiteral("0") : digitos) +
+                                     (decimais.isEmpty() ? QString() : QLatin1Char('.') + decimais))
+                                        .toStdString());
+    if (!v) return refuse("Informe um número.");
+    if (why) why->clear();
+    return negative ? -*v : *v;
+}
+
+QString NumberEditor::problem() const {
+    QString why;
+    if (isBlank() || parse(text(), m_maxDecimals, &why)) return {};
+    if (why == QString::fromUtf8("Casas decimais demais para este campo."))
+        why = QString::fromUtf8("No máximo %1 casas decimais.").arg(m_maxDecimals);
+    return why;
+}
+
+void NumberEditor::mark() {
+    const QString why = problem();
+    setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("QLineEdit { background: #FFCDD2; }"));
+    setToolTip(why);
+}
+
+void NumberEditor::showProblem() {
+    mark();
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), problem(), this);
+}
+
 // --- GridDelegate --------------------------------------------------------------------------------
 
 GridDelegate::GridDelegate(TableView* view) : QStyledItemDelegate(view), m_view(view) {}
@@ -239,13 +303,12 @@ void GridDelegate::paintContent(QPainter* p, const QStyleOptionViewItem& option,
     default:
         break;
     }
-    QRect textRect = r.adjusted(kPadding, 0, -kPadding, 0);
+    const QRect textRect = textArea(r, col, cd.focused);
     bool buttons = col.editor == EditorKind::ButtonEdit && (col.buttonEdit.alwaysShowButtons || cd.focused);
     if (buttons) {
         for (int i = 0; i < static_cast<int>(col.buttonEdit.buttons.size()); ++i) {
             QRect br = buttonRect(r, col, i);
             if (br.isNull()) continue;
-            textRect.setRight(std::min(textRect.right(), br.left() - kPadding));
             QStyleOptionButton bo;
             bo.rect = br.adjusted(1, 1, -1, -1);
             bo.state = QStyle::State_Enabled | QStyle::State_Raised;
@@ -269,12 +332,37 @@ void GridDelegate::paintContent(QPainter* p, const QStyleOptionViewItem& option,
     }
     p->setPen(cd.textColor);
     p->setFont(cd.font);
-    QString t = col.editor == EditorKind::Memo ? oneLine(cd.text) : cd.text;
-    // Trailing blanks (fixed-width placeholders) are not text: elided, they would show "…".
-    while (t.endsWith(QLatin1Char(' '))) t.chop(1);
     auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
     p->drawText(textRect, static_cast<int>(align),
-                QFontMetrics(cd.font).elidedText(t, Qt::ElideRight, textRect.width()));
+                fittedText(cd.text, col, index.data(GridModel::ValueRole).value<Value>(),
+                           QFontMetrics(cd.font), textRect.width()));
+}
+
+QRect GridDelegate::textArea(const QRect& cell, const GridColumn& col, bool focused) {
+    QRect textRect = cell.adjusted(kPadding, 0, -kPadding, 0);
+    if (col.editor == EditorKind::ButtonEdit && (col.buttonEdit.alwaysShowButtons || focused))
+        for (int i = 0; i < static_cast<int>(col.buttonEdit.buttons.size()); ++i) {
+            const QRect br = buttonRect(cell, col, i);
+            if (!br.isNull()) textRect.setRight(std::min(textRect.right(), br.left() - kPadding));
+        }
+    return textRect;
+}
+
+QString GridDelegate::fittedText(const QString& text, const GridColumn& col, const Value& value,
+                                 const QFontMetrics& fm, int width) {
+    QString t = col.editor == EditorKind::Memo ? oneLine(text) : text;
+    // Trailing blanks (fixed-width placeholders) are not text: elided, they would show "…".
+    while (t.endsWith(QLatin1Char(' '))) t.chop(1);
+    if (fm.horizontalAdvance(t) <= width) return t;
+    // A figure cut short is a wrong figure: a number or a date that does not fit shows as "###",
+    // as a spreadsheet does; text is elided.
+    const bool figura = value.type() == DataType::Float || value.type() == DataType::Integer ||
+                        value.type() == DataType::DateTime || col.editor == EditorKind::Currency ||
+                        col.editor == EditorKind::Date;
+    if (!figura) return fm.elidedText(t, Qt::ElideRight, width);
+    QString sinal = QStringLiteral("###");
+    while (!sinal.isEmpty() && fm.horizontalAdvance(sinal) > width) sinal.chop(1);
+    return sinal;
 }
 
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
@@ -298,17 +386,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     case EditorKind::Text:
         editor = new QLineEdit(parent);
         break;
-    case EditorKind::Currency: {
-        auto* e = new QLineEdit(parent);
-        QString dec = col->currency.decimals > 0
-                          ? QStringLiteral("([.,][0-9]{0,%1})?").arg(col->currency.decimals)
-                          : QString();
-        e->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*") + dec), e));
-        e->setAlignment(Qt::AlignRight);
-        editor = e;
+    case EditorKind::Currency:
+        editor = new NumberEditor(col->currency.decimals + col->currency.optionalDecimals, parent);
         break;
-    }
     case EditorKind::Date:
         editor = new DateEditor(parent);
         break;
@@ -346,7 +426,10 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
             le->clear();
         else if (col && col->editor == EditorKind::Currency &&
                  (v.type() == DataType::Float || v.type() == DataType::Integer))
-            le->setText(QString::fromStdString(dataaccess::formatFloat(v.asFloat())));
+            // The figure as the cell shows it, without the thousands dots: what is typed over it
+            // reads the same way.
+            le->setText(QString::fromStdString(
+                dataaccess::formatNumber(v.asFloat(), col->currency.displayFormat(false).toStdString())));
         else
             le->setText(QString::fromStdString(v.asString()));
         le->selectAll();
@@ -370,16 +453,15 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(editor)) {
         QString t = m->toPlainText();
         if (!t.isEmpty()) v = Value(t.toStdString());
+    } else if (auto* n = qobject_cast<NumberEditor*>(editor)) {
+        if (!n->isAcceptable()) {
+            n->showProblem(); // refused: the field keeps its value
+            return;
+        }
+        if (auto x = n->number()) v = Value(*x);
     } else if (auto* le = qobject_cast<QLineEdit*>(editor)) {
         QString t = le->text().trimmed();
-        if (col->editor == EditorKind::Currency) {
-            if (!t.isEmpty()) {
-                auto n = dataaccess::parseFloat(t.toStdString());
-                if (!n) return;
-                double scale = std::pow(10.0, col->currency.decimals);
-                v = Value(std::round(*n * scale) / scale);
-            }
-        } else if (!t.isEmpty()) {
+        if (!t.isEmpty()) {
             v = Value(t.toStdString());
         }
     }
@@ -490,6 +572,12 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
             QApplication::beep();
             return true; // an impossible date is refused: the editor stays open
         }
+        if (auto* number = qobject_cast<NumberEditor*>(editor);
+            (enter || tab) && number && !number->isAcceptable()) {
+            QApplication::beep();
+            number->showProblem();
+            return true;
+        }
         if (enter) {
             if (qobject_cast<QPlainTextEdit*>(editor) && !(ke->modifiers() & Qt::ControlModifier))
                 return false;
@@ -554,8 +642,30 @@ int GridHeader::bandRowHeight() const {
 
 QSize GridHeader::sizeHint() const {
     QSize s = QHeaderView::sizeHint();
-    s.setHeight(fontMetrics().height() + 8 + bandRowHeight());
+    // Room for a heading of two lines: a narrow column wraps its heading instead of cutting it.
+    s.setHeight(2 * fontMetrics().height() + 8 + bandRowHeight());
     return s;
+}
+
+QString GridHeader::headingText(const QString& caption, const QFontMetrics& fm, const QRect& area) {
+    if (fm.horizontalAdvance(caption) <= area.width()) return caption;
+    const QRect wrapped = fm.boundingRect(area, Qt::TextWordWrap, caption);
+    if (wrapped.height() <= area.height() && wrapped.width() <= area.width()) return caption;
+    return fm.elidedText(caption, Qt::ElideRight, area.width());
+}
+
+bool GridHeader::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // The whole heading on hover, for headings the column shows cut.
+        auto* he = static_cast<QHelpEvent*>(event);
+        const int section = logicalIndexAt(he->pos());
+        GridColumn* col = section >= 0 ? m_view->gridModel()->column(section) : nullptr;
+        if (col && he->pos().y() >= bandRowHeight()) {
+            QToolTip::showText(he->globalPos(), col->caption, viewport());
+            return true;
+        }
+    }
+    return QHeaderView::viewportEvent(event);
 }
 
 void GridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const {
@@ -588,8 +698,8 @@ void GridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) 
         p->restore();
         tr.setRight(tr.right() - 10);
     }
-    p->drawText(tr, static_cast<int>(col->headerAlignment | Qt::AlignVCenter),
-                fontMetrics().elidedText(col->caption, Qt::ElideRight, tr.width()));
+    p->drawText(tr, static_cast<int>(col->headerAlignment | Qt::AlignVCenter) | Qt::TextWordWrap,
+                headingText(col->caption, p->fontMetrics(), tr));
     p->restore();
 }
 

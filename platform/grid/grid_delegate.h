@@ -2,6 +2,7 @@
 // Painting and editing parts of the grid views: the item delegate with its editors, the header
 // (with the band row of banded views) and the footer bar.
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -38,6 +39,28 @@ class DateEditor : public QLineEdit {
     QCalendarWidget* m_calendar = nullptr;
 };
 
+// A number typed as a Brazilian buyer writes it: decimal comma, '.' only between groups of three
+// digits ("1.234,5"), at most `maxDecimals` decimals. Whatever cannot be read that way ("7.5",
+// "12,34567", letters) is refused, never read with a character dropped: the editor turns red and
+// says why, and the grid keeps it open and writes nothing.
+class NumberEditor : public QLineEdit {
+    Q_OBJECT
+  public:
+    NumberEditor(int maxDecimals, QWidget* parent = nullptr);
+    bool isBlank() const { return text().trimmed().isEmpty(); }
+    bool isAcceptable() const { return isBlank() || number().has_value(); }
+    std::optional<double> number() const { return parse(text(), m_maxDecimals); }
+    // Why the text is no number, in the buyer's words; empty when it is one.
+    QString problem() const;
+    // Shows the refusal beside the editor.
+    void showProblem();
+    static std::optional<double> parse(const QString& text, int maxDecimals, QString* why = nullptr);
+
+  private:
+    void mark();
+    int m_maxDecimals;
+};
+
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:
@@ -57,6 +80,12 @@ class GridDelegate : public QStyledItemDelegate {
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    // Where a cell's text goes (its buttons left out), and the text painted there: the whole
+    // text when it fits; otherwise "###" for a number or a date (never a cut figure) and the
+    // text elided for anything else.
+    static QRect textArea(const QRect& cell, const GridColumn& column, bool focused);
+    static QString fittedText(const QString& text, const GridColumn& column, const dataaccess::Value& value,
+                              const QFontMetrics& fm, int width);
     // Area of the i-th visible cell button of a button column.
     static QRect buttonRect(const QRect& cell, const GridColumn& column, int i);
     static int buttonAt(const QRect& cell, const GridColumn& column, const QPoint& pos);
@@ -76,8 +105,12 @@ class GridHeader : public QHeaderView {
     explicit GridHeader(TableView* view);
     QSize sizeHint() const override;
     int bandRowHeight() const;
+    // A heading as painted in area: whole (on one line, or wrapped on two), elided only when
+    // even two lines do not hold it; the tooltip then shows it whole.
+    static QString headingText(const QString& caption, const QFontMetrics& fm, const QRect& area);
 
   protected:
+    bool viewportEvent(QEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void paintEvent(QPaintEvent* event) override;
     // A section the user drags wider or narrower becomes its column's width once the button is up.

@@ -11,15 +11,17 @@ using dataaccess::DataType;
 using dataaccess::Value;
 using NodeKind = GridModel::NodeKind;
 
-std::string spreadsheetFormat(const QString& displayFormat) {
+std::string spreadsheetFormat(const QString& displayFormat, double value) {
     if (displayFormat.isEmpty()) return {};
     std::string f = displayFormat.toStdString();
     std::size_t first = f.find_first_of(",#0.");
     std::string prefix = f.substr(0, first == std::string::npos ? f.size() : first);
     std::string body = first == std::string::npos ? std::string() : f.substr(first);
-    int decimals = 0;
-    if (auto dot = body.find('.'); dot != std::string::npos)
-        for (std::size_t i = dot + 1; i < body.size() && (body[i] == '0' || body[i] == '#'); ++i) ++decimals;
+    // The decimals the grid shows for this value: optional ones ('#') only where they are not
+    // trailing zeros, so that the sheet shows the figure the screen does.
+    const std::string shown = dataaccess::formatNumber(value, body);
+    const std::size_t comma = shown.find(',');
+    const int decimals = comma == std::string::npos ? 0 : static_cast<int>(shown.size() - comma - 1);
     bool grouping = body.find(',') != std::string::npos;
     std::string out;
     if (!prefix.empty()) {
@@ -111,7 +113,7 @@ class SheetBuilder {
         xl::Cell c;
         c.kind = xl::CellKind::Number;
         c.number = v;
-        c.format = m_sheet.formatIndex(spreadsheetFormat(format));
+        c.format = m_sheet.formatIndex(spreadsheetFormat(format, v));
         return c;
     }
 
@@ -125,12 +127,7 @@ class SheetBuilder {
 
     QString numberFormatOf(GridColumn* col, int field) const {
         if (!col->displayFormat.isEmpty()) return col->displayFormat;
-        if (col->editor == EditorKind::Currency) {
-            QString f = col->currency.thousandsSeparator ? QStringLiteral(",0") : QStringLiteral("0");
-            if (col->currency.decimals > 0)
-                f += QLatin1Char('.') + QString(col->currency.decimals, QLatin1Char('0'));
-            return f;
-        }
+        if (col->editor == EditorKind::Currency) return col->currency.displayFormat();
         return QString::fromStdString(m_model.source()->displayFormat(field));
     }
 

@@ -42,7 +42,9 @@ inline void exportToXls(TableView& view, const QString& fileName, const ExportOp
 
 // The sheet the export writes (for callers that write it themselves).
 xl::Sheet buildSheet(TableView& view, const ExportOptions& options = {});
-// Spreadsheet number format of a display format: ",0.00" -> "#,##0.00", "Total:,0" -> "\"Total:\"#,##0".
-std::string spreadsheetFormat(const QString& displayFormat);
+// Spreadsheet number format of a display format for one value: ",0.00" -> "#,##0.00",
+// "Total:,0" -> "\"Total:\"#,##0"; optional decimals as the value shows them (",0.##": 282,5 ->
+// "#,##0.0", 283 -> "#,##0").
+std::string spreadsheetFormat(const QString& displayFormat, double value);
 
 } // namespace grid

@@ -1,5 +1,7 @@
 #include "grid/grid_model.h"
 
+#include <set>
+
 #include <algorithm>
 #include <numeric>
 
@@ -20,13 +22,13 @@ GridModel::GridModel(RowSource* source, GridModelHost* host, QObject* parent)
 
 SummaryItem& GridModel::addFooterSummary(GridColumn* column, SummaryKind kind, const QString& format,
                                          const QString& fieldName) {
-    m_footerItems.push_back(SummaryItem{column, fieldName, kind, format, nullptr});
+    m_footerItems.push_back(SummaryItem{column, fieldName, kind, format, nullptr, {}});
     return m_footerItems.back();
 }
 
 SummaryItem& GridModel::addGroupSummary(GridColumn* column, SummaryKind kind, const QString& format,
                                         GridColumn* groupedBy, const QString& fieldName) {
-    m_groupItems.push_back(SummaryItem{column, fieldName, kind, format, groupedBy});
+    m_groupItems.push_back(SummaryItem{column, fieldName, kind, format, groupedBy, {}});
     return m_groupItems.back();
 }
 
@@ -89,6 +91,9 @@ void GridModel::resolveFields() {
         return out;
     };
     m_footerFields = fieldsOf(m_footerItems);
+    m_footerOncePer.clear();
+    for (const SummaryItem& s : m_footerItems)
+        m_footerOncePer.push_back(s.oncePerField.isEmpty() ? -1 : m_source->fieldIndex(s.oncePerField));
     m_groupSummaryFields = fieldsOf(m_groupItems);
 }
 
@@ -242,10 +247,16 @@ void GridModel::computeSummaries() {
     for (Node& n : m_nodes)
         if (n.kind == NodeKind::Group) n.aggregates.assign(groupItems.size(), Aggregate{});
     if (footerItems.empty() && (groupItems.empty() || m_groupFields.empty())) return;
+    std::vector<std::set<std::string>> counted(footerItems.size());
     for (int rec = 0; rec < m_records; ++rec) {
         if (!m_recordNode[static_cast<std::size_t>(rec)]) continue; // filtered out
-        for (std::size_t i = 0; i < footerItems.size(); ++i)
-            if (m_footerFields[i] >= 0) accumulate(m_footer[i], m_source->value(rec, m_footerFields[i]));
+        for (std::size_t i = 0; i < footerItems.size(); ++i) {
+            if (m_footerFields[i] < 0) continue;
+            if (i < m_footerOncePer.size() && m_footerOncePer[i] >= 0 &&
+                !counted[i].insert(m_source->value(rec, m_footerOncePer[i]).asString()).second)
+                continue;
+            accumulate(m_footer[i], m_source->value(rec, m_footerFields[i]));
+        }
         if (groupItems.empty()) continue;
         for (Node* g = m_recordNode[static_cast<std::size_t>(rec)]->parent; g && g != &m_root; g = g->parent)
             for (std::size_t i = 0; i < groupItems.size(); ++i)
@@ -453,9 +464,7 @@ QString GridModel::formatValue(const GridColumn* col, int field, const Value& v)
         if (!dataaccess::isDateFormat(fmt))
             fmt = col->editor == EditorKind::Date ? col->date.displayFormat.toStdString() : fieldFormat;
     } else if (fmt.empty() && col->editor == EditorKind::Currency) {
-        fmt = col->currency.thousandsSeparator ? ",0" : "0";
-        if (col->currency.decimals > 0)
-            fmt += '.' + std::string(static_cast<std::size_t>(col->currency.decimals), '0');
+        fmt = col->currency.displayFormat().toStdString();
     }
     if (fmt.empty()) fmt = fieldFormat;
     return QString::fromStdString(dataaccess::formatValue(v, fmt, dataaccess::DateDefault::ShortDate));

@@ -166,6 +166,7 @@ class GridModel : public QAbstractItemModel {
     std::vector<Node*> m_recordNode;
     std::vector<Aggregate> m_footer; // one per view footer item
     std::vector<int> m_footerFields, m_groupSummaryFields;
+    std::vector<int> m_footerOncePer; // per footer item: the field whose values it counts once, or -1
     int m_records = 0;
     int m_shown = 0;
     std::function<bool(int)> m_filter;

@@ -241,6 +241,18 @@ std::vector<int> atLeastFloors(const std::vector<int>& widths, const std::vector
     return out;
 }
 
+// The width under which a column's heading would be cut: its longest word (the heading wraps
+// between words), in the header's font.
+int TableView::captionFloor(const GridColumn& column) const {
+    QFont f = m_header->font();
+    f.setBold(column.headerBold);
+    const QFontMetrics fm(f);
+    int widest = 0;
+    for (const QString& word : column.caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    return widest + 8;
+}
+
 void TableView::applyWidths() {
     std::vector<GridColumn*> cols = m_model->columns();
     std::vector<int> widths(cols.size(), 0);
@@ -273,7 +285,7 @@ void TableView::applyWidths() {
     bool first = true;
     for (std::size_t i = 0; i < widths.size(); ++i) {
         if (widths[i] == 0) continue;
-        floors[i] = std::max(headerFloor, cols[i]->minWidth);
+        floors[i] = std::max({headerFloor, cols[i]->minWidth, captionFloor(*cols[i])});
         if (first) floors[i] += indentation() * static_cast<int>(groupingColumns().size());
         first = false;
     }
@@ -454,6 +466,33 @@ int TableView::focusedRecord() const {
 void TableView::setFocusedRecord(int record) {
     QModelIndex idx = m_model->indexOfRecord(record, std::max(0, currentIndex().column()));
     if (idx.isValid()) setCurrentIndex(idx);
+}
+
+bool TableView::commitOpenEditor() {
+    if (!isEditing()) return true;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor) return true;
+    if (auto* n = qobject_cast<NumberEditor*>(editor); n && !n->isAcceptable()) {
+        n->showProblem();
+        return false;
+    }
+    if (auto* d = qobject_cast<DateEditor*>(editor); d && !d->isAcceptable()) return false;
+    QAbstractItemDelegate* delegate = itemDelegateForIndex(currentIndex());
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void TableView::focusFirstRow() {
+    QModelIndex i = m_model->index(0, 0);
+    while (i.isValid()) {
+        const GridModel::Node* n = m_model->node(i);
+        if (!n || n->kind == NodeKind::Data) break;
+        expand(i);
+        i = m_model->index(0, 0, i);
+    }
+    if (i.isValid()) setCurrentIndex(i.siblingAtColumn(std::max(0, currentIndex().column())));
+    scrollToTop();
 }
 
 GridColumn* TableView::focusedColumn() const {

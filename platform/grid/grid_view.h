@@ -163,6 +163,11 @@ class TableView : public QTreeView, private GridModelHost {
     bool isEditing() const { return state() == EditingState; }
     int focusedRecord() const;
     void setFocusedRecord(int record);
+    // Writes what an open cell editor holds into its record and closes it; false when the editor
+    // refuses its text (it then stays open).
+    bool commitOpenEditor();
+    // The first row shown (inside the first group, opened) current, the view scrolled to the top.
+    void focusFirstRow();
     GridColumn* focusedColumn() const;
     void setFocusedColumn(GridColumn* column);
 
@@ -177,6 +182,7 @@ class TableView : public QTreeView, private GridModelHost {
     void groupingChanged();
     // Applies column widths (and the automatic width) to the header.
     void applyWidths();
+    int captionFloor(const GridColumn& column) const;
     FooterBar* footerBar() const { return m_footer; }
     GridHeader* gridHeader() const { return m_header; }
 

@@ -1,7 +1,11 @@
 // XLSX workbook through libxlsxwriter.
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -34,6 +38,13 @@ void writeXlsx(const std::vector<Sheet>& sheets, const std::string& path) {
         if (sheet.rows.size() > 1048576)
             throw ExportError("A planilha XLSX comporta no máximo 1048576 linhas.");
     std::string tmp = temporaryPathFor(path);
+    // The library tells a file it cannot create on the standard error of the process, past its
+    // caller; a folder that takes no file is told here, by our own message alone.
+    if (const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd < 0) {
+        throw ExportError("Não foi possível gravar o arquivo " + path + ": " + std::strerror(errno));
+    } else {
+        ::close(fd);
+    }
     lxw_workbook* wb = workbook_new(tmp.c_str());
     if (!wb) throw ExportError("Não foi possível gravar o arquivo " + path);
 

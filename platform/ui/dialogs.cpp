@@ -4,6 +4,9 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -34,6 +37,34 @@ void okBox(QMessageBox::Icon icon, const char* kindTitle, const QString& text) {
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }
+
+// The save dialog's listing: Qt names a folder "Folder" and dates the files in the system's
+// locale, whatever language the module speaks.
+class PortugueseFileListing : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* fs = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !fs || !index.isValid()) return QIdentityProxyModel::data(index, role);
+        const QModelIndex origem = mapToSource(index);
+        if (index.column() == 2) {
+            const QFileInfo info = fs->fileInfo(origem);
+            if (info.isDir()) return QString::fromUtf8("Pasta");
+            return info.suffix().isEmpty() ? QString::fromUtf8("Arquivo")
+                                           : QString::fromUtf8("Arquivo %1").arg(info.suffix().toLower());
+        }
+        if (index.column() == 3)
+            return QLocale(QLocale::Portuguese, QLocale::Brazil)
+                .toString(fs->lastModified(origem), QStringLiteral("dd/MM/yyyy HH:mm"));
+        return QIdentityProxyModel::data(index, role);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const char* const titulos[] = {"Nome", "Tamanho", "Tipo", "Data de modificação"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
+            return QString::fromUtf8(titulos[section]);
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+};
 
 } // namespace
 
@@ -90,10 +121,24 @@ QString QtDialogs::saveFileName(const QString& title, const QString& filter,
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = qtNameFilters(filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    // Types and dates of the listing in the module's language and format ("Pasta", 17/12/2026).
+    auto* listagem = new PortugueseFileListing(&dialog);
+    dialog.setProxyModel(listagem);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.first().isEmpty()) return {};
-    return withDefaultExtension(files.first(), defaultExtension);
+    const QString escolhida =
+        filterExtension(filter, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+    return withDefaultExtension(files.first(), escolhida.isEmpty() ? defaultExtension : escolhida);
+}
+
+QString filterExtension(const QString& pipeFilter, int index) {
+    const QStringList parts = pipeFilter.split('|');
+    if (index < 0 || 2 * index + 1 >= parts.size()) return {};
+    static const QRegularExpression extensao(QStringLiteral("^\\*\\.([A-Za-z0-9]+)$"));
+    const QString primeiro = parts[2 * index + 1].split(';').first().trimmed();
+    const auto m = extensao.match(primeiro);
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
 bool QtDialogs::fileExists(const QString& path) {

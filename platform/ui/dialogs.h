@@ -27,7 +27,8 @@ class Dialogs {
 
     // filter in the pipe form "Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS" (description and
     // patterns alternate). Returns the chosen name, or empty text when cancelled; a name without
-    // extension comes back with "." + defaultExtension.
+    // extension comes back with the extension of the type chosen in the dialog ("planilha" with
+    // "Excel XLS" chosen: "planilha.xls"), or "." + defaultExtension when the type gives none.
     virtual QString saveFileName(const QString& title, const QString& filter,
                                  const QString& defaultExtension) = 0;
     virtual bool fileExists(const QString& path) = 0;
@@ -60,6 +61,9 @@ class QtDialogs : public Dialogs {
 // The pipe-form filter as Qt name filters: "Excel XLSX (*.xlsx)|*.XLSX" becomes
 // "Excel XLSX (*.XLSX *.xlsx)", so that either case of the extension is listed.
 QStringList qtNameFilters(const QString& pipeFilter);
+// The extension of the index-th type of a pipe-form filter, in lower case ("xlsx"); empty when
+// its pattern names none.
+QString filterExtension(const QString& pipeFilter, int index);
 // name + "." + defaultExtension when the file part of name has no extension; name otherwise.
 QString withDefaultExtension(const QString& name, const QString& defaultExtension);
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -195,8 +197,15 @@ TEST_F(ConsoleTest, F3LooksTheWarehouseUpWithoutReloading) {
     EXPECT_EQ(static_cast<double>(console->edtAlmoxarifado->Value()), 2.0);
     EXPECT_EQ(console->txtAlmoxarifado->text(), QString::fromUtf8("Depósito Dois"));
     EXPECT_EQ(ticked(), std::vector<std::string>{"P01"}) << "the grid is not reloaded";
-    // The check box reloads (and so drops the tick), with the new warehouse.
+    EXPECT_TRUE(console->lblStatus->text().startsWith(
+        QString::fromUtf8("Lista do Almoxarifado 1 – Almoxarifado Único: o almoxarifado 2 ainda não foi "
+                          "localizado (Localiza)")))
+        << "the rows are told to be the other warehouse's: " << console->lblStatus->text().toStdString();
+    // The check box reloads (and so drops the tick, once the buyer agrees), with the new warehouse.
+    dialogs->answerConfirm(true);
     console->chkEstoqueMinimo->click();
+    EXPECT_TRUE(
+        console->lblStatus->text().startsWith(QString::fromUtf8("Almoxarifado 2 – Depósito Dois   |")));
     EXPECT_EQ(console->Q_Principal->recordCount(), 1) << "warehouse 2 stocks one product, below its minimum";
     console->edtAlmoxarifado->setValue(1);
     console->chkEstoqueMinimo->click();
@@ -217,19 +226,27 @@ TEST_F(ConsoleTest, MonthsFieldAndMinimumFilterReload) {
     EXPECT_DOUBLE_EQ(console->Q_Principal->paramByName("MESES").value().asFloat(), 1.0);
 }
 
-TEST_F(ConsoleTest, ZeroMonthsReachTheErrorFormAndLeaveTheGridEmpty) {
+TEST_F(ConsoleTest, MonthsOutsideOneToSixtyAreRefusedBeforeTheServerSeesThem) {
     testsupport::ScriptedDialogsScope dialogs;
     open();
-    console->edtMeses->setValue(0);
-    QString shown;
-    testsupport::whenModal([&](QWidget* w) {
-        if (auto* memo = w->findChild<QPlainTextEdit*>("Memo1")) shown = memo->toPlainText();
-        w->close();
-    });
+    const QString message =
+        QString::fromUtf8("Média dos Últimos: informe um número inteiro de meses, de 1 a 60!");
+    for (const char* typed : {"0", "-1", "61", "100000", "99999999999999999999"}) {
+        SCOPED_TRACE(typed);
+        dialogs->clear();
+        console->edtMeses->setText(QString::fromLatin1(typed));
+        console->btnLocaliza->click();
+        EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{message});
+        EXPECT_EQ(console->Q_Principal->paramByName("MESES").value().asFloat(), 3)
+            << "the list stays the last one";
+        EXPECT_EQ(console->Q_Principal->recordCount(), 10);
+    }
+    EXPECT_FALSE(TF_ConsoleSolicitacaoCompraProdutos::mesesValidos(1.5));
+    console->edtMeses->setText("60");
+    dialogs->clear();
     console->btnLocaliza->click();
-    EXPECT_EQ(shown, QString::fromUtf8("Divisão por zero."));
-    EXPECT_EQ(console->grdPrincipal->model()->rowCount(), 0);
-    EXPECT_FALSE(console->Q_Principal->active());
+    EXPECT_TRUE(dialogs->calls().empty());
+    EXPECT_EQ(console->Q_Principal->paramByName("MESES").value().asFloat(), 60);
 }
 
 TEST_F(ConsoleTest, GroupingsFootersAndExpansion) {
@@ -375,7 +392,11 @@ TEST_F(ConsoleTest, TickCodeAndStatusKeepTheirWidthInBothGroupings) {
         int total = 0;
         for (int c = 0; c < m->columnCount(); ++c)
             if (!v->header()->isSectionHidden(c)) total += v->header()->sectionSize(c);
-        EXPECT_EQ(total, v->viewport()->width()) << "the others share the rest";
+        // The others share the rest; where their least widths (whole figures and dates) take more
+        // than the view, each keeps its least width and the view scrolls.
+        EXPECT_GE(total, v->viewport()->width());
+        for (grid::GridColumn* c : v->visibleColumns())
+            EXPECT_GE(width(c), c->minWidth) << c->objectName().toStdString();
     }
 }
 
@@ -394,13 +415,13 @@ TEST_F(ConsoleTest, TheBuyersLayoutComesBackAndTheDefaultOnRequest) {
     activate();
     grid::GridModel* m = v->gridModel();
     const int section = m->columnOf(v->column("grdPrincipalColumn3"));
+    const int shownWidth = v->header()->sectionSize(section);
     const int edge = v->header()->sectionViewportPosition(section) + v->header()->sectionSize(section) - 1;
     const int y = v->header()->height() - 5;
     QTest::mousePress(v->header()->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
     QTest::mouseMove(v->header()->viewport(), QPoint(edge + 150, y));
     QTest::mouseRelease(v->header()->viewport(), Qt::LeftButton, {}, QPoint(edge + 150, y));
-    EXPECT_GT(v->column("grdPrincipalColumn3")->width(), designedWidth)
-        << "the drag became the column's width";
+    EXPECT_GT(v->column("grdPrincipalColumn3")->width(), shownWidth) << "the drag became the column's width";
     const int widened = v->column("grdPrincipalColumn3")->width();
     v->moveColumn(v->column("grdPrincipalColumn4"), -1);
     v->column("grdPrincipalColumn9")->setVisible(false);
@@ -605,9 +626,9 @@ TEST_F(ConsoleTest, TheExportCarriesHeadingsFormatsWordsAndWhatTheFiguresAreFor)
     q.setValueAt(record("P01"), q.fieldByName("SELECIONADO").index(), Value(1.0));
     q.setValueAt(record("P01"), q.fieldByName("QUANTIDADE_RECOMENDADA").index(), Value(472.5));
     q.setValueAt(record("P02"), q.fieldByName("OBSERVACAO").index(), Value("entregar cedo"));
-    // Half a unit shows as the whole one above it, in the row and in the footer of its line.
+    // Half a unit shows as such, in the row, in the footer of its line and in the file.
     EXPECT_EQ(console->grdPrincipal->displayText(record("P01"), console->grdPrincipalColumnQUANTIDADE),
-              "473");
+              "472,5");
     console->cmbAgrupamento->setCurrentIndex(1);
     console->cmbAgrupamentoPropertiesCloseUp(console->cmbAgrupamento);
     QTemporaryDir dir;
@@ -635,7 +656,7 @@ TEST_F(ConsoleTest, TheExportCarriesHeadingsFormatsWordsAndWhatTheFiguresAreFor)
         ASSERT_EQ(c.size(), 24) << p01.front().toStdString();
         EXPECT_EQ(c[1], "Sim");
         EXPECT_EQ(c[19], "3.0@#,##0") << "the net suggestion: 25 - 7 requested - 15 bought";
-        EXPECT_TRUE(c[20] == "472.5@0" || c[20] == "472.5@#,##0") << "shown as 473: " << c[20].toStdString();
+        EXPECT_EQ(c[20], "472.5@#,##0.0") << "shown as 472,5";
         EXPECT_EQ(c[21], "") << "no date: an empty cell";
         EXPECT_EQ(c[22], "") << "a blank note: an empty cell";
         EXPECT_EQ(c[23], QString::fromUtf8("Estoque menor ou igual ao mínimo")) << "the status as its hint";
@@ -678,8 +699,10 @@ TEST_F(ConsoleTest, TheExportWithoutAScreenWritesWhatTheScreenWrites) {
         env.remove("DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         host.setProcessEnvironment(env);
+        // The login without rights connects as itself, without the application role.
+        const std::string conn = user == "SEM_ACESSO" ? db.loginConnInfo(user) : db.connInfo(user);
         host.start(TELOK_HOST_PATH,
-                   QStringList{"--conn", QString::fromStdString(db.connInfo(user)), "--company", "1"} + args);
+                   QStringList{"--conn", QString::fromStdString(conn), "--company", "1"} + args);
         EXPECT_TRUE(host.waitForFinished(60000));
         return std::make_pair(host.exitCode(), QString::fromUtf8(host.readAllStandardError()));
     };
@@ -700,19 +723,194 @@ TEST_F(ConsoleTest, TheExportWithoutAScreenWritesWhatTheScreenWrites) {
         {"COMPRADOR1",
          {"--export", dir.filePath("nao-existe/a.xls"), "--warehouse", "1"},
          "Não foi possível gravar"},
-        {"SEM_ACESSO", {"--export", dir.filePath("a.xlsx"), "--warehouse", "1"}, "permission denied"},
+        {"SEM_ACESSO",
+         {"--export", dir.filePath("a.xlsx"), "--warehouse", "1"},
+         "TELOK_USER_PASSWORD is not set"},
+        {"COMPRADOR_SEM_DIREITO",
+         {"--export", dir.filePath("a.xlsx"), "--warehouse", "1"},
+         "não tem permissão para solicitar compras"},
         {"COMPRADOR1",
          {"--export", dir.filePath("a.xlsx"), "--warehouse", "um"},
          "--warehouse needs a number"},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // The period as the screen refuses it, in the screen's words.
+    for (const char* months : {"0", "-1", "1.5", "61", "100000", "99999999999999999999"})
+        all.push_back({"COMPRADOR1",
+                       {"--export", dir.filePath("a.xlsx"), "--warehouse", "1", "--months", months},
+                       "Média dos Últimos: informe um número inteiro de meses, de 1 a 60!"});
+    for (const Case& c : all) {
         const auto [code, reason] = run(c.user, c.args);
-        EXPECT_NE(code, 0) << c.reason;
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(code, 1) << c.reason;
         EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
+        // Only our own lines: no library's log, no server's raw text.
+        for (const QString& line : reason.split('\n', Qt::SkipEmptyParts))
+            EXPECT_TRUE(line.startsWith("telok-host: ")) << line.toStdString();
+        EXPECT_FALSE(reason.contains("ERROR")) << reason.toStdString();
     }
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();
     EXPECT_EQ(left, (QStringList{"agendado.xlsx", "tela.xlsx"})) << "nothing left by the failures";
+}
+
+// What is typed, pasted, shown, totalled and kept in "Quantidade" is one figure: the decimal
+// comma is taken, '.' only groups thousands, and a separator that cannot apply is refused in
+// sight (the editor stays open, marked) instead of being dropped.
+TEST_F(ConsoleTest, AQuantityIsTypedOrPastedWithItsDecimalsOrRefusedInSight) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    activate();
+    Query& q = *console->Q_Principal;
+    const int quantidade = q.fieldByName("QUANTIDADE_RECOMENDADA").index();
+    struct Case {
+        const char* text;
+        std::optional<double> kept;
+        const char* shown;
+    } cases[] = {{"12,5", 12.5, "12,5"},   {"12,3456", 12.3456, "12,3456"}, {"7.5", std::nullopt, ""},
+                 {"1.234", 1234, "1.234"}, {"1.234,5", 1234.5, "1.234,5"},  {"12,34567", std::nullopt, ""},
+                 {"12a", std::nullopt, ""}};
+    for (bool paste : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(paste ? "pasted " : "typed ") + c.text);
+            q.setValueAt(record("P01"), quantidade, Value(25.0));
+            focusCell("P01", console->grdPrincipalColumnQUANTIDADE);
+            if (paste) {
+                QApplication::clipboard()->setText(QString::fromLatin1(c.text));
+                type("9"); // opens the editor
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+            } else {
+                type(c.text);
+            }
+            press(Qt::Key_Return);
+            auto* editor = qobject_cast<grid::NumberEditor*>(QApplication::focusWidget());
+            if (c.kept) {
+                EXPECT_EQ(editor, nullptr);
+                EXPECT_DOUBLE_EQ(valueOf("P01", "QUANTIDADE_RECOMENDADA").asFloat(), *c.kept);
+                EXPECT_EQ(
+                    console->grdPrincipal->displayText(record("P01"), console->grdPrincipalColumnQUANTIDADE),
+                    QString::fromUtf8(c.shown));
+            } else {
+                ASSERT_NE(editor, nullptr) << "refused: the editor stays open";
+                EXPECT_EQ(editor->text(), QString::fromLatin1(c.text)) << "nothing dropped";
+                EXPECT_FALSE(editor->problem().isEmpty());
+                EXPECT_FALSE(editor->styleSheet().isEmpty()) << "marked";
+                EXPECT_EQ(valueOf("P01", "QUANTIDADE_RECOMENDADA").asFloat(), 25);
+                editor->setText("25");
+                press(Qt::Key_Return);
+            }
+        }
+    // The editor starts from the figure as shown, so that keys typed after it read the same way.
+    q.setValueAt(record("P01"), quantidade, Value(282.5));
+    focusCell("P01", console->grdPrincipalColumnQUANTIDADE);
+    console->grdPrincipal->edit(cell("P01", console->grdPrincipalColumnQUANTIDADE));
+    auto* editor = qobject_cast<grid::NumberEditor*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "282,5");
+    press(Qt::Key_Return);
+    EXPECT_EQ(console->grdPrincipal->displayText(record("P01"), console->grdPrincipalColumnQUANTIDADE),
+              "282,5");
+}
+
+// Select all, invert and the bulk fill touch the rows the find field shows, not those it hides.
+TEST_F(ConsoleTest, SelectionAndBulkFillActOnTheRowsShown) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    console->edtLocalizar->setText(QString::fromUtf8("muçarela"));
+    console->b_SelecionarTodos->click();
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"P09", "P10"}));
+    console->edtLocalizar->setText("P0");
+    console->b_InverterSelecao->click();
+    EXPECT_EQ(ticked(),
+              (std::vector<std::string>{"P01", "P02", "P03", "P04", "P05", "P06", "P07", "P08", "P10"}));
+    console->b_DesmarcarTodos->click();
+    EXPECT_EQ(ticked(), (std::vector<std::string>{"P10"})) << "P10 is hidden: left as it is";
+    console->edtLocalizar->setText("P09");
+    console->b_SelecionarTodos->click();
+    console->preencheMarcados(dataaccess::DateTime::fromYmdHms(2027, 1, 20), QString("urgente"));
+    EXPECT_EQ(valueOf("P09", "PREVISAO_ENTREGA").asString(), "20/01/2027");
+    EXPECT_EQ(valueOf("P09", "OBSERVACAO").asString(), "urgente");
+    EXPECT_NE(valueOf("P10", "PREVISAO_ENTREGA").asString(), "20/01/2027") << "ticked but hidden";
+}
+
+// A new search asks before it drops the buyer's work, and always lands at the top of the list.
+TEST_F(ConsoleTest, SearchingAgainAsksFirstAndLandsAtTheTop) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    grid::BandedTableView* v = console->grdPrincipal;
+    EXPECT_EQ(v->focusedRecord(), record("P01"));
+    editAsABuyer(); // the note's editor is left open
+    const QString question = QString::fromUtf8(
+        "Existem produtos marcados ou alterados que não geraram solicitação. Deseja descartá-los e localizar "
+        "novamente?");
+    dialogs->answerConfirm(false);
+    console->btnLocaliza->click();
+    EXPECT_EQ(dialogs->texts(Kind::Confirm), QStringList{question});
+    expectTheBuyersWork();
+    // The filter box, refused the same way, goes back to the list's state.
+    dialogs->answerConfirm(false);
+    console->chkEstoqueMinimo->click();
+    EXPECT_FALSE(console->chkEstoqueMinimo->isChecked());
+    expectTheBuyersWork();
+
+    dialogs->answerConfirm(true);
+    v->setFocusedRecord(record("P10"));
+    v->scrollToBottom();
+    console->btnLocaliza->click();
+    EXPECT_TRUE(ticked().empty());
+    EXPECT_EQ(v->focusedRecord(), record("P01")) << "the first row of the first group";
+    EXPECT_EQ(v->verticalScrollBar()->value(), 0);
+    for (const QModelIndex& g : v->groupRows()) EXPECT_TRUE(v->isExpanded(g));
+}
+
+// At 1366 pixels every figure and date shows whole (or "###" when it cannot), every heading
+// whole, and no button's label is clipped.
+TEST_F(ConsoleTest, At1366PixelsNothingShowsCut) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    console->setWindowState(Qt::WindowNoState);
+    console->resize(1366, 738);
+    QTest::qWait(50);
+    grid::BandedTableView* v = console->grdPrincipal;
+    grid::GridModel* m = v->gridModel();
+    Query& q = *console->Q_Principal;
+    q.setValueAt(record("P02"), q.fieldByName("PREVISAO_ENTREGA").index(), Value("20/04/2029"));
+    q.setValueAt(record("P03"), q.fieldByName("QUANTIDADE_RECOMENDADA").index(), Value(12345.5));
+    const QFontMetrics fm(v->styles.content);
+    for (int r = 0; r < q.recordCount(); ++r)
+        for (grid::GridColumn* c : v->visibleColumns()) {
+            if (c->editor == grid::EditorKind::CheckBox || c->editor == grid::EditorKind::ImageList) continue;
+            const QModelIndex i = m->indexOfRecord(r, m->columnOf(c));
+            const QString text = v->displayText(r, c);
+            const QRect area = grid::GridDelegate::textArea(v->visualRect(i), *c, false);
+            const QString painted = grid::GridDelegate::fittedText(
+                text, *c, i.data(grid::GridModel::ValueRole).value<Value>(), fm, area.width());
+            QString trimmed = text;
+            while (trimmed.endsWith(' ')) trimmed.chop(1);
+            if (c->objectName() == "grdPrincipalColumn3") continue; // descriptions are text: elided
+            EXPECT_EQ(painted, trimmed) << c->objectName().toStdString() << " row " << r;
+        }
+    // A figure too large for its column shows the sign, never some of its digits.
+    const QModelIndex cmp = m->indexOfRecord(record("P01"), m->columnOf(v->column("grdPrincipalColumn10")));
+    EXPECT_EQ(grid::GridDelegate::fittedText(
+                  "123.456.789.012,00", *v->column("grdPrincipalColumn10"), Value(123456789012.0), fm,
+                  grid::GridDelegate::textArea(v->visualRect(cmp), *v->column("grdPrincipalColumn10"), false)
+                      .width()),
+              "###");
+    grid::GridHeader* header = v->gridHeader();
+    for (grid::GridColumn* c : v->visibleColumns()) {
+        const int section = m->columnOf(c);
+        const QRect area(3, 0, header->sectionSize(section) - 6, header->height() - header->bandRowHeight());
+        EXPECT_EQ(grid::GridHeader::headingText(c->caption, header->fontMetrics(), area), c->caption)
+            << c->caption.toStdString();
+    }
+    for (QToolButton* b : console->findChildren<QToolButton*>()) {
+        if (b->toolButtonStyle() != Qt::ToolButtonTextUnderIcon) continue;
+        QString label = b->text();
+        label.remove('&');
+        EXPECT_GE(b->width(), QFontMetrics(b->font()).horizontalAdvance(label) + 8) << label.toStdString();
+    }
 }
 
 // The net suggestion: the recommendation less what is requested and on order, never below 0,
@@ -797,6 +995,7 @@ TEST_F(ConsoleTest, NetSuggestionColumnSugerirAndItsUndo) {
     QTest::keyClicks(console->edtLocalizar, "queijo");
     console->btnSugerir->click();
     EXPECT_EQ(ticked(), (std::vector<std::string>{"P01", "P02", "P09"}));
+    dialogs->answerConfirm(true); // the ticks are dropped: asked first
     console->btnLocaliza->click();
     EXPECT_EQ(console->btnSugerir->text().remove('&'), "Sugerir");
     // Nothing to suggest: told so, and nothing to undo.
@@ -834,7 +1033,7 @@ TEST_F(ConsoleTest, FindKeepsTicksGroupsAndTheSortAndEscOnlyClearsIt) {
     type("MUCARELA");
     EXPECT_EQ(shownCodes(), (std::vector<std::string>{"P09", "P10"}));
     EXPECT_FALSE(v->groupRows().empty()) << "groups stay grouped";
-    EXPECT_TRUE(console->lblStatus->text().startsWith("Exibindo 2 de 10 produtos"))
+    EXPECT_TRUE(console->lblStatus->text().contains("Exibindo 2 de 10 produtos"))
         << console->lblStatus->text().toStdString();
     console->edtLocalizar->setText("p0");
     EXPECT_EQ(shownCodes().size(), 9u) << "by code";
@@ -878,8 +1077,8 @@ TEST_F(ConsoleTest, TheStatusLineFollowsTicksAndTypedQuantities) {
         return quantity * valueOf(code, "CUSTO_MEDIO").asFloat();
     };
     auto expected = [&](int ticks, double quantity, double money) {
-        return QString::fromUtf8(
-                   "Exibindo 10 de 10 produtos   |   Marcados: %1   |   Quantidade: %2   |   Valor: %3")
+        return QString::fromUtf8("Almoxarifado 1 – Almoxarifado Único   |   Exibindo 10 de 10 produtos   |   "
+                                 "Marcados: %1   |   Quantidade: %2   |   Valor: %3")
             .arg(ticks)
             .arg(QString::fromStdString(formatValue(Value(quantity), ",0")),
                  QString::fromStdString(formatValue(Value(money), ",0.00")));
@@ -890,6 +1089,10 @@ TEST_F(ConsoleTest, TheStatusLineFollowsTicksAndTypedQuantities) {
     press(Qt::Key_Return);
     EXPECT_EQ(console->lblStatus->text(), expected(2, 1280, value("P01", 1250) + value("P02", 30)));
     EXPECT_TRUE(console->lblStatus->text().contains("Quantidade: 1.280")) << "formatted like the grid";
+    focusCell("P01", console->grdPrincipalColumnQUANTIDADE);
+    type("1249,5");
+    press(Qt::Key_Return);
+    EXPECT_TRUE(console->lblStatus->text().contains("Quantidade: 1.279,5")) << "with the decimals typed";
 }
 
 TEST_F(ConsoleTest, BulkEntryFillsTheTickedRowsAndRefusesBadDates) {
@@ -960,17 +1163,18 @@ TEST_F(ConsoleTest, KeyboardAltSLeftRightAndLeavingWithUnsavedWork) {
     EXPECT_TRUE(v->isExpanded(group));
 
     // Alt+S runs "Gerar Solicitações" (its question answered No).
+    clickTick("P02");
     focusCell("P01", console->grdPrincipalColumnQUANTIDADE);
     dialogs->answerConfirm(false);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->texts(Kind::Confirm).isEmpty(); }));
-    EXPECT_EQ(dialogs->texts(Kind::Confirm),
-              QStringList{
-                  QString::fromUtf8("Deseja gerar a Solicitação de Compra para os Produtos Selecionados?")});
+    EXPECT_EQ(
+        dialogs->texts(Kind::Confirm),
+        QStringList{QString::fromUtf8(
+            "Deseja gerar a Solicitação de Compra para os Produtos Selecionados?\n\n1 produto marcado.")});
     dialogs->clear();
 
     // With a tick, Esc asks; "Não" keeps the form and the tick, "Sim" leaves.
-    clickTick("P02");
     const QString question =
         QString::fromUtf8("Existem produtos marcados ou alterados que não geraram solicitação. Deseja sair?");
     dialogs->answerConfirm(false);

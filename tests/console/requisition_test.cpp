@@ -1,5 +1,6 @@
 // "Gerar Solicitações" on the real console and server: all of a run is stored or none of it.
 
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -117,29 +118,31 @@ TEST_F(RequisitionTest, ARunStoresEveryTickedRowWithTheValuesOfItsRow) {
         EXPECT_TRUE(console->grdPrincipal->isExpanded(g));
 }
 
-TEST_F(RequisitionTest, ARefusedRowStoresNothingAndStaysCurrent) {
+TEST_F(RequisitionTest, ARefusedRowIsToldOnceStoresNothingAndUsesNoNumber) {
     testsupport::ScriptedDialogsScope dialogs;
     const std::string before = db.scalar("select nextval('telok_mat.sq_solicitacao_compra')");
-    tick("P01", std::nullopt, "20/01/2027");
+    tick("P01", 282.5, "20/01/2027");
     tick("P02", std::nullopt, "");
-    tick("P09", std::nullopt, "22/01/2027");
+    tick("P09", 12.3456, "22/01/2027");
     Query& q = *console->Q_Principal;
     q.setValueAt(row("P03"), q.fieldByName("QUANTIDADE_RECOMENDADA").index(),
                  Value(0.0)); // unticked: no matter
     generate(*dialogs);
-    EXPECT_EQ(
-        dialogs->texts(Kind::Warning),
-        (QStringList{QString::fromUtf8("Previsão de Entrega não informada!"), QString::fromUtf8(kErro)}));
+    EXPECT_EQ(dialogs->texts(Kind::Warning),
+              QStringList{QString::fromUtf8("Previsão de Entrega não informada!")})
+        << "the reason alone, no second message";
     EXPECT_EQ(stored(), "");
     EXPECT_EQ(current(), "P02");
     EXPECT_EQ(console->Q_Principal->fieldByName("SELECIONADO").asFloat(), 1) << "the ticks stay";
+    EXPECT_EQ(console->grdPrincipal->focusedRecord(), row("P02"));
 
-    // The numbers drawn by the rolled-back run are not given again.
+    // No number was drawn for the refused run: the next run starts right after the one drawn here,
+    // and stores the quantities with the decimals the grid shows.
     dialogs->clear();
     tick("P02", std::nullopt, "21/01/2027");
     generate(*dialogs);
-    EXPECT_EQ(stored(), "1:25,2:30,9:25");
-    EXPECT_EQ(db.scalar("select min(numero_solicitacao) > " + before +
+    EXPECT_EQ(stored(), "1:282.5,2:30,9:12.3456");
+    EXPECT_EQ(db.scalar("select min(numero_solicitacao) = " + before +
                         " + 1 from telok_mat.solicitacao_compra "
                         "where origem = 'C' and data::pg_catalog.date = current_date"),
               "t");
@@ -158,27 +161,46 @@ TEST_F(RequisitionTest, QuantityRulesNoTickAndNoEmployee) {
         tick("P04", quantity ? *quantity : 1.0, "20/01/2027");
         if (!quantity) q.setValueAt(row("P04"), q.fieldByName("QUANTIDADE_RECOMENDADA").index(), Value());
         generate(*dialogs);
-        EXPECT_EQ(dialogs->texts(Kind::Warning), (QStringList{semSugestao, QString::fromUtf8(kErro)}));
+        EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{semSugestao});
         EXPECT_EQ(stored(), "");
     }
 
-    // Nothing ticked: its message, and the current row comes back.
+    // Nothing ticked: its message at once, and the current row stays.
+    const QString nenhum =
+        QString::fromUtf8("Para gerar Solicitação de Compra, é necessário selecionar Produto!");
     console->b_DesmarcarTodos->click();
     console->Q_Principal->moveTo(row("P06"));
     dialogs->clear();
-    generate(*dialogs);
-    EXPECT_EQ(
-        dialogs->texts(Kind::Warning),
-        QStringList{QString::fromUtf8("Para gerar Solicitação de Compra, é necessário selecionar Produto!")});
+    console->btnGeraSolicitacoes->click();
+    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{nenhum});
+    EXPECT_TRUE(dialogs->texts(Kind::Confirm).isEmpty());
     EXPECT_EQ(current(), "P06");
 
-    // "No" to the question does nothing at all.
+    // "No" to the question does nothing at all; the question counts the ticked rows and those the
+    // find field hides.
     tick("P01", std::nullopt, "20/01/2027");
+    tick("P06", 3, "20/01/2027");
+    console->edtLocalizar->setText("requeij");
     dialogs->clear();
     dialogs->answerConfirm(false);
     console->btnGeraSolicitacoes->click();
-    EXPECT_EQ(dialogs->texts(Kind::Confirm), QStringList{QString::fromUtf8(kConfirma)});
+    EXPECT_EQ(dialogs->texts(Kind::Confirm),
+              QStringList{QString::fromUtf8(kConfirma) +
+                          QString::fromUtf8("\n\n2 produtos marcados, 1 deles oculto pelo Localizar.")});
     EXPECT_TRUE(dialogs->texts(Kind::Warning).isEmpty());
+    console->edtLocalizar->clear();
+    console->Q_Principal->moveTo(row("P06"));
+    console->Q_Principal->edit();
+    console->Q_Principal->fieldByName("SELECIONADO").setAsFloat(0);
+    console->Q_Principal->post();
+
+    // Before anything is searched there is no list to generate from.
+    console->Q_Principal->close();
+    dialogs->clear();
+    console->btnGeraSolicitacoes->click();
+    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{nenhum});
+    console->Q_Principal->open();
+    tick("P01", std::nullopt, "20/01/2027");
 
     // A user without an employee row.
     db.exec("UPDATE telok_rh.funcionario SET username = NULL WHERE username = 'COMPRADOR1'");
@@ -233,6 +255,33 @@ TEST_F(RequisitionTest, TheRequisitionViewWritesTheRemainingTotalBack) {
     EXPECT_EQ(q.fieldByName("QUANTIDADE_SOLICITADA").asFloat(), 0);
     EXPECT_EQ(db.scalar("select count(*) from telok_mat.solicitacao_compra where codigo_material = 1"),
               std::to_string(before - 1));
+}
+
+TEST_F(RequisitionTest, TheRequisitionViewKeepsTheFigureOfTheConsolesWarehouse) {
+    testsupport::ScriptedDialogsScope dialogs;
+    // A second warehouse of the company, with a requisition of its own for P01's material.
+    db.exec("INSERT INTO telok_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, nome) VALUES (2, 1, "
+            "'Depósito Dois');"
+            "INSERT INTO telok_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao, codigo_material, "
+            "data, "
+            "quantidade, aprovado, codigo_funcionario, codigo_unidade_medida, codigo_empresa, "
+            "codigo_almoxarifado, "
+            "origem) VALUES (2026, 900, 1, '2026-03-01', 4, 'S', 1, 'KG', 1, 2, 'C')");
+    console->btnLocaliza->click();
+    Query& q = *console->Q_Principal;
+    q.moveTo(row("P01"));
+    EXPECT_EQ(q.fieldByName("QUANTIDADE_SOLICITADA").asFloat(), 7) << "warehouse 1's requisitions";
+    int listed = 0;
+    testsupport::whenModal([&](QWidget* w) {
+        auto* view = qobject_cast<TF_ConsoleSolicitacaoCompraProdutosSolicitacao*>(w);
+        ASSERT_NE(view, nullptr);
+        listed = view->MainTable->recordCount();
+        view->B_Sair->click();
+    });
+    console->grdPrincipalColumn11PropertiesButtonClick(nullptr);
+    EXPECT_EQ(listed, 2) << "the view lists the company's";
+    EXPECT_EQ(q.fieldByName("QUANTIDADE_SOLICITADA").asFloat(), 7) << "opened and closed: nothing changed";
+    EXPECT_FALSE(console->existemAlteracoes());
 }
 
 TEST_F(RequisitionTest, AViewThatCouldNotBeReadLeavesTheRequestedFigure) {

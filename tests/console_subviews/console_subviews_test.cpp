@@ -230,7 +230,7 @@ TEST_F(ConsoleSubviewsTest, TheRequisitionViewListsTheOpenRequisitionsOfTheProdu
         EXPECT_EQ(table().fieldByName("NOME_SOLICITANTE").asString(), solicitante[r]);
         EXPECT_EQ(table().fieldByName("CODIGO_PRODUTO").asString(), "P100");
     }
-    EXPECT_EQ(table().fieldByName("QUANTIDADE").displayFormat, ",0");
+    EXPECT_EQ(table().fieldByName("QUANTIDADE").displayFormat, ",0.####");
     EXPECT_EQ(footer(), "22");
     EXPECT_TRUE(form->B_Excluir->isEnabled());
     EXPECT_EQ(form->quantidadeTotal(), 22);
@@ -265,6 +265,28 @@ TEST_F(ConsoleSubviewsTest, DeletingAConsoleRequisitionAsksFirstAndStoresAtOnce)
     EXPECT_EQ(form->quantidadeTotal(), 17);
     EXPECT_TRUE(dialogs->texts(Kind::Warning).isEmpty());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ConsoleSubviewsTest, ADeleteTheServerRefusesComesBackMarkedAndIsNeverSentAgain) {
+    db.exec("CREATE FUNCTION telok_mat.recusa_exclusao() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+            " RAISE EXCEPTION 'requisição em cotação'; END $$;"
+            "CREATE TRIGGER recusa BEFORE DELETE ON telok_mat.solicitacao_compra FOR EACH ROW"
+            " EXECUTE FUNCTION telok_mat.recusa_exclusao()");
+    openRequisitions(1, 100);
+    focusRow(5);
+    dialogs->answerConfirm(true);
+    form->B_Excluir->click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(table().recordCount(), 3) << "the row is back in the list";
+    EXPECT_EQ(footer(), "22");
+    EXPECT_EQ(table().recNo(), recordOf(5));
+    EXPECT_EQ(form->m_naoExcluidas.count({2026.0, 2.0}), 1u) << "marked";
+    // The next change of the view stores that change alone.
+    db.exec("DROP TRIGGER recusa ON telok_mat.solicitacao_compra");
+    setCell(10, form->cxGridPrincipalDBTVQUANTIDADE, Value(11.0));
+    clickRow(5);
+    EXPECT_EQ(stored(1), "11");
+    EXPECT_EQ(stored(2), "5") << "the refused delete is not sent again";
 }
 
 TEST_F(ConsoleSubviewsTest, RequisitionsOfAnotherOriginCanBeNeitherChangedNorDeleted) {
@@ -485,13 +507,13 @@ TEST_F(ConsoleSubviewsTest, ThePurchaseOrderViewComputesTaxesDiscountsAndAdditio
         EXPECT_EQ(v->displayText(q.recNo(), f->cxGridPrincipalDBTVVALOR_IMPOSTOS), it.impostosTexto);
         EXPECT_EQ(v->displayText(q.recNo(), f->cxGridPrincipalDBTVQUANTIDADE), "1.004");
     }
-    EXPECT_EQ(v->footerText(f->cxGridPrincipalDBTVQUANTIDADE), "3.012");
+    EXPECT_EQ(v->footerText(f->cxGridPrincipalDBTVQUANTIDADE), "1.004") << "the material's figure, once";
     EXPECT_EQ(v->footerText(f->cxGridPrincipalDBTVVALOR_TOTAL), "1.512,00");
 
     // Every company: company 2's item with its own pending quantity.
     f->openFor(0, 200);
     EXPECT_EQ(q.recordCount(), 4);
-    EXPECT_EQ(v->footerText(f->cxGridPrincipalDBTVQUANTIDADE), "3.018");
+    EXPECT_EQ(v->footerText(f->cxGridPrincipalDBTVQUANTIDADE), "1.010") << "once per company";
 
     // No orders, or nothing left to receive: an empty list.
     for (double produto : {100.0, 300.0}) {

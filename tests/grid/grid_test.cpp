@@ -153,7 +153,14 @@ TEST_F(GridFixture, CurrencyAndMemoEditorsWriteIntoTheBuffer) {
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
-    QTest::keyClicks(editor, "1234,6"); // no decimals: the comma is not taken
+    // No decimals in this column: the comma is refused, the editor stays open with it, unchanged.
+    QTest::keyClicks(editor, "1234,6");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(editor->text(), "1234,6");
+    EXPECT_EQ(query->state(), DatasetState::Browse);
+    editor->selectAll();
+    QTest::keyClicks(editor, "12.346"); // the thousands' dot
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(cell(0, "QTD").asFloat(), 12346);
     EXPECT_EQ(query->state(), DatasetState::Browse);

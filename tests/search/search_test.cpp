@@ -11,12 +11,15 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <tuple>
 
 #include "dataaccess/database.h"
 #include "dataaccess/query.h"
+#include "grid/grid_delegate.h"
 #include "grid/grid_library.h"
 #include "grid/grid_view.h"
 #include "search/C_PesquisaGlobal.h"
@@ -508,13 +511,14 @@ TEST_F(PesquisaTest, ReportMultipleSelectionReturnsTheTickedRowsInStatementOrder
 TEST_F(PesquisaTest, ReportShowsExactlyTheColumnsOfEachOpen) {
     fr = make<TF_PesquisaGlobal5Report>();
     QStringList shown;
-    auto capture = [&] {
-        whenModal([&](QWidget*) {
+    auto capture = [&](std::function<void()> also = {}) {
+        whenModal([&, also](QWidget*) {
             QTRY_VERIFY(fr->Query.active());
             shown.clear();
             for (grid::GridColumn* c : fr->cxGrid1DBTableView1->visibleColumns()) shown << c->fieldName();
             grid::TableView* v = fr->cxGrid1DBTableView1;
             EXPECT_GE(v->columnWidth(v->gridModel()->columnOf(v->column("cxGrid1DBTableView1Column2"))), 50);
+            if (also) also();
             fr->B_Cancela->click();
         });
     };
@@ -523,10 +527,35 @@ TEST_F(PesquisaTest, ReportShowsExactlyTheColumnsOfEachOpen) {
     capture();
     EXPECT_EQ(fr->Open(), nullptr);
     EXPECT_EQ(shown, QStringList({"CODIGO", "NOME", "DATA", "DOBRO", "N2"}));
+    // A click on a title sorts the rows in the grid, a second one reverses them.
+    QStringList names, reversed;
+    auto sortByTitle = [&] {
+        grid::TableView* v = fr->cxGrid1DBTableView1;
+        grid::GridHeader* header = v->gridHeader();
+        const int section = v->gridModel()->columnOf(v->column("cxGrid1DBTableView1Column3"));
+        const QPoint title(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                           header->height() / 2);
+        auto order = [&] {
+            QStringList out;
+            for (int r = 0; r < v->model()->rowCount(); ++r)
+                out << v->model()->index(r, section).data().toString();
+            return out;
+        };
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        names = order();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        reversed = order();
+    };
     fr->parametrosPesquisa.Sql = "SELECT CODIGO, NOME FROM TELOK_MAT.PESQUISA_TESTE";
-    capture();
+    capture(sortByTitle);
     EXPECT_EQ(fr->Open(), nullptr);
     EXPECT_EQ(shown, QStringList({"CODIGO", "NOME"}));
+    ASSERT_GT(names.size(), 1);
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(names, sorted);
+    std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(reversed, sorted);
 
     // A search that finds one row confirms at once, the first one on show included.
     fr->parametrosPesquisa.Sql = "SELECT CODIGO, NOME FROM TELOK_MAT.PESQUISA_TESTE";

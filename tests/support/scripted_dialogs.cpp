@@ -71,7 +71,9 @@ QString ScriptedDialogs::saveFileName(const QString& title, const QString& filte
     }
     const QString name = m_saveAnswers.front();
     m_saveAnswers.pop_front();
-    return ui::withDefaultExtension(name, defaultExtension);
+    // The dialog's first type is the one chosen.
+    const QString escolhida = ui::filterExtension(filter, 0);
+    return ui::withDefaultExtension(name, escolhida.isEmpty() ? defaultExtension : escolhida);
 }
 
 bool ScriptedDialogs::fileExists(const QString& path) {

@@ -2,11 +2,14 @@
 // the hourglass, and the scripted stand-in that the screens' tests use.
 
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -112,17 +115,19 @@ TEST(QtDialogs, ClipboardRoundTrip) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
-TEST(QtDialogs, SaveDialogAddsTheDefaultExtension) {
+TEST(QtDialogs, SaveDialogGivesABareNameTheChosenTypesExtension) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     struct Case {
         const char* typed; // nullptr: cancel
         QString expected;
+        int type = 0; // the type chosen in the dialog
     };
     const QString base = dir.path() + "/";
     for (const Case& c :
-         {Case{"planilha", base + "planilha.Null"}, Case{"planilha.xlsx", base + "planilha.xlsx"},
-          Case{"compras.XLS", base + "compras.XLS"}, Case{nullptr, QString()}}) {
+         {Case{"planilha", base + "planilha.xlsx"}, Case{"planilha", base + "planilha.xls", 1},
+          Case{"planilha.xlsx", base + "planilha.xlsx", 1}, Case{"compras.XLS", base + "compras.XLS"},
+          Case{nullptr, QString()}}) {
         QString title;
         QStringList filters;
         whenModal([&](QWidget* modal) {
@@ -135,6 +140,7 @@ TEST(QtDialogs, SaveDialogAddsTheDefaultExtension) {
                 return;
             }
             dialog->setDirectory(dir.path());
+            dialog->selectNameFilter(dialog->nameFilters().at(c.type));
             auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(edit, nullptr);
             edit->clear();
@@ -166,6 +172,35 @@ TEST(QtDialogs, TheSaveDialogSpeaksPortuguese) {
     ui::QtDialogs().saveFileName("Exportar dados do grid", "Excel XLSX (*.xlsx)|*.XLSX", "Null");
     EXPECT_EQ(texts, (QStringList{QString::fromUtf8("Procurar em:"),
                                   "&Nome do arquivo:", "Arquivos do tipo:", "&Salvar", "Cancelar"}));
+
+    // The listing too: its headings, a folder's type and a file's date as a Brazilian reads them.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pasta"));
+    QStringList listed;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        QAbstractProxyModel* m = dialog->proxyModel();
+        ASSERT_NE(m, nullptr);
+        auto* fs = qobject_cast<QFileSystemModel*>(m->sourceModel());
+        ASSERT_NE(fs, nullptr);
+        dialog->setDirectory(dir.path());
+        QModelIndex pasta;
+        auto cellText = [&](int c) { return m->index(pasta.row(), c, pasta.parent()).data().toString(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            pasta = m->mapFromSource(fs->index(dir.filePath("pasta")));
+            return pasta.isValid() && !cellText(3).isEmpty();
+        }));
+        for (int c = 0; c < 4; ++c) listed << m->headerData(c, Qt::Horizontal).toString();
+        listed << cellText(2) << cellText(3);
+        dialog->reject();
+    });
+    ui::QtDialogs().saveFileName("Exportar dados do grid", "Excel XLSX (*.xlsx)|*.XLSX", "Null");
+    ASSERT_EQ(listed.size(), 6);
+    EXPECT_EQ(listed.mid(0, 5),
+              (QStringList{"Nome", "Tamanho", "Tipo", QString::fromUtf8("Data de modificação"), "Pasta"}));
+    EXPECT_TRUE(listed[5].startsWith(QDateTime::currentDateTime().toString("dd/MM/yyyy")))
+        << listed[5].toStdString();
 }
 
 TEST(DialogRules, DefaultExtension) {
@@ -215,7 +250,7 @@ TEST(ScriptedDialogs, RecordsInOrderAndAnswersFromTheQueue) {
     d.warning("É Necessário informar o Almoxarifado!");
     EXPECT_TRUE(d.confirm("Confirma?"));
     EXPECT_FALSE(d.confirm("Substituir?"));
-    EXPECT_EQ(d.saveFileName("Exportar dados do grid", "A|*.a", "Null"), "relatorios/saida.Null");
+    EXPECT_EQ(d.saveFileName("Exportar dados do grid", "A|*.a", "Null"), "relatorios/saida.a");
     d.setClipboardText("copiado");
     EXPECT_EQ(d.clipboardText(), "copiado");
     using K = testsupport::ScriptedDialogs::Kind;
