@@ -125,6 +125,7 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     edtAlmoxarifado = m_ui->edtAlmoxarifado;
     B_Almoxarifado = m_ui->B_Almoxarifado;
     txtAlmoxarifado = m_ui->txtAlmoxarifado;
+    lblListaPendente = m_ui->lblListaPendente;
     Panel1 = m_ui->Panel1;
     chkEstoqueMinimo = m_ui->chkEstoqueMinimo;
     Label2 = m_ui->Label2;
@@ -339,15 +340,17 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaColunas(grid::BandedTableView* v)
     for (const char* c : {"grdPrincipalColumn5", "grdPrincipalColumn6", "grdPrincipalColumn8",
                           "grdPrincipalColumn10", "grdPrincipalColumn13", "grdPrincipalColumn14",
                           "grdPrincipalColumn15", "grdPrincipalColumn16", "grdPrincipalColumn17"})
-        v->column(c)->minWidth = piso("99.999,99");
+        v->column(c)->minWidth = piso("9.999,99");
     for (const char* c : {"grdPrincipalColumn7", "grdPrincipalColumn9"})
         v->column(c)->minWidth = piso("9.999");
     for (grid::GridColumn* c : {grdPrincipalColumn11, grdPrincipalColumn12})
-        c->minWidth = piso("99.999,5", 18);
+        c->minWidth = piso("9.999,5", 18);
     for (grid::GridColumn* c : {grdPrincipalColumnSUGESTAOLIQUIDA, grdPrincipalColumnQUANTIDADE})
-        c->minWidth = piso("99.999,5");
+        c->minWidth = piso("9.999,5");
     for (grid::GridColumn* c : {v->column("grdPrincipalColumn18"), grdPrincipalColumnPREVISAOENTREGA})
         c->minWidth = piso("00/00/0000");
+    // The description names the product: enough of it stays readable beside the figures.
+    v->column("grdPrincipalColumn3")->minWidth = piso("Queijo Minas Fres");
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::montaEditores() {

@@ -45,6 +45,7 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     TNumEdit* edtAlmoxarifado;
     QToolButton* B_Almoxarifado;
     QLabel* txtAlmoxarifado;
+    QLabel* lblListaPendente; // the warehouse of the list, when another one was typed and not searched
     QFrame* Panel1;
     QCheckBox* chkEstoqueMinimo;
     QLabel* Label2;

@@ -144,6 +144,10 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaAssistentes() {
     addAction(localizar);
 
     grid::GridModel* modelo = grdPrincipal->gridModel();
+    // A long status line must not widen the window past the screen: it is cut at the window's
+    // edge and read whole on hover.
+    lblStatus->setMinimumWidth(1);
+    lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(modelo, &grid::GridModel::recordsChanged, lblStatus, [this] { atualizaStatus(); });
     connect(edtAlmoxarifado, &QLineEdit::textChanged, lblStatus, [this] { atualizaStatus(); });
     atualizaStatus();
@@ -295,21 +299,20 @@ void TF_ConsoleSolicitacaoCompraProdutos::atualizaStatus() {
     const Query& q = *Q_Principal;
     if (!q.active()) {
         lblStatus->clear();
+        lblListaPendente->clear();
         return;
     }
-    // Which warehouse the list is of; a warehouse typed and not yet searched is told in red, so
-    // that the rows of the last one are not taken for its own.
+    // Which warehouse the list is of; a warehouse typed and not yet searched is told in red beside
+    // its name, so that the rows of the last one are not taken for its own.
     const double daLista = Q_Principal->paramByName("CODIGO_ALMOXARIFADO").value().asFloat();
     const double digitado = static_cast<double>(edtAlmoxarifado->Value());
     QString almoxarifado = QString::fromUtf8("Almoxarifado %1").arg(daLista);
     if (!m_nomeAlmoxarifadoDaLista.isEmpty())
         almoxarifado += QString::fromUtf8(" – ") + m_nomeAlmoxarifadoDaLista;
-    const bool pendente = digitado != daLista;
-    if (pendente)
-        almoxarifado = QString::fromUtf8("Lista do %1: o almoxarifado %2 ainda não foi localizado (Localiza)")
-                           .arg(almoxarifado)
-                           .arg(digitado);
-    lblStatus->setStyleSheet(pendente ? QStringLiteral("color: #B71C1C; font-weight: bold;") : QString());
+    lblListaPendente->setText(
+        digitado == daLista ? QString()
+                            : QString::fromUtf8("Não localizado: a lista abaixo é do %1 (clique em Localiza)")
+                                  .arg(almoxarifado));
     const int sel = q.fieldByName("SELECIONADO").index();
     const int qtd = q.fieldByName("QUANTIDADE_RECOMENDADA").index();
     const int cmp = q.fieldByName("CUSTO_MEDIO").index();
@@ -331,6 +334,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::atualizaStatus() {
             .arg(numero(grdPrincipal->gridModel()->shownRecordCount(), ",0"), numero(q.recordCount(), ",0"),
                  numero(marcados, ",0"), quantidade(quantidadeMarcada), numero(valorMarcado, ",0.00"),
                  almoxarifado));
+    lblStatus->setToolTip(lblStatus->text());
 }
 
 // --- filling the ticked rows ---------------------------------------------------------------------

@@ -5,11 +5,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTreeView>
 
 namespace ui {
 
@@ -124,6 +126,9 @@ QString QtDialogs::saveFileName(const QString& title, const QString& filter,
     // Types and dates of the listing in the module's language and format ("Pasta", 17/12/2026).
     auto* listagem = new PortugueseFileListing(&dialog);
     dialog.setProxyModel(listagem);
+    // The date column as wide as its dates: a date cut short hides its year.
+    if (auto* lista = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        lista->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.first().isEmpty()) return {};

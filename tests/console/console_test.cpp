@@ -197,15 +197,17 @@ TEST_F(ConsoleTest, F3LooksTheWarehouseUpWithoutReloading) {
     EXPECT_EQ(static_cast<double>(console->edtAlmoxarifado->Value()), 2.0);
     EXPECT_EQ(console->txtAlmoxarifado->text(), QString::fromUtf8("Depósito Dois"));
     EXPECT_EQ(ticked(), std::vector<std::string>{"P01"}) << "the grid is not reloaded";
-    EXPECT_TRUE(console->lblStatus->text().startsWith(
-        QString::fromUtf8("Lista do Almoxarifado 1 – Almoxarifado Único: o almoxarifado 2 ainda não foi "
-                          "localizado (Localiza)")))
-        << "the rows are told to be the other warehouse's: " << console->lblStatus->text().toStdString();
+    EXPECT_EQ(
+        console->lblListaPendente->text(),
+        QString::fromUtf8(
+            "Não localizado: a lista abaixo é do Almoxarifado 1 – Almoxarifado Único (clique em Localiza)"))
+        << "the rows are told to be the other warehouse's";
     // The check box reloads (and so drops the tick, once the buyer agrees), with the new warehouse.
     dialogs->answerConfirm(true);
     console->chkEstoqueMinimo->click();
     EXPECT_TRUE(
         console->lblStatus->text().startsWith(QString::fromUtf8("Almoxarifado 2 – Depósito Dois   |")));
+    EXPECT_TRUE(console->lblListaPendente->text().isEmpty());
     EXPECT_EQ(console->Q_Principal->recordCount(), 1) << "warehouse 2 stocks one product, below its minimum";
     console->edtAlmoxarifado->setValue(1);
     console->chkEstoqueMinimo->click();
@@ -862,6 +864,24 @@ TEST_F(ConsoleTest, SearchingAgainAsksFirstAndLandsAtTheTop) {
     EXPECT_EQ(v->focusedRecord(), record("P01")) << "the first row of the first group";
     EXPECT_EQ(v->verticalScrollBar()->value(), 0);
     for (const QModelIndex& g : v->groupRows()) EXPECT_TRUE(v->isExpanded(g));
+}
+
+// Closing the grouping list applies the grouping as it stands, chosen or not: the groups the buyer
+// closed open again, as they do after a choice.
+TEST_F(ConsoleTest, ClosingTheGroupingListWithoutAChoiceAppliesTheGrouping) {
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    activate();
+    grid::BandedTableView* v = console->grdPrincipal;
+    console->b_RetrairClick(nullptr);
+    ASSERT_FALSE(v->isExpanded(v->groupRows().front()));
+    QComboBox* combo = console->cmbAgrupamento;
+    QTest::mouseClick(combo, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }));
+    combo->hidePopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->isExpanded(v->groupRows().front()); }));
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(v->groupingColumns().front(), console->grdPrincipalFamilia);
 }
 
 // At 1366 pixels every figure and date shows whole (or "###" when it cannot), every heading
