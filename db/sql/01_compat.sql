@@ -155,3 +155,14 @@ BEGIN
   END LOOP;
 END
 $$;
+
+-- GREATEST and LEAST are NULL when any argument is NULL, as in Oracle
+-- (PostgreSQL's skip NULLs).
+CREATE FUNCTION compat.oracle_greatest(VARIADIC valores anycompatiblearray) RETURNS anycompatible
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT CASE WHEN pg_catalog.array_position(valores, NULL) IS NULL
+                  THEN (SELECT pg_catalog.max(v) FROM pg_catalog.unnest(valores) v) END $$;
+CREATE FUNCTION compat.oracle_least(VARIADIC valores anycompatiblearray) RETURNS anycompatible
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT CASE WHEN pg_catalog.array_position(valores, NULL) IS NULL
+                  THEN (SELECT pg_catalog.min(v) FROM pg_catalog.unnest(valores) v) END $$;

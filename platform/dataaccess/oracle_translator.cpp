@@ -252,6 +252,8 @@ bool isClauseWord(const Node& n) {
 }
 
 // Expression rewrites that need operand extents, on one level after the word rewrites:
+//  - a / b as a / CAST(b AS numeric): Oracle never divides whole numbers as whole numbers (7/2 is
+//    3.5, 1/24 of a day an hour), PostgreSQL does for integer operands;
 //  - a || b || c as NULLIF(concat(a, b, c), ''): Oracle skips NULL operands and has no empty string;
 //  - LIKE and NOT LIKE without ESCAPE get ESCAPE '': Oracle has no default escape character,
 //    PostgreSQL takes '\'.
@@ -291,6 +293,7 @@ class OperandRewriter {
         size_t chainStart = npos;  // where the first operand of the || chain under way began
         bool addSubBefore = false; // a binary + or - precedes the operand under way
         size_t likePattern = npos; // where the pattern of a LIKE without ESCAPE (yet) began
+        size_t divisor = npos;     // where the operand right of a / under way began
     };
     static constexpr size_t npos = static_cast<size_t>(-1);
 
@@ -328,11 +331,15 @@ class OperandRewriter {
             return;
         }
         if (isOp(n, "*") || isOp(n, "/")) {
+            closeDivisor();
+            const bool divides = isOp(n, "/");
             m_out.push_back(std::move(n));
+            if (divides) f.divisor = m_out.size();
             f.expectOperand = true;
             return;
         }
         if (isOp(n, "||")) {
+            closeDivisor();
             if (f.chainStart == npos) {
                 if (f.addSubBefore) unsupported("operador || depois de + ou - sem parênteses");
                 f.chainStart = f.operandStart;
@@ -343,6 +350,7 @@ class OperandRewriter {
             return;
         }
         if (addSub) {
+            closeDivisor();
             if (f.chainStart != npos) unsupported("operador || antes de + ou - sem parênteses");
             m_out.push_back(std::move(n));
             f.operandStart = npos;
@@ -382,8 +390,26 @@ class OperandRewriter {
         if (f.operandStart == npos) f.operandStart = m_out.size();
     }
 
+    // The divisor under way, ended, as CAST(divisor AS numeric).
+    void closeDivisor() {
+        Frame& f = m_frames.back();
+        if (f.divisor == npos) return;
+        const size_t start = f.divisor;
+        f.divisor = npos;
+        if (start >= m_out.size()) return;
+        Seq divisor = take(m_out, start, m_out.size());
+        m_out.resize(start);
+        const std::string lead(divisor.front().tok.lead());
+        setFirstLead(divisor, "");
+        divisor.push_back(makeWord("AS"));
+        divisor.push_back(makeWord("numeric"));
+        m_out.push_back(makeWord("CAST", lead));
+        m_out.push_back(makeGroup(std::move(divisor)));
+    }
+
     // Ends the operand under way; a || chain it closes becomes one call.
     void endOperand() {
+        closeDivisor();
         Frame& f = m_frames.back();
         if (f.chainStart != npos) {
             if (f.expectOperand) unsupported("operador || sem operando à direita");
@@ -449,10 +475,22 @@ class OperandRewriter {
     std::vector<Frame> m_frames;
 };
 
+// Oracle's text functions that may give an empty text from a text that is not, which Oracle gives
+// as NULL. (UPPER, LOWER and INITCAP give an empty text only for one, and Oracle has none.)
+bool isTextFunction(const std::string& word) {
+    static const std::unordered_set<std::string> names = {
+        "TRIM", "LTRIM",   "RTRIM",     "SUBSTR", "SUBSTRB",        "LPAD",
+        "RPAD", "REPLACE", "TRANSLATE", "CONCAT", "REGEXP_REPLACE", "REGEXP_SUBSTR"};
+    return names.contains(word);
+}
+
 // Whether a level holds anything for the word rewrites below (most levels of a huge statement do not).
 bool needsWordRewrites(const Seq& s, const PackageCatalog& catalog) {
-    static const KeywordSet words = {"TABLE", "DECODE", "LISTAGG", "SYSDATE", "SYSTIMESTAMP",
-                                     "USER",  "ROWID",  "NEXTVAL", "CURRVAL"};
+    static const KeywordSet words = {"TABLE",   "DECODE",         "LISTAGG",      "SYSDATE", "SYSTIMESTAMP",
+                                     "USER",    "ROWID",          "NEXTVAL",      "CURRVAL", "GREATEST",
+                                     "LEAST",   "TRIM",           "LTRIM",        "RTRIM",   "SUBSTR",
+                                     "SUBSTRB", "LPAD",           "RPAD",         "REPLACE", "TRANSLATE",
+                                     "CONCAT",  "REGEXP_REPLACE", "REGEXP_SUBSTR"};
     for (size_t i = 0; i < s.size(); ++i) {
         const Node& n = s[i];
         if (isKind(n, TokenKind::String) && (n.tok.text() == "''" || equalsUpper(n.tok.text(), "N''")))
@@ -470,7 +508,7 @@ bool needsWordRewrites(const Seq& s, const PackageCatalog& catalog) {
 
 bool needsOperandRewrites(const Seq& s) {
     return std::any_of(s.begin(), s.end(),
-                       [](const Node& n) { return isOp(n, "||") || isKeyword(n, "LIKE"); });
+                       [](const Node& n) { return isOp(n, "||") || isOp(n, "/") || isKeyword(n, "LIKE"); });
 }
 
 // Word-level rewrites of one nesting level (groups already done), handed on node by node.
@@ -530,6 +568,48 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
                 unsupported("LISTAGG ... OVER (analítica)");
             out.push(listaggToStringAgg(n, std::move(s[i + 1]), within));
             i = last;
+            continue;
+        }
+
+        const bool bareCall = nextGroup && !(i > 0 && isKind(s[i - 1], TokenKind::Dot));
+        // GREATEST and LEAST are NULL when any argument is (PostgreSQL's skip NULLs).
+        if (bareCall && (word == "GREATEST" || word == "LEAST")) {
+            out.push(makeWord(word == "GREATEST" ? "compat.oracle_greatest" : "compat.oracle_least",
+                              n.tok.lead()));
+            out.push(std::move(s[i + 1]));
+            ++i;
+            continue;
+        }
+        // Oracle has no empty string: a text function whose result would be empty gives NULL. REPLACE
+        // takes a NULL (or left out) replacement as nothing, and a NULL search as nothing to find.
+        if (bareCall && isTextFunction(word)) {
+            Node call = std::move(s[i + 1]);
+            if (word == "REPLACE") {
+                std::vector<Seq> args = splitAt(std::move(call.kids()), TokenKind::Comma);
+                if (args.size() < 2 || args.size() > 3)
+                    unsupported("REPLACE com número de argumentos inválido");
+                if (args.size() == 2) args.emplace_back();
+                Seq kids = std::move(args[0]);
+                for (size_t k = 1; k < 3; ++k) {
+                    setFirstLead(args[k], "");
+                    if (args[k].empty()) args[k].push_back(makeWord("NULL", ""));
+                    args[k].push_back(makeToken(TokenKind::Comma, ",", ""));
+                    args[k].push_back(makeToken(TokenKind::String, "''"));
+                    kids.push_back(makeToken(TokenKind::Comma, ",", ""));
+                    kids.push_back(makeWord("coalesce"));
+                    kids.push_back(makeGroup(std::move(args[k])));
+                }
+                call = makeGroup(std::move(kids));
+            }
+            Seq inner;
+            inner.push_back(makeWord(n.tok.text(), ""));
+            inner.push_back(std::move(call));
+            inner.back().tok.setLead("");
+            inner.push_back(makeToken(TokenKind::Comma, ",", ""));
+            inner.push_back(makeToken(TokenKind::String, "''"));
+            out.push(makeWord("NULLIF", n.tok.lead()));
+            out.push(makeGroup(std::move(inner), ""));
+            ++i;
             continue;
         }
 

@@ -78,6 +78,33 @@ TEST_F(OracleMeaningTest, QueriesGiveOraclesRows) {
          "SELECT ID FROM T_ITEM WHERE ID = 1 /* c/*/ OR ID = 2 ORDER BY ID",
          {},
          {"1", "2"}},
+        // Division is never whole-number division, whatever the operands' types.
+        {"division is exact",
+         "SELECT 7/2, 1/4*4, ID/2, CAST(7 AS INTEGER) / CAST(2 AS INTEGER), 2 - 9/2/3 FROM T_ITEM WHERE ID = "
+         "3",
+         {},
+         {"3,5|1|1,5|3,5|0,5"}},
+        {"a day over 24 is an hour",
+         "SELECT TO_CHAR(TRUNC(SYSDATE) + 1/24, 'HH24:MI'), TO_CHAR(TRUNC(SYSDATE) + 90/1440, 'HH24:MI') "
+         "FROM DUAL",
+         {},
+         {"01:00|01:30"}},
+        // GREATEST and LEAST are NULL when an argument is.
+        {"GREATEST and LEAST with NULL",
+         "SELECT GREATEST(1, NULL), LEAST(1, NULL), GREATEST(1, 3, 2), LEAST('b', 'a'), GREATEST(ID, GRUPO) "
+         "FROM T_ITEM WHERE ID = 5",
+         {},
+         {"-|-|3|a|-"}},
+        // A text function whose result is empty gives NULL.
+        {"empty text results are NULL",
+         "SELECT NVL(TRIM('   '), 'blank'), NVL(SUBSTR('abc', 5), 'none'), NVL(CONCAT('', ''), 'x'), "
+         "NVL(LTRIM('xx', 'x'), 'l'), NVL(RPAD('a', 0), 'p'), NVL(REPLACE('aa', 'a'), 'r'), REPLACE('abc', "
+         "'b'), "
+         "REPLACE('abc', NULL), REPLACE('abc', 'b', ''), NVL(UPPER(''), 'u'), NVL(TRANSLATE('ab', 'ab', '  "
+         "'), 't') "
+         "FROM DUAL",
+         {},
+         {"blank|none|x|l|p|r|ac|abc|ac|u|  "}},
         // LIKE has no escape character.
         {"backslash in a literal pattern", "SELECT ID FROM T_ITEM WHERE NOME LIKE 'C:\\temp'", {}, {"1"}},
         {"backslash in a bound pattern",

@@ -103,7 +103,10 @@ TEST(RecommendationQuery, FunctionsAndPseudoColumnsRewritten) {
     EXPECT_LACKS(sql, "DECODE");
     EXPECT_LACKS(sql, "TABLE");
     EXPECT_LACKS(sql, "SYSDATE)");
-    EXPECT_EQ(count(sql, "CASE ROUND((TMP.TOTAL_VENDAS_MES / (30 * $1 ) )) WHEN 0 THEN 1 ELSE ROUND("), 3u);
+    EXPECT_EQ(count(sql,
+                    "CASE ROUND((TMP.TOTAL_VENDAS_MES / CAST((30 * $1 ) AS numeric) )) WHEN 0 THEN 1 ELSE "
+                    "ROUND("),
+              3u);
     EXPECT_HAS(sql,
                "(SELECT PESO FROM telok_mat__pkg_saldo_estoque.ppl_saldo_estoque_atual(AL.CODIGO_EMPRESA,"
                "E.CODIGO_ALMOXARIFADO,M.CODIGO_MATERIAL, TRUNC(oracle.sysdate())))");
@@ -115,7 +118,7 @@ TEST(RecommendationQuery, FunctionsAndPseudoColumnsRewritten) {
                "(SELECT * FROM telok_mat__pkg_ordem_compra.quantidade_pendente__em_linha(M.CODIGO_MATERIAL, "
                "AL.CODIGO_EMPRESA)) QUANTIDADE_COMPRADA");
     EXPECT_HAS(sql, "ADD_MONTHS (TRUNC(oracle.sysdate()), - $1)");
-    EXPECT_HAS(sql, "GU.USUARIO = TRIM(SESSION_USER)");
+    EXPECT_HAS(sql, "GU.USUARIO = NULLIF(TRIM(SESSION_USER), '')");
     EXPECT_HAS(sql, "WHERE (((TMP.ESTOQUE_ATUAL <= TMP.ESTOQUE_MINIMO) AND ($3 = 1)) OR ($3 = 0)) ORDER BY "
                     "TMP.CODIGO_PRODUTO");
 }
@@ -248,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"1"}},
         Case{"select i.*,\n       substr(i.descricao_erro, 1, 250) descricao\n  from "
              "telok_fis.inconsistencia_contabilizacao i\norder by i.data,\n         i.especie",
-             "select i.*, substr(i.descricao_erro, 1, 250) descricao from "
+             "select i.*, NULLIF(substr(i.descricao_erro, 1, 250), '') descricao from "
              "telok_fis.inconsistencia_contabilizacao i "
              "order by i.data, i.especie",
              {}}));
@@ -388,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SELECT SUBSTR(F.NOME, 1, 10) || ' - ' || F.USERNAME NOME FROM TELOK_RH.FUNCIONARIO F WHERE "
              "F.USERNAME IS "
              "NOT NULL",
-             "SELECT NULLIF(concat(SUBSTR(F.NOME, 1, 10), ' - ', F.USERNAME), '') NOME FROM "
+             "SELECT NULLIF(concat(NULLIF(SUBSTR(F.NOME, 1, 10), ''), ' - ', F.USERNAME), '') NOME FROM "
              "TELOK_RH.FUNCIONARIO F "
              "WHERE F.USERNAME IS NOT NULL",
              {}},
