@@ -124,10 +124,8 @@ int main(int argc, char** argv) {
         }
         // A block of NULL; statements translates to nothing to run.
         const auto& t = conn.translate(q.sqlText());
-        const std::string last = t.statements.empty() ? std::string() : t.statements.back().sql;
-        bool returnsRows = lower(last.substr(0, last.find_first_of(" \n\t("))) == "select" ||
-                           lower(last.substr(0, 4)) == "with";
-        if (!returnsRows) {
+        // Rows or a count, as the statement itself says (parentheses and comments before it included).
+        if (t.statements.empty() || !t.statements.back().returnsRows) {
             q.execSQL();
             std::cout << "-- " << q.rowsAffected() << " row(s) affected\n";
             return 0;

@@ -433,7 +433,7 @@ class OperandRewriter {
             flush();
             Seq inner;
             inner.push_back(makeWord("concat", ""));
-            inner.push_back(makeGroup(std::move(args)));
+            inner.push_back(makeGroup(nestConcat(std::move(args))));
             inner.push_back(makeToken(TokenKind::Comma, ",", ""));
             inner.push_back(makeToken(TokenKind::String, "''"));
             m_out.push_back(makeWord("NULLIF", lead));
@@ -442,6 +442,33 @@ class OperandRewriter {
         f.chainStart = npos;
         f.operandStart = npos;
         f.addSubBefore = false;
+    }
+
+    // concat takes 100 arguments at most: a longer chain concatenates its first ones inside.
+    static Seq nestConcat(Seq args) {
+        constexpr size_t kMaxArgs = 100;
+        std::vector<Seq> parts = splitAt(std::move(args), TokenKind::Comma);
+        while (parts.size() > kMaxArgs) {
+            Seq first;
+            for (size_t k = 0; k < kMaxArgs; ++k) {
+                if (k > 0) first.push_back(makeToken(TokenKind::Comma, ",", ""));
+                append(first, std::move(parts[k]));
+            }
+            Seq call;
+            call.push_back(makeWord("concat", ""));
+            call.push_back(makeGroup(std::move(first)));
+            parts.erase(parts.begin(), parts.begin() + kMaxArgs);
+            parts.insert(parts.begin(), std::move(call));
+        }
+        Seq out;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            if (k > 0) {
+                out.push_back(makeToken(TokenKind::Comma, ",", ""));
+                setFirstLead(parts[k], " ");
+            }
+            append(out, std::move(parts[k]));
+        }
+        return out;
     }
 
     void closeLike() {
@@ -486,11 +513,12 @@ bool isTextFunction(const std::string& word) {
 
 // Whether a level holds anything for the word rewrites below (most levels of a huge statement do not).
 bool needsWordRewrites(const Seq& s, const PackageCatalog& catalog) {
-    static const KeywordSet words = {"TABLE",   "DECODE",         "LISTAGG",      "SYSDATE", "SYSTIMESTAMP",
-                                     "USER",    "ROWID",          "NEXTVAL",      "CURRVAL", "GREATEST",
-                                     "LEAST",   "TRIM",           "LTRIM",        "RTRIM",   "SUBSTR",
-                                     "SUBSTRB", "LPAD",           "RPAD",         "REPLACE", "TRANSLATE",
-                                     "CONCAT",  "REGEXP_REPLACE", "REGEXP_SUBSTR"};
+    static const KeywordSet words = {"TABLE",   "DECODE",         "LISTAGG",       "SYSDATE", "SYSTIMESTAMP",
+                                     "USER",    "ROWID",          "NEXTVAL",       "CURRVAL", "GREATEST",
+                                     "LEAST",   "TRIM",           "LTRIM",         "RTRIM",   "SUBSTR",
+                                     "SUBSTRB", "LPAD",           "RPAD",          "REPLACE", "TRANSLATE",
+                                     "CONCAT",  "REGEXP_REPLACE", "REGEXP_SUBSTR", "NVL",     "TO_CHAR",
+                                     "OF"};
     for (size_t i = 0; i < s.size(); ++i) {
         const Node& n = s[i];
         if (isKind(n, TokenKind::String) && (n.tok.text() == "''" || equalsUpper(n.tok.text(), "N''")))
@@ -529,8 +557,13 @@ void rewriteLevel(Seq& s, Context& ctx) {
 }
 
 void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
+    // The two nodes before this one, read before they move on: FOR UPDATE OF.
+    bool afterFor = false, afterForUpdate = false;
     for (size_t i = 0; i < s.size(); ++i) {
         Node& n = s[i];
+        const bool forUpdateOf = afterForUpdate && isKeyword(n, "OF");
+        afterForUpdate = afterFor && isKeyword(n, "UPDATE");
+        afterFor = isKeyword(n, "FOR");
         const bool afterDot = i > 0 && isKind(s[i - 1], TokenKind::Dot);
         const bool nextGroup = i + 1 < s.size() && s[i + 1].group();
         // Oracle's empty string is a NULL of a text type (typed, so that functions such as NVL resolve).
@@ -572,6 +605,46 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
         }
 
         const bool bareCall = nextGroup && !(i > 0 && isKind(s[i - 1], TokenKind::Dot));
+        // A NULL written as an argument has no type for the server to pick a function by: NVL with
+        // one is its other argument, TO_CHAR of one a NULL text.
+        if (bareCall && (word == "NVL" || word == "TO_CHAR")) {
+            std::vector<Seq> args = splitAt(clone(s[i + 1].kids()), TokenKind::Comma);
+            auto bareNull = [](const Seq& a) { return a.size() == 1 && isKeyword(a[0], "NULL"); };
+            if (word == "NVL" && args.size() == 2 && (bareNull(args[0]) || bareNull(args[1]))) {
+                Seq other = std::move(args[bareNull(args[0]) ? 1 : 0]);
+                setFirstLead(other, "");
+                out.push(makeGroup(std::move(other), n.tok.lead()));
+                ++i;
+                continue;
+            }
+            if (word == "TO_CHAR" && !args.empty() && bareNull(args[0])) {
+                out.push(makeWord("CAST", n.tok.lead()));
+                out.push(makeGroup(seqOf(makeWord("NULL", ""), makeWord("AS"), makeWord("text")), ""));
+                ++i;
+                continue;
+            }
+        }
+        // FOR UPDATE OF alias.column locks the alias's rows: PostgreSQL names the alias alone.
+        if (forUpdateOf) {
+            out.push(std::move(n));
+            size_t k = i + 1;
+            while (k < s.size()) {
+                if (isKind(s[k], TokenKind::Comma)) {
+                    out.push(std::move(s[k++]));
+                } else if (isWord(s[k]) && k + 2 < s.size() && isKind(s[k + 1], TokenKind::Dot) &&
+                           isWord(s[k + 2])) {
+                    out.push(std::move(s[k]));
+                    k += 3;
+                } else if (isWord(s[k]) && !isKeyword(s[k], "NOWAIT") && !isKeyword(s[k], "WAIT") &&
+                           !isKeyword(s[k], "SKIP")) {
+                    out.push(std::move(s[k++]));
+                } else {
+                    break;
+                }
+            }
+            i = k - 1;
+            continue;
+        }
         // GREATEST and LEAST are NULL when any argument is (PostgreSQL's skip NULLs).
         if (bareCall && (word == "GREATEST" || word == "LEAST")) {
             out.push(makeWord(word == "GREATEST" ? "compat.oracle_greatest" : "compat.oracle_least",
@@ -807,6 +880,11 @@ bool neverReturnsRows(const Seq& s) {
     return number(left.tok.text()) != number(right.tok.text());
 }
 
+// A query, perhaps inside parentheses: (SELECT ...) UNION (SELECT ...) returns rows too.
+bool returnsRows(const Seq& s) {
+    return !s.empty() && (startsQuery(s) || (s.front().group() && returnsRows(s.front().kids())));
+}
+
 bool hasQuery(const Seq& s) {
     return std::any_of(s.begin(), s.end(), [](const Node& n) {
         return isKeyword(n, "SELECT") || isKeyword(n, "WITH") || (n.group() && hasQuery(n.kids()));
@@ -821,6 +899,7 @@ PgStatement translateStatement(Seq s, const PackageCatalog& catalog, std::size_t
     rejectUnsupported(s);
     numberBinds(s, st.params);
     st.valuesShapePlan = !st.params.empty() && !(isKeyword(s.front(), "INSERT") && !hasQuery(s));
+    st.returnsRows = returnsRows(s);
     foldQuotedUpper(s);
     Context ctx{catalog, {}};
     rewriteSeq(s, ctx);

@@ -35,6 +35,8 @@ struct PgStatement {
     // A plain query whose condition is a false constant ("WHERE 1 = 2", the idiom for an empty
     // record to insert into): it never returns rows, only its columns.
     bool neverReturnsRows = false;
+    // A query: its first word, inside any parentheses, is SELECT or WITH (comments are no words).
+    bool returnsRows = false;
     // False when no plan can depend on the bound values (no parameters, or INSERT ... VALUES): such
     // a statement is planned once per connection; the others are planned with their values.
     bool valuesShapePlan = true;

@@ -215,7 +215,8 @@ bool Lexer::next(Token& out) {
 }
 
 void Lexer::lineComment() {
-    while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
+    // A carriage return ends it as a line feed does, as the server reads it.
+    while (m_pos < m_text.size() && m_text[m_pos] != '\n' && m_text[m_pos] != '\r') ++m_pos;
     m_lead += '\n';
     if (m_pos < m_text.size()) ++m_pos;
 }

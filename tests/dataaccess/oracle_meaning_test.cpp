@@ -105,6 +105,30 @@ TEST_F(OracleMeaningTest, QueriesGiveOraclesRows) {
          "FROM DUAL",
          {},
          {"blank|none|x|l|p|r|ac|abc|ac|u|  "}},
+        // Forms Oracle answers that the server would refuse as they stand.
+        {"NVL and TO_CHAR of a bare NULL",
+         "SELECT NVL(NULL, 'x'), NVL(2, NULL), TO_CHAR(NULL) FROM DUAL",
+         {},
+         {"x|2|-"}},
+        {"FOR UPDATE OF alias.column NOWAIT",
+         "SELECT T.ID FROM T_ITEM T WHERE T.ID = 1 FOR UPDATE OF T.NOME NOWAIT",
+         {},
+         {"1"}},
+        {"a line comment ends at a lone carriage return", "SELECT 1 --c\r, 2 FROM DUAL", {}, {"1|2"}},
+        {"a statement in parentheses, after a comment",
+         "/* c */ (SELECT ID FROM T_ITEM WHERE ID = 2)",
+         {},
+         {"2"}},
+        {"more than 100 || operands",
+         "SELECT LENGTH(" +
+             [] {
+                 std::string chain = "'ab'";
+                 for (int k = 1; k < 250; ++k) chain += " || 'ab'";
+                 return chain;
+             }() +
+             ") FROM DUAL",
+         {},
+         {"500"}},
         // LIKE has no escape character.
         {"backslash in a literal pattern", "SELECT ID FROM T_ITEM WHERE NOME LIKE 'C:\\temp'", {}, {"1"}},
         {"backslash in a bound pattern",

@@ -787,4 +787,20 @@ TEST(Size, DeepAndLongStatementsTranslate) {
     EXPECT_EQ(st.sql.substr(st.sql.size() - 25), "B199999 = $200000 LIMIT 1");
 }
 
+// Whether a statement gives rows is read from the statement, not from its first characters.
+TEST(Rows, AStatementSaysWhetherItReturnsRows) {
+    const std::pair<const char*, bool> cases[] = {
+        {"SELECT 1 FROM DUAL", true},
+        {"/* PRG */ SELECT 1 FROM DUAL", true},
+        {"-- c\nselect 1 from dual", true},
+        {"(SELECT 1 FROM DUAL) UNION (SELECT 2 FROM DUAL)", true},
+        {"((SELECT 1 FROM DUAL))", true},
+        {"WITH X AS (SELECT 1 A FROM DUAL) SELECT A FROM X", true},
+        {"INSERT INTO T (A) SELECT 1 FROM DUAL", false},
+        {"UPDATE T SET A = (SELECT 1 FROM DUAL)", false},
+        {"DELETE T WHERE A IN (SELECT 1 FROM DUAL)", false},
+    };
+    for (const auto& [sql, rows] : cases) EXPECT_EQ(one(sql).returnsRows, rows) << sql;
+}
+
 } // namespace
