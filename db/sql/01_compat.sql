@@ -166,3 +166,18 @@ CREATE FUNCTION compat.oracle_least(VARIADIC valores anycompatiblearray) RETURNS
   LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$ SELECT CASE WHEN pg_catalog.array_position(valores, NULL) IS NULL
                   THEN (SELECT pg_catalog.min(v) FROM pg_catalog.unnest(valores) v) END $$;
+
+-- ROUND, TRUNC and SIGN of a whole number are numbers as Oracle's are: the server would take the
+-- float overloads, which round halves to even and make every expression around them a float.
+CREATE FUNCTION compat.round(n integer) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.round(n::numeric) $$;
+CREATE FUNCTION compat.round(n bigint) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.round(n::numeric) $$;
+CREATE FUNCTION compat.trunc(n integer) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.trunc(n::numeric) $$;
+CREATE FUNCTION compat.trunc(n bigint) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.trunc(n::numeric) $$;
+CREATE FUNCTION compat.sign(n integer) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.sign(n::numeric) $$;
+CREATE FUNCTION compat.sign(n bigint) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.sign(n::numeric) $$;

@@ -518,6 +518,7 @@ bool needsWordRewrites(const Seq& s, const PackageCatalog& catalog) {
                                      "LEAST",   "TRIM",           "LTRIM",         "RTRIM",   "SUBSTR",
                                      "SUBSTRB", "LPAD",           "RPAD",          "REPLACE", "TRANSLATE",
                                      "CONCAT",  "REGEXP_REPLACE", "REGEXP_SUBSTR", "NVL",     "TO_CHAR",
+                                     "NVL2",    "ROUND",          "TRUNC",         "ABS",     "SIGN",
                                      "OF"};
     for (size_t i = 0; i < s.size(); ++i) {
         const Node& n = s[i];
@@ -605,23 +606,44 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
         }
 
         const bool bareCall = nextGroup && !(i > 0 && isKind(s[i - 1], TokenKind::Dot));
-        // A NULL written as an argument has no type for the server to pick a function by: NVL with
-        // one is its other argument, TO_CHAR of one a NULL text.
-        if (bareCall && (word == "NVL" || word == "TO_CHAR")) {
-            std::vector<Seq> args = splitAt(clone(s[i + 1].kids()), TokenKind::Comma);
-            auto bareNull = [](const Seq& a) { return a.size() == 1 && isKeyword(a[0], "NULL"); };
-            if (word == "NVL" && args.size() == 2 && (bareNull(args[0]) || bareNull(args[1]))) {
-                Seq other = std::move(args[bareNull(args[0]) ? 1 : 0]);
-                setFirstLead(other, "");
-                out.push(makeGroup(std::move(other), n.tok.lead()));
-                ++i;
-                continue;
-            }
-            if (word == "TO_CHAR" && !args.empty() && bareNull(args[0])) {
-                out.push(makeWord("CAST", n.tok.lead()));
-                out.push(makeGroup(seqOf(makeWord("NULL", ""), makeWord("AS"), makeWord("text")), ""));
-                ++i;
-                continue;
+        // NVL and NVL2 of numbers of different kinds (whole, decimal, float), or of a bare NULL: the
+        // server's expressions find the type the arguments share, as Oracle's one NUMBER does.
+        if (bareCall && word == "NVL") {
+            out.push(makeWord("COALESCE", n.tok.lead()));
+            out.push(std::move(s[i + 1]));
+            ++i;
+            continue;
+        }
+        if (bareCall && word == "NVL2") {
+            std::vector<Seq> args = splitAt(std::move(s[i + 1].kids()), TokenKind::Comma);
+            if (args.size() != 3) unsupported("NVL2 com número de argumentos diferente de três");
+            for (Seq& a : args) setFirstLead(a, "");
+            Seq out2;
+            out2.push_back(makeWord("CASE", n.tok.lead()));
+            out2.push_back(makeWord("WHEN"));
+            out2.push_back(makeGroup(std::move(args[0])));
+            out2.push_back(makeWord("IS NOT NULL THEN"));
+            out2.push_back(makeGroup(std::move(args[1])));
+            out2.push_back(makeWord("ELSE"));
+            out2.push_back(makeGroup(std::move(args[2])));
+            out2.push_back(makeWord("END"));
+            out.push(std::move(out2));
+            ++i;
+            continue;
+        }
+        // TO_CHAR and the number functions of a bare NULL: no type for the server to pick a function by.
+        if (bareCall &&
+            (word == "TO_CHAR" || word == "ROUND" || word == "TRUNC" || word == "ABS" || word == "SIGN")) {
+            Seq& kids = s[i + 1].kids();
+            if (!kids.empty() && isKeyword(kids.front(), "NULL") &&
+                (kids.size() == 1 || isKind(kids[1], TokenKind::Comma))) {
+                if (word == "TO_CHAR") {
+                    out.push(makeWord("CAST", n.tok.lead()));
+                    out.push(makeGroup(seqOf(makeWord("NULL", ""), makeWord("AS"), makeWord("text")), ""));
+                    ++i;
+                    continue;
+                }
+                kids.front() = makeWord("CAST(NULL AS numeric)", kids.front().tok.lead());
             }
         }
         // FOR UPDATE OF alias.column locks the alias's rows: PostgreSQL names the alias alone.

@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
              "TRUNC(SYSDATE, X.F) FROM X WHERE X.D < SYSDATE UNION ALL SELECT SYSDATE - 1 FROM Y",
              "SELECT (SELECT TRUNC(oracle.sysdate())) + X.D, (SELECT ADD_MONTHS(TRUNC(oracle.sysdate()), "
              "-$1)) M, "
-             "NVL(X.D, oracle.sysdate()), TRUNC(X.D), TRUNC(oracle.sysdate(), X.F) FROM X WHERE X.D < "
+             "COALESCE(X.D, oracle.sysdate()), TRUNC(X.D), TRUNC(oracle.sysdate(), X.F) FROM X WHERE X.D < "
              "oracle.sysdate() UNION ALL SELECT (SELECT oracle.sysdate()) - 1 FROM Y",
              {"M"}},
         Case{"SELECT DISTINCT TRUNC(SYSDATE) FROM X ORDER BY TRUNC(SYSDATE)",
@@ -383,10 +383,11 @@ INSTANTIATE_TEST_SUITE_P(
              {}},
         Case{"SELECT /* a /* b */ 1 /**/ FROM DUAL", "SELECT 1 /**/ FROM DUAL", {}},
         // The empty string is NULL.
-        Case{"SELECT NVL('', 'x'), LENGTH(''), N'' FROM T WHERE A = '' OR '' IS NULL",
-             "SELECT NVL(NULL::text, 'x'), LENGTH(NULL::text), NULL::text FROM T WHERE A = NULL::text OR "
-             "NULL::text IS NULL",
-             {}},
+        Case{
+            "SELECT NVL('', 'x'), LENGTH(''), N'' FROM T WHERE A = '' OR '' IS NULL",
+            "SELECT COALESCE(NULL::text, 'x'), LENGTH(NULL::text), NULL::text FROM T WHERE A = NULL::text OR "
+            "NULL::text IS NULL",
+            {}},
         // || skips NULL operands; the operands keep Oracle's precedence.
         Case{"SELECT SUBSTR(F.NOME, 1, 10) || ' - ' || F.USERNAME NOME FROM TELOK_RH.FUNCIONARIO F WHERE "
              "F.USERNAME IS "
@@ -471,13 +472,14 @@ INSTANTIATE_TEST_SUITE_P(
              "0) T "
              "WHERE T.X > 0",
              {}},
-        Case{"SELECT * FROM (SELECT NVL((SELECT MAX(B) FROM U), 0) AS X FROM V ORDER BY 1) WHERE X > :M OR X "
-             "IS "
-             "NULL",
-             "SELECT * FROM (SELECT NVL((SELECT MAX(B) FROM U), 0) AS X FROM V ORDER BY 1 OFFSET 0) sq_1 "
-             "WHERE X > "
-             "$1 OR X IS NULL",
-             {"M"}},
+        Case{
+            "SELECT * FROM (SELECT NVL((SELECT MAX(B) FROM U), 0) AS X FROM V ORDER BY 1) WHERE X > :M OR X "
+            "IS "
+            "NULL",
+            "SELECT * FROM (SELECT COALESCE((SELECT MAX(B) FROM U), 0) AS X FROM V ORDER BY 1 OFFSET 0) sq_1 "
+            "WHERE X > "
+            "$1 OR X IS NULL",
+            {"M"}},
         // Referenced once; a column without subquery referenced twice.
         Case{"SELECT T.X, T.A, T.A FROM (SELECT A, (SELECT MAX(B) FROM U) X FROM V) T",
              "SELECT T.X, T.A, T.A FROM (SELECT A, (SELECT MAX(B) FROM U) X FROM V) T",
@@ -519,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
         "TELOK_MAT.ALMOXARIFADO A",
         "SELECT 'Hora: 10:30 :MESES (+) DECODE( USER SYSDATE ROWNUM -- nada' TEXTO FROM DUAL",
         "SELECT /* :NAO_PARAM, USER, (+) e SYSDATE aqui */ 1 UM FROM DUAL",
-        "SELECT NVL(M.LEAD_TIME, 0) + 1 PRAZO, TO_CHAR(SC.DATA, 'DD/MM/YYYY HH24:MI') DATA_TEXTO FROM "
+        "SELECT COALESCE(M.LEAD_TIME, 0) + 1 PRAZO, TO_CHAR(SC.DATA, 'DD/MM/YYYY HH24:MI') DATA_TEXTO FROM "
         "TELOK_MAT.MATERIAL M, TELOK_MAT.SOLICITACAO_COMPRA SC WHERE SC.CODIGO_MATERIAL = M.CODIGO_MATERIAL",
         "SELECT * FROM TELOK_MAT.ESTOQUE E WHERE E.CODIGO_MATERIAL IN (SELECT M.CODIGO_MATERIAL FROM "
         "TELOK_MAT.MATERIAL M WHERE M.SITUACAO = 'D')",
@@ -544,7 +546,7 @@ INSTANTIATE_TEST_SUITE_P(
         "O GROUP BY O.CODIGO_EMPRESA) T WHERE T.TOTAL > 5",
         "SELECT E.RAZAO_SOCIAL FROM TELOK_FIS.EMPRESA E WHERE UPPER(E.RAZAO_SOCIAL) LIKE '%ALIMENTOS%' AND "
         "E.CODIGO_EMPRESA <> 0",
-        "SELECT IC.CODIGO_MATERIAL, NVL(IC.FRETE, 0) + NVL(IC.VALOR_IPI, 0) ENCARGOS FROM "
+        "SELECT IC.CODIGO_MATERIAL, COALESCE(IC.FRETE, 0) + COALESCE(IC.VALOR_IPI, 0) ENCARGOS FROM "
         "TELOK_MAT.ITEM_COMPRA IC "
         "WHERE IC.TIPO_ACRESCIMO_DESCONTO IN ('P', 'V') OR IC.VALOR_TOTAL IS NULL",
         "SELECT L.DESCRICAO FROM TELOK_VEN.LINHA L WHERE L.DESCRICAO = 'D''AGUA' ORDER BY L.DESCRICAO",
