@@ -902,6 +902,29 @@ bool neverReturnsRows(const Seq& s) {
     return number(left.tok.text()) != number(right.tok.text());
 }
 
+// Aliases of the select list quoted without capitals ("a""b", "total"): Oracle reports such a
+// column as written, where a name the server folded is reported in capitals.
+void collectLowerQuoted(const Seq& s, std::vector<std::string>& out) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const Node& n = s[i];
+        if (isKeyword(n, "FROM")) break;
+        if (n.group() || n.tok.kind != TokenKind::Quoted) continue;
+        if ((i > 0 && isKind(s[i - 1], TokenKind::Dot)) ||
+            (i + 1 < s.size() && isKind(s[i + 1], TokenKind::Dot)))
+            continue;
+        const std::string_view t = n.tok.text();
+        std::string body;
+        for (size_t k = 1; k + 1 < t.size(); ++k) {
+            body += t[k];
+            if (t[k] == '"') ++k; // "" is one quote
+        }
+        const bool upper = std::any_of(body.begin(), body.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+        const bool lowerCase =
+            std::any_of(body.begin(), body.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+        if (!upper && lowerCase && std::find(out.begin(), out.end(), body) == out.end()) out.push_back(body);
+    }
+}
+
 // A query, perhaps inside parentheses: (SELECT ...) UNION (SELECT ...) returns rows too.
 bool returnsRows(const Seq& s) {
     return !s.empty() && (startsQuery(s) || (s.front().group() && returnsRows(s.front().kids())));
@@ -922,6 +945,7 @@ PgStatement translateStatement(Seq s, const PackageCatalog& catalog, std::size_t
     numberBinds(s, st.params);
     st.valuesShapePlan = !st.params.empty() && !(isKeyword(s.front(), "INSERT") && !hasQuery(s));
     st.returnsRows = returnsRows(s);
+    if (st.returnsRows) collectLowerQuoted(s, st.namesAsWritten);
     foldQuotedUpper(s);
     Context ctx{catalog, {}};
     rewriteSeq(s, ctx);
@@ -1028,6 +1052,13 @@ Translation translateBlock(Seq&& s, const PackageCatalog& catalog) {
     return t;
 }
 
+// A statement of ours, without parameters.
+PgStatement plainStatement(std::string sql) {
+    PgStatement st;
+    st.sql = std::move(sql);
+    return st;
+}
+
 // SET ROLE name IDENTIFIED BY :password: the server checks the password (a function of ours),
 // so the password only ever travels as a bound parameter, and never reaches the server's log.
 Translation translateSetRole(Seq&& s) {
@@ -1041,7 +1072,7 @@ Translation translateSetRole(Seq&& s) {
         out.push_back(makeWord("ROLE"));
         out.push_back(std::move(rest[0]));
         foldQuotedUpper(out);
-        t.statements.push_back({emit(out), {}});
+        t.statements.push_back(plainStatement(emit(out)));
         return t;
     }
     if (rest.size() == 4 && isKeyword(rest[1], "IDENTIFIED") && isKeyword(rest[2], "BY")) {
@@ -1051,9 +1082,9 @@ Translation translateSetRole(Seq&& s) {
         PgStatement check;
         check.sql = "SELECT telok.set_role_identified(" + stringLiteral(folded(rest[0])) + ", $1)";
         check.params.push_back(bindName(rest[3].tok));
-        t.statements.push_back({"SELECT telok.oculta_parametros_no_log()", {}});
+        t.statements.push_back(plainStatement("SELECT telok.oculta_parametros_no_log()"));
         t.statements.push_back(std::move(check));
-        t.statements.push_back({"SELECT telok.restaura_parametros_no_log()", {}});
+        t.statements.push_back(plainStatement("SELECT telok.restaura_parametros_no_log()"));
         return t;
     }
     unsupported("SET ROLE nesta forma (só SET ROLE nome [IDENTIFIED BY :senha])");

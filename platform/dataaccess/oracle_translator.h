@@ -37,6 +37,8 @@ struct PgStatement {
     bool neverReturnsRows = false;
     // A query: its first word, inside any parentheses, is SELECT or WITH (comments are no words).
     bool returnsRows = false;
+    // Quoted names without capitals, unquoted ("a\"b"): columns of these names keep their case.
+    std::vector<std::string> namesAsWritten;
     // False when no plan can depend on the bound values (no parameters, or INSERT ... VALUES): such
     // a statement is planned once per connection; the others are planned with their values.
     bool valuesShapePlan = true;

@@ -23,9 +23,11 @@ void keepFirst(std::vector<std::pair<int, Value>>& list, int column, const Value
 using detail::sameName;
 using detail::upperAscii;
 
-// PostgreSQL folds unquoted names to lower case where Oracle reports them in upper case.
-std::string oracleColumnName(const char* pgName) {
+// PostgreSQL folds unquoted names to lower case where Oracle reports them in upper case; a name
+// quoted in the statement without capitals is reported as written.
+std::string oracleColumnName(const char* pgName, const std::vector<std::string>& asWritten) {
     std::string n(pgName);
+    if (std::find(asWritten.begin(), asWritten.end(), n) != asWritten.end()) return n;
     bool hasUpper = std::any_of(n.begin(), n.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     return hasUpper ? n : upperAscii(n);
 }
@@ -252,7 +254,7 @@ void Query::bindAndRun(const std::vector<std::string>& lines,
                 m_resultNames.clear();
                 for (int c = 0; c < nf; ++c) {
                     DataType t = typeOfOid(PQftype(res, c));
-                    m_resultNames.push_back(oracleColumnName(PQfname(res, c)));
+                    m_resultNames.push_back(oracleColumnName(PQfname(res, c), st.namesAsWritten));
                     m_fields.push_back(std::unique_ptr<Field>(new Field(*this, m_resultNames.back(), t, c)));
                 }
                 std::vector<Row> rows = std::move(m_spare);

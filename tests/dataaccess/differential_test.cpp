@@ -120,8 +120,8 @@ class Generator {
                                                                                                 : 0)
                                                                   : V::null()};
         }
-        default: { // whole-number division, which Oracle never truncates
-            const int a = pick(19) - 9, b = 1 + pick(7);
+        default: { // whole-number division, which Oracle never truncates (by powers of two: exact)
+            const int a = pick(19) - 9, b = 1 << pick(4);
             return {"(" + std::to_string(a) + " / " + std::to_string(b) + ")",
                     V::number(static_cast<long double>(a) / b)};
         }

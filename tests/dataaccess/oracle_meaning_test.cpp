@@ -202,6 +202,15 @@ TEST_F(OracleMeaningTest, QueriesGiveOraclesRows) {
     }
 }
 
+TEST_F(OracleMeaningTest, ColumnsAreNamedAsOracleNamesThem) {
+    auto q = query(
+        "SELECT ID, NOME \"a\"\"b\", GRUPO \"Grupo\", ID \"TOTAL\", ID \"soma\" FROM T_ITEM WHERE ID = 1");
+    q->open();
+    std::vector<std::string> names;
+    for (int c = 0; c < q->fieldCount(); ++c) names.push_back(q->field(c).fieldName());
+    EXPECT_EQ(names, (std::vector<std::string>{"ID", "a\"b", "Grupo", "TOTAL", "soma"}));
+}
+
 TEST_F(OracleMeaningTest, SelectStarWithOuterJoinKeepsTheFromOrder) {
     auto q = query("SELECT * FROM T_ITEM T, T_GRUPO G, T_EXTRA E WHERE T.ID = E.ID(+) AND G.GRUPO = T.GRUPO "
                    "AND T.ID IN (1, 2) ORDER BY T.ID");

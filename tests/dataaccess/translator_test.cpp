@@ -597,9 +597,13 @@ TEST(StatementTraits, EmptyRecordQueriesAndPlansIndependentOfValues) {
 
 // Anonymous blocks: one statement per inner statement, each numbered on its own.
 TEST(Blocks, OneStatementPerInnerStatement) {
+    struct Expected {
+        std::string sql;
+        std::vector<std::string> params;
+    };
     struct BlockCase {
         const char* oracle;
-        std::vector<PgStatement> expected;
+        std::vector<Expected> expected;
     };
     const std::vector<BlockCase> cases = {
         {"BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:empresa); END;",
