@@ -646,6 +646,42 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
                 kids.front() = makeWord("CAST(NULL AS numeric)", kids.front().tok.lead());
             }
         }
+        // TO_CHAR(number, '...G...D...'): the group and decimal characters of a Brazilian session
+        // ('.' and ','), whatever the server's locale.
+        if (bareCall && word == "TO_CHAR") {
+            std::vector<Seq> args = splitAt(clone(s[i + 1].kids()), TokenKind::Comma);
+            if (args.size() == 2 && args[1].size() == 1 && isKind(args[1][0], TokenKind::String)) {
+                const std::string_view quoted = args[1][0].tok.text();
+                std::string fmt(quoted.substr(1, quoted.size() - 2));
+                const std::string up = upper(fmt);
+                const size_t body = up.rfind("FM", 0) == 0 ? 2 : 0;
+                const bool numberFormat = up.find_first_not_of("09GD", body) == std::string::npos &&
+                                          up.find_first_of("09", body) != std::string::npos &&
+                                          up.find_first_of("GD", body) != std::string::npos;
+                if (numberFormat) {
+                    for (size_t k = body; k < fmt.size(); ++k)
+                        if (fmt[k] == 'G' || fmt[k] == 'g')
+                            fmt[k] = ',';
+                        else if (fmt[k] == 'D' || fmt[k] == 'd')
+                            fmt[k] = '.';
+                    Seq call;
+                    setFirstLead(args[0], "");
+                    call.push_back(makeWord("TO_CHAR", ""));
+                    Seq inner = std::move(args[0]);
+                    inner.push_back(makeToken(TokenKind::Comma, ",", ""));
+                    inner.push_back(makeToken(TokenKind::String, stringLiteral(fmt)));
+                    call.push_back(makeGroup(std::move(inner), ""));
+                    call.push_back(makeToken(TokenKind::Comma, ",", ""));
+                    call.push_back(makeToken(TokenKind::String, "',.'"));
+                    call.push_back(makeToken(TokenKind::Comma, ",", ""));
+                    call.push_back(makeToken(TokenKind::String, "'.,'"));
+                    out.push(makeWord("translate", n.tok.lead()));
+                    out.push(makeGroup(std::move(call), ""));
+                    ++i;
+                    continue;
+                }
+            }
+        }
         // FOR UPDATE OF alias.column locks the alias's rows: PostgreSQL names the alias alone.
         if (forUpdateOf) {
             out.push(std::move(n));

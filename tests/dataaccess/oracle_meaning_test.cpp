@@ -129,6 +129,12 @@ TEST_F(OracleMeaningTest, QueriesGiveOraclesRows) {
              ") FROM DUAL",
          {},
          {"500"}},
+        // Number formats with G and D take a Brazilian session's characters.
+        {"TO_CHAR with G and D",
+         "SELECT TO_CHAR(1234.5, 'FM9G999D00'), TO_CHAR(-1234567.891, 'FM9G999G999D000'), TO_CHAR(7, '0D0'), "
+         "TO_CHAR(1234.5, '9999.99'), TO_CHAR(ID, 'FM999') FROM T_ITEM WHERE ID = 3",
+         {},
+         {"1.234,50|-1.234.567,891| 7,0| 1234.50|3"}},
         // LIKE has no escape character.
         {"backslash in a literal pattern", "SELECT ID FROM T_ITEM WHERE NOME LIKE 'C:\\temp'", {}, {"1"}},
         {"backslash in a bound pattern",
