@@ -1,8 +1,9 @@
-// Random expressions of the module's Oracle dialect over numbers, texts and NULLs, each worked out
+// Random expressions of the module's Oracle dialect over numbers, texts, dates and NULLs, each worked out
 // twice: through the translator on the real server, and by a small evaluator of Oracle's rules
 // written here. Every expression must agree. Runs with a fixed seed and with a new one, both
 // printed; TELOK_DIFF_SEED=N repeats a run.
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -21,13 +22,19 @@ namespace {
 
 // A value as Oracle has it: a number, a text (never empty) or NULL.
 struct V {
-    enum Kind { Null, Num, Text } kind = Null;
+    enum Kind {
+        Null,
+        Num,
+        Text,
+        Date
+    } kind = Null; // a date: days since 1970-01-01, the time as the fraction
     long double num = 0;
     std::string text;
     static V null() { return {}; }
     static V number(long double n) { return {Num, n, {}}; }
     // Oracle has no empty text: it is NULL.
     static V string(std::string t) { return t.empty() ? V{} : V{Text, 0, std::move(t)}; }
+    static V date(long double days) { return {Date, days, {}}; }
 };
 
 struct Expr {
@@ -41,7 +48,7 @@ class Generator {
 
     Expr number(int depth) {
         if (depth <= 0 || pick(4) == 0) return numberLeaf();
-        switch (pick(14)) {
+        switch (pick(15)) {
         case 0:
         case 1: {
             const char* ops[] = {"+", "-", "*"};
@@ -113,6 +120,12 @@ class Generator {
                                                  ? V::number(static_cast<long double>(t.value.text.size()))
                                                  : V::null()};
         }
+        case 13: { // days between two dates
+            Expr a = date(depth - 1), b = date(depth - 1);
+            return {"(" + a.sql + " - " + b.sql + ")", a.value.kind == V::Date && b.value.kind == V::Date
+                                                           ? V::number(a.value.num - b.value.num)
+                                                           : V::null()};
+        }
         case 12: {
             Expr a = number(depth - 1);
             return {"SIGN(" + a.sql + ")", a.value.kind == V::Num ? V::number(a.value.num > 0   ? 1
@@ -130,7 +143,7 @@ class Generator {
 
     Expr text(int depth) {
         if (depth <= 0 || pick(4) == 0) return textLeaf();
-        switch (pick(12)) {
+        switch (pick(13)) {
         case 0: {
             Expr a = text(depth - 1), b = text(depth - 1);
             return {"(" + a.sql + " || " + b.sql + ")", V::string(textOf(a.value) + textOf(b.value))};
@@ -217,6 +230,11 @@ class Generator {
                              : (a.value.text < b.value.text ? a.value : b.value);
             return {std::string(greatest ? "GREATEST(" : "LEAST(") + a.sql + ", " + b.sql + ")", v};
         }
+        case 11: {
+            Expr d = date(depth - 1);
+            return {"TO_CHAR(" + d.sql + ", 'DD/MM/YYYY HH24:MI:SS')",
+                    d.value.kind == V::Date ? V::string(dateText(d.value.num)) : V::null()};
+        }
         case 10: {
             Expr c = number(depth - 1), t = text(depth - 1), f = text(depth - 1);
             const bool holds = c.value.kind == V::Num && c.value.num > 0;
@@ -249,8 +267,82 @@ class Generator {
         }
     }
 
+    Expr date(int depth) {
+        if (depth <= 0 || pick(3) == 0) return dateLeaf();
+        switch (pick(4)) {
+        case 0: { // a number of days, fractions being hours
+            const bool plus = pick(2);
+            Expr d = date(depth - 1), n = numberLeaf();
+            V v;
+            if (d.value.kind == V::Date && n.value.kind == V::Num)
+                v = V::date(plus ? d.value.num + n.value.num : d.value.num - n.value.num);
+            return {"(" + d.sql + (plus ? " + " : " - ") + n.sql + ")", v};
+        }
+        case 1: {
+            Expr d = date(depth - 1);
+            return {"TRUNC(" + d.sql + ")",
+                    d.value.kind == V::Date ? V::date(std::floor(d.value.num)) : V::null()};
+        }
+        case 2: {
+            const int months[] = {-1, 1, 2, 13};
+            const int m = months[pick(4)];
+            Expr d = date(depth - 1);
+            return {"ADD_MONTHS(" + d.sql + ", " + std::to_string(m) + ")",
+                    d.value.kind == V::Date ? V::date(addMonths(d.value.num, m)) : V::null()};
+        }
+        default: {
+            Expr a = date(depth - 1), b = date(depth - 1);
+            return {"NVL(" + a.sql + ", " + b.sql + ")", a.value.kind != V::Null ? a.value : b.value};
+        }
+        }
+    }
+
+    // Oracle's ADD_MONTHS: the same day of the month, or the month's last when the day is its
+    // month's last or the new month is shorter; the time of day kept.
+    static long double addMonths(long double days, int months) {
+        using namespace std::chrono;
+        const long double whole = std::floor(days);
+        const year_month_day ymd{sys_days{std::chrono::days{static_cast<long long>(whole)}}};
+        const year_month_day_last last{ymd.year(), month_day_last{ymd.month()}};
+        year_month_day moved = ymd.year() / ymd.month() / 1d + std::chrono::months{months};
+        const year_month_day_last movedLast{moved.year(), month_day_last{moved.month()}};
+        const bool endOfMonth = ymd.day() == last.day();
+        const unsigned day = endOfMonth || unsigned(ymd.day()) > unsigned(movedLast.day())
+                                 ? unsigned(movedLast.day())
+                                 : unsigned(ymd.day());
+        const year_month_day result{moved.year(), moved.month(), std::chrono::day{day}};
+        return static_cast<long double>(sys_days{result}.time_since_epoch().count()) + (days - whole);
+    }
+
+    // DD/MM/YYYY HH24:MI:SS of a date.
+    static std::string dateText(long double days) {
+        using namespace std::chrono;
+        const long double whole = std::floor(days);
+        const year_month_day ymd{sys_days{std::chrono::days{static_cast<long long>(whole)}}};
+        const long long seconds = std::llround((days - whole) * 86400);
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%02u/%02u/%04d %02lld:%02lld:%02lld", unsigned(ymd.day()),
+                      unsigned(ymd.month()), int(ymd.year()), seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
+        return buf;
+    }
+
   private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+
+    Expr dateLeaf() {
+        using namespace std::chrono;
+        const long double d = sys_days{2027y / 1 / 31}.time_since_epoch().count();
+        const long double e = sys_days{2026y / 12 / 17}.time_since_epoch().count() + 0.25L;
+        switch (pick(3)) {
+        case 0:
+            return {"NULOS.D", V::date(d)};
+        case 1:
+            return {"NULOS.E", V::date(e)};
+        default:
+            return {"NULOS.DN", V::null()};
+        }
+    }
 
     Expr numberLeaf() {
         // The NULL is a number's: a column of the one row the statement reads.
@@ -279,7 +371,8 @@ class Generator {
 class DifferentialTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        db.exec("CREATE TABLE nulos(n numeric, t varchar(10)); INSERT INTO nulos VALUES (NULL, NULL)");
+        db.exec("CREATE TABLE nulos(n numeric, t varchar(10), d date, e date, dn date);"
+                "INSERT INTO nulos VALUES (NULL, NULL, '2027-01-31 00:00:00', '2026-12-17 06:00:00', NULL)");
         adopted.emplace(db.connInfo());
     }
     void TearDown() override { adopted.reset(); }
