@@ -502,6 +502,12 @@ class OperandRewriter {
     std::vector<Frame> m_frames;
 };
 
+// ", x" at the end of an argument list.
+void addArgument(Seq& args, Node&& n) {
+    args.push_back(makeToken(TokenKind::Comma, ",", ""));
+    args.push_back(std::move(n));
+}
+
 // Oracle's text functions that may give an empty text from a text that is not, which Oracle gives
 // as NULL. (UPPER, LOWER and INITCAP give an empty text only for one, and Oracle has none.)
 bool isTextFunction(const std::string& word) {
@@ -668,13 +674,10 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
                     setFirstLead(args[0], "");
                     call.push_back(makeWord("TO_CHAR", ""));
                     Seq inner = std::move(args[0]);
-                    inner.push_back(makeToken(TokenKind::Comma, ",", ""));
-                    inner.push_back(makeToken(TokenKind::String, stringLiteral(fmt)));
+                    addArgument(inner, makeToken(TokenKind::String, stringLiteral(fmt)));
                     call.push_back(makeGroup(std::move(inner), ""));
-                    call.push_back(makeToken(TokenKind::Comma, ",", ""));
-                    call.push_back(makeToken(TokenKind::String, "',.'"));
-                    call.push_back(makeToken(TokenKind::Comma, ",", ""));
-                    call.push_back(makeToken(TokenKind::String, "'.,'"));
+                    addArgument(call, makeToken(TokenKind::String, "',.'"));
+                    addArgument(call, makeToken(TokenKind::String, "'.,'"));
                     out.push(makeWord("translate", n.tok.lead()));
                     out.push(makeGroup(std::move(call), ""));
                     ++i;
@@ -724,8 +727,7 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
                 for (size_t k = 1; k < 3; ++k) {
                     setFirstLead(args[k], "");
                     if (args[k].empty()) args[k].push_back(makeWord("NULL", ""));
-                    args[k].push_back(makeToken(TokenKind::Comma, ",", ""));
-                    args[k].push_back(makeToken(TokenKind::String, "''"));
+                    addArgument(args[k], makeToken(TokenKind::String, "''"));
                     kids.push_back(makeToken(TokenKind::Comma, ",", ""));
                     kids.push_back(makeWord("coalesce"));
                     kids.push_back(makeGroup(std::move(args[k])));
@@ -736,8 +738,7 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
             inner.push_back(makeWord(n.tok.text(), ""));
             inner.push_back(std::move(call));
             inner.back().tok.setLead("");
-            inner.push_back(makeToken(TokenKind::Comma, ",", ""));
-            inner.push_back(makeToken(TokenKind::String, "''"));
+            addArgument(inner, makeToken(TokenKind::String, "''"));
             out.push(makeWord("NULLIF", n.tok.lead()));
             out.push(makeGroup(std::move(inner), ""));
             ++i;
