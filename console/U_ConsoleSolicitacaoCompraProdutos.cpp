@@ -561,7 +561,8 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnLocalizaClick(QObject*) {
     }
     // A new list drops the ticks and edits of this one: as on leaving, the buyer says so first.
     if (Q_Principal->active()) {
-        grdPrincipal->commitOpenEditor();
+        // A cell whose text is refused keeps its editor open, and the search waits for it.
+        if (!grdPrincipal->commitOpenEditor()) ui::silentAbort();
         if (Q_Principal->state() == dataaccess::DatasetState::Edit) Q_Principal->post();
         if (existemAlteracoes() &&
             !ui::dialogs().confirmDefaultNo(QString::fromUtf8(

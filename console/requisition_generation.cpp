@@ -29,28 +29,24 @@ void aviso(const char* texto) {
     ui::dialogs().warning(QString::fromUtf8(texto));
 }
 
-// A ticked row that cannot become a requisition stops the whole run, with the reason told.
-// Returns the row's delivery date. An empty quantity is refused like a zero one: a requisition
-// without quantity is no request.
-dataaccess::DateTime validaLinha(const dataaccess::Query& principal) {
-    const dataaccess::Field& quantidade = principal.fieldByName("QUANTIDADE_RECOMENDADA");
-    if (quantidade.isNull() || quantidade.asFloat() <= 0) {
-        aviso("Não é possível gerar Solicitação de Compra para Produtos sem Sugestão! Por favor "
-              "preencha o "
-              "campo \"Quantidade\" do grupo \"Solicitação\"!");
-        ui::silentAbort();
-    }
-    const std::string previsao = trim(principal.fieldByName("PREVISAO_ENTREGA").asString());
-    if (previsao.empty()) {
-        aviso("Previsão de Entrega não informada!");
-        ui::silentAbort();
-    }
+// Why a ticked row cannot become a requisition (nullptr when it can), its delivery date read into
+// previsao. An empty quantity is refused like a zero one: a requisition without quantity is no
+// request.
+const char* problemaDaLinha(const dataaccess::Query& principal, int record, dataaccess::DateTime& previsao) {
+    const Value& quantidade =
+        principal.valueAt(record, principal.fieldByName("QUANTIDADE_RECOMENDADA").index());
+    if (quantidade.isNull() || quantidade.asFloat() <= 0)
+        return "Não é possível gerar Solicitação de Compra para Produtos sem Sugestão! Por favor preencha o "
+               "campo \"Quantidade\" do grupo \"Solicitação\"!";
+    const std::string texto =
+        trim(principal.valueAt(record, principal.fieldByName("PREVISAO_ENTREGA").index()).asString());
+    if (texto.empty()) return "Previsão de Entrega não informada!";
     try {
-        return Value(previsao).asDateTime();
+        previsao = Value(texto).asDateTime();
     } catch (const dataaccess::ConversionError&) {
-        aviso("Previsão de Entrega inválida!");
-        ui::silentAbort();
+        return "Previsão de Entrega inválida!";
     }
+    return nullptr;
 }
 
 // What every requisition of one run shares.
@@ -142,12 +138,14 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
     // Every ticked row passes its checks before a number is drawn: a refused row is told once,
     // made current, and nothing is stored or used up.
     const Value retorno = principal.fieldByName("SEQUENCIAL_PRODUTO").value();
-    std::vector<dataaccess::DateTime> previsoes;
-    for (int r : marcadas) {
-        principal.moveTo(r);
-        grdPrincipal->setFocusedRecord(r);
-        previsoes.push_back(validaLinha(principal));
-    }
+    std::vector<dataaccess::DateTime> previsoes(marcadas.size());
+    for (std::size_t i = 0; i < marcadas.size(); ++i)
+        if (const char* problema = problemaDaLinha(principal, marcadas[i], previsoes[i])) {
+            principal.moveTo(marcadas[i]);
+            grdPrincipal->setFocusedRecord(marcadas[i]);
+            aviso(problema);
+            ui::silentAbort();
+        }
 
     bool falha = false;
     // On every way out the failure is told, after the display has resumed.

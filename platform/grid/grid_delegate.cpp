@@ -159,9 +159,12 @@ std::optional<double> NumberEditor::parse(const QString& text, int maxDecimals, 
             return refuse("O ponto separa milhares (1.234); para os decimais use a vírgula (7,5).");
         digitos.remove(QLatin1Char('.'));
     }
-    if (decimais.size() > maxDecimals)
-        return refuse(maxDecimals == 0 ? "Este campo não aceita decimais."
-                                       : "Casas decimais demais para este campo.");
+    if (decimais.size() > maxDecimals) {
+        if (why)
+            *why = maxDecimals == 0 ? QString::fromUtf8("Este campo não aceita decimais.")
+                                    : QString::fromUtf8("No máximo %1 casas decimais.").arg(maxDecimals);
+        return std::nullopt;
+    }
     if (digitos.isEmpty() && decimais.isEmpty()) return refuse("Informe um número.");
     auto v = dataaccess::parseFloat(((digitos.isEmpty() ? QStringLiteral("0") : digitos) +
                                      (decimais.isEmpty() ? QString() : QLatin1Char('.') + decimais))
@@ -174,8 +177,6 @@ std::optional<double> NumberEditor::parse(const QString& text, int maxDecimals, 
 QString NumberEditor::problem() const {
     QString why;
     if (isBlank() || parse(text(), m_maxDecimals, &why)) return {};
-    if (why == QString::fromUtf8("Casas decimais demais para este campo."))
-        why = QString::fromUtf8("No máximo %1 casas decimais.").arg(m_maxDecimals);
     return why;
 }
 
@@ -334,8 +335,7 @@ void GridDelegate::paintContent(QPainter* p, const QStyleOptionViewItem& option,
     p->setFont(cd.font);
     auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
     p->drawText(textRect, static_cast<int>(align),
-                fittedText(cd.text, col, index.data(GridModel::ValueRole).value<Value>(),
-                           QFontMetrics(cd.font), textRect.width()));
+                fittedText(cd.text, col, v, QFontMetrics(cd.font), textRect.width()));
 }
 
 QRect GridDelegate::textArea(const QRect& cell, const GridColumn& col, bool focused) {
