@@ -169,15 +169,16 @@ AS $$ SELECT CASE WHEN pg_catalog.array_position(valores, NULL) IS NULL
 
 -- ROUND, TRUNC and SIGN of a whole number are numbers as Oracle's are: the server would take the
 -- float overloads, which round halves to even and make every expression around them a float.
-CREATE FUNCTION compat.round(n integer) RETURNS numeric
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.round(n::numeric) $$;
-CREATE FUNCTION compat.round(n bigint) RETURNS numeric
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.round(n::numeric) $$;
-CREATE FUNCTION compat.trunc(n integer) RETURNS numeric
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.trunc(n::numeric) $$;
-CREATE FUNCTION compat.trunc(n bigint) RETURNS numeric
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.trunc(n::numeric) $$;
-CREATE FUNCTION compat.sign(n integer) RETURNS numeric
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.sign(n::numeric) $$;
-CREATE FUNCTION compat.sign(n bigint) RETURNS numeric
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.sign(n::numeric) $$;
+DO $$
+DECLARE
+  f text;
+  t text;
+BEGIN
+  FOREACH f IN ARRAY ARRAY['round', 'trunc', 'sign'] LOOP
+    FOREACH t IN ARRAY ARRAY['integer', 'bigint'] LOOP
+      EXECUTE format('CREATE FUNCTION compat.%1$s(n %2$s) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE
+                        AS $f$ SELECT pg_catalog.%1$s(n::numeric) $f$', f, t);
+    END LOOP;
+  END LOOP;
+END
+$$;

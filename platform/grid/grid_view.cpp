@@ -1,5 +1,6 @@
 #include "grid/grid_view.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -476,7 +477,10 @@ bool TableView::commitOpenEditor() {
         n->showProblem();
         return false;
     }
-    if (auto* d = qobject_cast<DateEditor*>(editor); d && !d->isAcceptable()) return false;
+    if (auto* d = qobject_cast<DateEditor*>(editor); d && !d->isAcceptable()) {
+        QApplication::beep(); // as Enter on an impossible date does
+        return false;
+    }
     QAbstractItemDelegate* delegate = itemDelegateForIndex(currentIndex());
     emit delegate->commitData(editor);
     emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
