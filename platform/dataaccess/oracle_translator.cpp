@@ -495,6 +495,8 @@ class OperandRewriter {
         f.expectOperand = true;
         f.operandStart = npos;
         f.addSubBefore = false;
+        // A / followed by anything but an operand leaves no divisor to wrap.
+        f.divisor = npos;
     }
 
     bool m_active;
