@@ -21,8 +21,7 @@ std::string trimRight(std::string s) {
 // resolve only with its schema in the path, and its sysdate() must run on the server's zone.
 const char* kSessionSetup =
     "SELECT set_config('search_path', 'compat, oracle, pg_catalog, \"$user\", public', false), "
-    "set_config('orafce.timezone', current_setting('TimeZone'), false), "
-    "set_config('jit', 'off', false)";
+    "set_config('orafce.timezone', current_setting('TimeZone'), false)";
 
 Oid oidOf(DataType t) {
     switch (t) {
@@ -88,6 +87,12 @@ void Connection::execPlain(const std::string& sql) {
     ResultPtr r(PQexec(m_conn, sql.c_str()));
     auto st = PQresultStatus(r.get());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) raise(r.get(), sql);
+}
+
+ResultPtr Connection::queryPlain(const std::string& sql) {
+    ResultPtr r(PQexec(m_conn, sql.c_str()));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) raise(r.get(), sql);
+    return r;
 }
 
 ResultPtr Connection::exec(const PgStatement& st, const std::vector<const Value*>& values,

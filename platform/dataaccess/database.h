@@ -58,6 +58,8 @@ class Connection {
 
     // Plain PostgreSQL text, no translation; raises DatabaseError on failure.
     void execPlain(const std::string& sql);
+    // Plain PostgreSQL text that returns rows.
+    ResultPtr queryPlain(const std::string& sql);
     // Runs an already translated statement with its bound values.
     ResultPtr exec(const PgStatement& st, const std::vector<const Value*>& values,
                    const std::vector<DataType>& types);

@@ -222,6 +222,44 @@ Database& Query::database() const {
     return *db;
 }
 
+namespace {
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+// Sets the settings for the open transaction; with keepOld, returns the statement that puts the
+// values they had back.
+std::string applyLocalSettings(Connection& conn,
+                               const std::vector<std::pair<std::string, std::string>>& settings,
+                               bool keepOld) {
+    std::string set = "SELECT ";
+    std::string read = "SELECT ";
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        const std::string sep = i ? ", " : "";
+        set +=
+            sep + "set_config(" + quoted(settings[i].first) + ", " + quoted(settings[i].second) + ", true)";
+        read += sep + "current_setting(" + quoted(settings[i].first) + ")";
+    }
+    std::string restore;
+    if (keepOld) {
+        ResultPtr old = conn.queryPlain(read);
+        restore = "SELECT ";
+        for (std::size_t i = 0; i < settings.size(); ++i)
+            restore += (i ? ", " : "") + std::string("set_config(") + quoted(settings[i].first) + ", " +
+                       quoted(PQgetvalue(old.get(), 0, static_cast<int>(i))) + ", true)";
+    }
+    conn.execPlain(set);
+    return restore;
+}
+
+} // namespace
+
 void Query::bindAndRun(const std::vector<std::string>& lines,
                        const std::function<const Value*(const std::string&)>& lookup,
                        const std::function<DataType(const std::string&)>& typeOf, bool wantRows) {
@@ -233,9 +271,12 @@ void Query::bindAndRun(const std::vector<std::string>& lines,
     }
     db.registerQuery(this);
     const Translation& tr = conn.translate(joinLines(lines));
-    const bool wrap = tr.statements.size() > 1 && !conn.inTransaction();
+    const bool wrap = (tr.statements.size() > 1 || !localSettings.empty()) && !conn.inTransaction();
     if (wrap) conn.execPlain("BEGIN");
     try {
+        // Inside the caller's transaction the previous values come back after the statements.
+        std::string restore;
+        if (!localSettings.empty()) restore = applyLocalSettings(conn, localSettings, !wrap);
         m_rowsAffected = 0;
         for (std::size_t s = 0; s < tr.statements.size(); ++s) {
             const PgStatement& st = tr.statements[s];
@@ -279,6 +320,7 @@ void Query::bindAndRun(const std::vector<std::string>& lines,
                 m_rows = std::move(rows);
             }
         }
+        if (!restore.empty()) conn.execPlain(restore);
         if (wrap) conn.execPlain("COMMIT");
     } catch (...) {
         if (wrap) {

@@ -181,6 +181,9 @@ class Query {
     bool cachedUpdates = false;
     UpdateSQL* updateObject = nullptr;
     bool requestLive = false; // without cached updates a query result is read-only
+    // Server settings (name, value) for this query's own statements only: set for their
+    // transaction (one of its own when none is open) and put back after them.
+    std::vector<std::pair<std::string, std::string>> localSettings;
     void applyUpdates();
     void commitUpdates();
     void cancelUpdates();

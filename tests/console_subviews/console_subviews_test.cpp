@@ -39,16 +39,17 @@ const QString kAlteradas = QString::fromUtf8(
 const QString kExcluidas = QString::fromUtf8(
     "Operação não permitida! Somente solicitações de origem \"Console\" poderão ser excluídas.");
 
-// Product 100 (material 10) has, in company 1, console requisitions of 10 (number 1) and 5 (number
-// 2) and a standard one of 7 (number 3); the others are not open: refused, already in an order,
-// linked to an order item, of quantity 0, or of company 2 (number 8, open there). Product 400 has a
-// single console requisition. Product 200 (material 20) has three open order items in company 1
-// and one in company 2; product 300's only item has been received in full.
+// COMPRADOR1 requests for the one group. Product 100 (material 10) has, in company 1, console requisitions of
+// 10 (number 1) and 5 (number 2) and a standard one of 7 (number 3); the others are not open: refused,
+// already in an order, linked to an order item, of quantity 0, or of company 2 (number 8, open there).
+// Product 400 has a single console requisition. Product 200 (material 20) has three open order items in
+// company 1 and one in company 2; product 300's only item has been received in full.
 const char* const kFixture = R"SQL(
 INSERT INTO telok_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'Laticínios Serra Azul Ltda.'), (2, 'Serra Azul Filial Norte');
 INSERT INTO telok_rh.funcionario (codigo_funcionario, nome, username, codigo_empresa) VALUES (1, 'Comprador Um', 'COMPRADOR1', 1);
 INSERT INTO telok_mat.familia (codigo_familia, nome) VALUES (1, 'Laticínios');
 INSERT INTO telok_mat.grupo (codigo_grupo, codigo_familia, nome) VALUES (1, 1, 'Queijos');
+INSERT INTO telok_mat.grupo_usuario (codigo_grupo, usuario, solicita_compra) VALUES (1, 'COMPRADOR1', 1);
 INSERT INTO telok_mat.identificacao (codigo_identificacao, descricao, confirma) VALUES (1, 'Padrão', 0);
 INSERT INTO telok_mat.material (codigo_material, descricao, codigo_unidade_medida, codigo_familia, codigo_identificacao) VALUES
   (10, 'Queijo Minas', 'KG', 1, 1), (20, 'Iogurte', 'UN', 1, 1), (30, 'Manteiga', 'KG', 1, 1), (40, 'Requeijão', 'UN', 1, 1);

@@ -390,6 +390,29 @@ TEST_F(DataAccessTest, AutocommitOutsideTransactionsAndRollbackInside) {
     EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n = 23"), "1");
 }
 
+// A query's own settings hold for its statements alone, in a transaction of their own or in the
+// caller's, which then goes on with the values it had.
+TEST_F(DataAccessTest, LocalSettingsOnlyAroundTheQuerysStatements) {
+    auto setting = [&] {
+        auto q = query("SELECT current_setting('join_collapse_limit') V FROM DUAL");
+        q->open();
+        return q->fieldByName("V").asString();
+    };
+    const std::string before = setting();
+    auto own =
+        query("SELECT current_setting('join_collapse_limit') V, current_setting('geqo_effort') G FROM DUAL");
+    own->localSettings = {{"join_collapse_limit", "3"}, {"geqo_effort", "1"}};
+    for (bool inTransaction : {false, true}) {
+        if (inTransaction) adopted->database().startTransaction();
+        own->close();
+        own->open();
+        EXPECT_EQ(own->fieldByName("V").asString(), "3");
+        EXPECT_EQ(own->fieldByName("G").asString(), "1");
+        EXPECT_EQ(setting(), before) << "in a transaction: " << inTransaction;
+        if (inTransaction) adopted->database().commit();
+    }
+}
+
 // Statements whose plan cannot depend on the values are planned once per connection; the others
 // with their values on every run; an empty-record query reaches the server only once.
 TEST_F(DataAccessTest, PlansAndRoundTripsFollowWhatTheValuesCanChange) {

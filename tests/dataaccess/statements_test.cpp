@@ -154,7 +154,9 @@ TEST_F(StatementsTest, ConsoleRequisitionAndOrderStatements) {
         scalar("select almoxarifado_padrao from telok_ven.parametros where codigo_empresa = 1");
     const double produto =
         scalar("select p.sequencial_produto from telok_ven.produto p join telok_mat.solicitacao_compra s "
-               "on s.codigo_material = p.codigo_material order by 1 limit 1");
+               "on s.codigo_material = p.codigo_material join telok_mat.grupo_usuario g "
+               "on g.codigo_grupo = p.codigo_grupo and g.usuario = 'COMPRADOR1' and g.solicita_compra = 1 "
+               "order by 1 limit 1"); // a product of the buyer's console
     run({"recomendação",
          moduleSql("Q_Principal.sql"),
          {{"MESES", 3.0}, {"CODIGO_ALMOXARIFADO", almox}, {"ESTOQUE_MINIMO", 0.0}},

@@ -1,3 +1,6 @@
+BEGIN;
+SET search_path = compat, oracle, pg_catalog, "$user", public;
+SET client_min_messages = warning;
 -- Server packages: one schema per Oracle package, holding plain functions.
 -- Functions that the recommendation query calls once per row carry no SET
 -- clause (it would stop inlining and costs a settings save/restore per call);
@@ -6,7 +9,6 @@
 CREATE SCHEMA telok__pkg_telok;
 CREATE SCHEMA telok__pkg_erro;
 CREATE SCHEMA telok_fis__pkg_inconsistencia_contabil;
-CREATE SCHEMA telok_mat__pkg_saldo_estoque;
 CREATE SCHEMA telok_mat__pkg_solicitacao_compra;
 CREATE SCHEMA telok_mat__pkg_ordem_compra;
 
@@ -180,71 +182,37 @@ AS $$
       OR i.codigo_empresa = telok__pkg_telok.get_empresa();
 $$;
 
--- Stock ---------------------------------------------------------------------------
+-- Figures per material that the recommendation shows on every row, kept by triggers (see the
+-- packages) so that each is one index lookup there.
+-- Open requisitions per material, company and warehouse (null: those without a warehouse).
+CREATE TABLE telok_mat.solicitacao_aberta (
+  codigo_material     numeric   NOT NULL,
+  codigo_empresa      numeric   NOT NULL,
+  codigo_almoxarifado numeric,
+  quantidade          numeric   NOT NULL,
+  data_ultima         timestamp NOT NULL,  -- the latest requisition among them
+  UNIQUE NULLS NOT DISTINCT (codigo_material, codigo_empresa, codigo_almoxarifado)
+);
+-- The lookups of the recommendation go by hash: a B-tree descent over numeric keys compares (and
+-- copies) a numeric at every step, and is the larger part of a lookup made once per row.
+CREATE INDEX solicitacao_aberta_material_hx ON telok_mat.solicitacao_aberta USING hash (codigo_material);
+-- Quantity still to be received on open purchase-order items, per material and company.
+CREATE TABLE telok_mat.pendencia_compra (
+  codigo_material numeric NOT NULL,
+  codigo_empresa  numeric NOT NULL,
+  quantidade      numeric NOT NULL,
+  PRIMARY KEY (codigo_material, codigo_empresa)
+);
+CREATE INDEX pendencia_compra_material_hx ON telok_mat.pendencia_compra USING hash (codigo_material);
 
--- Balance of a material in a warehouse on a day: the latest balance row at or
--- before it. Not STRICT, so that the planner can inline it into the caller.
-CREATE FUNCTION telok_mat__pkg_saldo_estoque.ppl_saldo_estoque_atual(
-    codigo_empresa numeric, codigo_almoxarifado numeric, codigo_material numeric, data oracle.date)
-  RETURNS TABLE (peso numeric, quantidade numeric)
-  LANGUAGE sql STABLE PARALLEL SAFE
-AS $$
-  SELECT s.peso, s.quantidade
-    FROM telok_mat.saldo_estoque s
-   WHERE s.codigo_empresa = $1
-     AND s.codigo_almoxarifado = $2
-     AND s.codigo_material = $3
-     AND s.data::timestamp <= $4::timestamp
-   ORDER BY s.codigo_empresa DESC, s.codigo_almoxarifado DESC, s.codigo_material DESC, s.data DESC
-   LIMIT 1;
-$$;
-
--- Keeps the daily balance in step with the movements: the day's row is made
--- from the previous balance, and every later row moves by the same amount.
-CREATE FUNCTION telok_mat.movimento_estoque_saldo() RETURNS trigger
-  LANGUAGE plpgsql
-  SET search_path = compat, oracle, pg_catalog, "$user", public
-AS $$
-DECLARE
-  sinal numeric;
-  dia   oracle.date;
-  mov   telok_mat.movimento_estoque;
-BEGIN
-  FOR i IN 1..2 LOOP
-    IF i = 1 AND TG_OP IN ('UPDATE', 'DELETE') THEN
-      mov := OLD; sinal := -1;
-    ELSIF i = 2 AND TG_OP IN ('INSERT', 'UPDATE') THEN
-      mov := NEW; sinal := 1;
-    ELSE
-      CONTINUE;
-    END IF;
-    IF mov.tipo = 'S' THEN
-      sinal := -sinal;
-    END IF;
-    dia := date_trunc('day', mov.data::timestamp)::oracle.date;
-    INSERT INTO telok_mat.saldo_estoque AS s
-           (codigo_empresa, codigo_almoxarifado, codigo_material, data, peso, quantidade)
-    SELECT mov.codigo_empresa, mov.codigo_almoxarifado, mov.codigo_material, dia,
-           coalesce(p.peso, 0), coalesce(p.quantidade, 0)
-      FROM (SELECT NULL) x
-           LEFT JOIN telok_mat__pkg_saldo_estoque.ppl_saldo_estoque_atual(
-                       mov.codigo_empresa, mov.codigo_almoxarifado, mov.codigo_material, dia) p ON true
-    ON CONFLICT (codigo_empresa, codigo_almoxarifado, codigo_material, data) DO NOTHING;
-    UPDATE telok_mat.saldo_estoque s
-       SET peso = s.peso + sinal * mov.peso,
-           quantidade = s.quantidade + sinal * mov.quantidade
-     WHERE s.codigo_empresa = mov.codigo_empresa
-       AND s.codigo_almoxarifado = mov.codigo_almoxarifado
-       AND s.codigo_material = mov.codigo_material
-       AND s.data >= dia;
-  END LOOP;
-  RETURN NULL;
-END
-$$;
-
-CREATE TRIGGER movimento_estoque_saldo_trg
-  AFTER INSERT OR UPDATE OR DELETE ON telok_mat.movimento_estoque
-  FOR EACH ROW EXECUTE FUNCTION telok_mat.movimento_estoque_saldo();
+-- The latest average cost per material and company, with its day.
+CREATE TABLE telok_mat.custo_medio_atual (
+  codigo_material numeric NOT NULL,
+  codigo_empresa  numeric NOT NULL,
+  data            date    NOT NULL,
+  custo_medio     numeric NOT NULL,
+  PRIMARY KEY (codigo_material, codigo_empresa)
+);
 
 -- Average cost of a material in a company on a date: the latest cost at or
 -- before it, from the history.
@@ -609,3 +577,9 @@ CREATE FUNCTION telok_mat__pkg_ordem_compra.quantidade_pendente(codigo_material 
 AS $$
   SELECT * FROM telok_mat__pkg_ordem_compra.quantidade_pendente__em_linha($1, $2);
 $$;
+
+-- The kept figures of the data already there.
+INSERT INTO telok_mat.custo_medio_atual SELECT * FROM telok_mat.v_custo_medio_atual;
+INSERT INTO telok_mat.pendencia_compra SELECT * FROM telok_mat.v_pendencia_compra;
+INSERT INTO telok_mat.solicitacao_aberta SELECT * FROM telok_mat.v_solicitacao_aberta;
+COMMIT;

@@ -1,3 +1,6 @@
+BEGIN;
+SET search_path = compat, oracle, pg_catalog, "$user", public;
+SET client_min_messages = warning;
 -- Session hand-off table: the host writes rows over its connection and the
 -- module reads and deletes them over the same one. Each connection sees only
 -- its own rows; a row is tagged with the backend's pid and start time, so a
@@ -36,3 +39,4 @@ AS $$
                             = pg_catalog.to_char(a.backend_start, 'YYYYMMDDHH24MISSUS'));
 $$;
 REVOKE ALL ON PROCEDURE telok.limpa_telok_session() FROM PUBLIC;
+COMMIT;

@@ -1,3 +1,7 @@
+\getenv telok_user_password TELOK_USER_PASSWORD
+BEGIN;
+SET search_path = compat, oracle, pg_catalog, "$user", public;
+SET client_min_messages = warning;
 -- The application role and its password check. PostgreSQL has no password on
 -- SET ROLE, so the password is checked against a bcrypt hash that only the
 -- owner can read. Needs the psql variable telok_user_password.
@@ -63,3 +67,4 @@ AS $$
     FROM pg_catalog.pg_settings s
    WHERE s.name IN ('log_parameter_max_length', 'log_parameter_max_length_on_error');
 $$;
+COMMIT;

@@ -1,5 +1,8 @@
--- ERP schemas and tables. Oracle NUMBER columns are numeric, DATE columns are
--- oracle.date (DATE resolves through the search_path set for this script).
+-- The stand-in ERP's schemas and tables. Oracle NUMBER columns are numeric, DATE columns are
+-- oracle.date (DATE resolves through the search_path set here).
+BEGIN;
+SET search_path = compat, oracle, pg_catalog, "$user", public;
+SET client_min_messages = warning;
 
 CREATE SCHEMA telok;
 CREATE SCHEMA telok_mat;
@@ -273,38 +276,6 @@ CREATE INDEX solicitacao_compra_material_ix ON telok_mat.solicitacao_compra (cod
 -- The requisitions that an order's number links to (kept figures below follow the order).
 CREATE INDEX solicitacao_compra_processo_ix ON telok_mat.solicitacao_compra (ano_processo, numero_processo);
 
--- Figures per material that the recommendation shows on every row, kept by triggers (see the
--- packages) so that each is one index lookup there.
--- Open requisitions per material, company and warehouse (null: those without a warehouse).
-CREATE TABLE telok_mat.solicitacao_aberta (
-  codigo_material     numeric   NOT NULL,
-  codigo_empresa      numeric   NOT NULL,
-  codigo_almoxarifado numeric,
-  quantidade          numeric   NOT NULL,
-  data_ultima         timestamp NOT NULL,  -- the latest requisition among them
-  UNIQUE NULLS NOT DISTINCT (codigo_material, codigo_empresa, codigo_almoxarifado)
-);
--- The lookups of the recommendation go by hash: a B-tree descent over numeric keys compares (and
--- copies) a numeric at every step, and is the larger part of a lookup made once per row.
-CREATE INDEX solicitacao_aberta_material_hx ON telok_mat.solicitacao_aberta USING hash (codigo_material);
--- Quantity still to be received on open purchase-order items, per material and company.
-CREATE TABLE telok_mat.pendencia_compra (
-  codigo_material numeric NOT NULL,
-  codigo_empresa  numeric NOT NULL,
-  quantidade      numeric NOT NULL,
-  PRIMARY KEY (codigo_material, codigo_empresa)
-);
-CREATE INDEX pendencia_compra_material_hx ON telok_mat.pendencia_compra USING hash (codigo_material);
-
--- The latest average cost per material and company, with its day.
-CREATE TABLE telok_mat.custo_medio_atual (
-  codigo_material numeric NOT NULL,
-  codigo_empresa  numeric NOT NULL,
-  data            date    NOT NULL,
-  custo_medio     numeric NOT NULL,
-  PRIMARY KEY (codigo_material, codigo_empresa)
-);
-
 -- Accounting --------------------------------------------------------------------
 
 -- Accounting entries waiting for the online posting, with the problem found
@@ -331,34 +302,4 @@ CREATE TABLE telok_fis.inconsistencia_contabilizacao (
   descricao_erro text
 );
 
--- The numbers of the tables that the purchase recommendation reads are stored whole (with the
--- four-byte length header, never the one-byte short form). The server's numeric comparisons,
--- hashes and sums first copy a short-form value into a fresh allocation, and one search compares
--- and adds millions of them (index descents on product, material and warehouse, hash joins, the
--- sales totals): about a tenth of its time at 100,000 products. Plain storage keeps an updated or
--- copied value whole; an INSERT still hands the table short forms, so a trigger makes each
--- inserted number afresh (x + 0 is x, scale included). A number takes three bytes more.
-DO $do$
-DECLARE
-  t regclass;
-  cols text[];
-BEGIN
-  FOREACH t IN ARRAY ARRAY[
-      'telok_mat.familia', 'telok_mat.grupo', 'telok_mat.grupo_usuario', 'telok_mat.identificacao',
-      'telok_mat.material', 'telok_mat.almoxarifado', 'telok_mat.estoque', 'telok_mat.saldo_estoque',
-      'telok_mat.custo_medio_atual', 'telok_mat.solicitacao_compra', 'telok_mat.solicitacao_aberta',
-      'telok_mat.pendencia_compra', 'telok_ven.linha', 'telok_ven.parametros', 'telok_ven.produto',
-      'telok_ven.item_nota_fiscal', 'telok_pcp.lote_entrada']::regclass[] LOOP
-    SELECT array_agg(quote_ident(a.attname) ORDER BY a.attnum) INTO cols
-      FROM pg_catalog.pg_attribute a
-     WHERE a.attrelid = t AND a.attnum > 0 AND NOT a.attisdropped
-       AND a.atttypid = 'pg_catalog.numeric'::regtype;
-    EXECUTE format('ALTER TABLE %s %s', t,
-                   (SELECT string_agg(format('ALTER COLUMN %s SET STORAGE PLAIN', c), ', ') FROM unnest(cols) c));
-    EXECUTE format($f$CREATE FUNCTION %s__numeros_completos() RETURNS trigger LANGUAGE plpgsql AS $b$
-                      BEGIN %s RETURN NEW; END $b$$f$, t,
-                   (SELECT string_agg(format('NEW.%1$s := NEW.%1$s + 0;', c), ' ') FROM unnest(cols) c));
-    EXECUTE format('CREATE TRIGGER numeros_completos_trg BEFORE INSERT ON %1$s FOR EACH ROW EXECUTE FUNCTION %1$s__numeros_completos()', t);
-  END LOOP;
-END
-$do$;
+COMMIT;

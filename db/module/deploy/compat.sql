@@ -1,3 +1,6 @@
+BEGIN;
+SET search_path = compat, oracle, pg_catalog, "$user", public;
+SET client_min_messages = warning;
 -- Oracle behaviours that orafce leaves out. The schema comes first in the
 -- search_path, so exact-type overloads here win over orafce and pg_catalog.
 -- Bodies are fully qualified: they run the same whatever the caller's path.
@@ -182,3 +185,4 @@ BEGIN
   END LOOP;
 END
 $$;
+COMMIT;

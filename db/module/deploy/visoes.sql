@@ -1,3 +1,6 @@
+BEGIN;
+SET search_path = compat, oracle, pg_catalog, "$user", public;
+SET client_min_messages = warning;
 -- Views the module reads.
 
 -- Warehouses of the connection's current company only.
@@ -12,3 +15,4 @@ CREATE VIEW telok_mat.v_solicitacao_compra_usuario AS
   SELECT s.*
     FROM telok_mat.solicitacao_compra s
    WHERE s.codigo_usuario = SESSION_USER::text;
+COMMIT;

@@ -1,3 +1,6 @@
+BEGIN;
+SET search_path = compat, oracle, pg_catalog, "$user", public;
+SET client_min_messages = warning;
 -- What the application role may do.
 
 GRANT USAGE ON SCHEMA telok, telok_mat, telok_ven, telok_pcp, telok_fis, telok_rh,
@@ -32,3 +35,4 @@ GRANT USAGE ON SCHEMA telok TO PUBLIC;
 GRANT EXECUTE ON FUNCTION telok.confere_senha_papel(text, text), telok.set_role_identified(text, text),
                           telok.oculta_parametros_no_log(), telok.restaura_parametros_no_log()
   TO PUBLIC;
+COMMIT;
