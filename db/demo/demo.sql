@@ -4,6 +4,22 @@
 
 CREATE SCHEMA telok_demo;
 
+-- Turns the module's kept-figure triggers of a table off or on, whatever the release names them:
+-- the generator fills the kept figures once after its bulk inserts.
+CREATE FUNCTION telok_demo.figuras(tabela regclass, acao text) RETURNS void
+  LANGUAGE plpgsql
+  SET search_path = compat, oracle, pg_catalog, "$user", public
+AS $$
+DECLARE
+  t name;
+BEGIN
+  FOR t IN SELECT tgname FROM pg_trigger
+            WHERE tgrelid = tabela AND NOT tgisinternal AND tgname <> 'numeros_completos_trg' LOOP
+    EXECUTE format('ALTER TABLE %s %s TRIGGER %I', tabela, acao, t);
+  END LOOP;
+END
+$$;
+
 -- Pseudo-random number in [0, 1) from a row number and a salt.
 CREATE FUNCTION telok_demo.rnd(i numeric, salt integer) RETURNS double precision
   LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
@@ -190,7 +206,7 @@ BEGIN
    WHERE k <= floor(telok_demo.rnd(p.sequencial_produto, 24) * 5);
 
   -- Average cost history per material and company (the latest cost is kept once, below).
-  ALTER TABLE telok_mat.custo_medio_material DISABLE TRIGGER custo_medio_material_atual_trg;
+  PERFORM telok_demo.figuras('telok_mat.custo_medio_material', 'DISABLE');
   INSERT INTO telok_mat.custo_medio_material (codigo_material, codigo_empresa, data, custo_medio)
   SELECT m.i, c.emp, hoje - d.dias,
          round((2 + telok_demo.rnd(m.i, 30 + c.emp) * 60 * (1 + d.dias / 365.0))::numeric, 4)
@@ -198,7 +214,7 @@ BEGIN
          CROSS JOIN (VALUES (1), (2)) c(emp)
          CROSS JOIN (VALUES (95), (35), (5)) d(dias);
   INSERT INTO telok_mat.custo_medio_atual SELECT * FROM telok_mat.v_custo_medio_atual;
-  ALTER TABLE telok_mat.custo_medio_material ENABLE TRIGGER custo_medio_material_atual_trg;
+  PERFORM telok_demo.figuras('telok_mat.custo_medio_material', 'ENABLE');
 
   -- A year of daily sales: five items per invoice, skewed towards the
   -- first products, every 97th invoice cancelled. Invoices are numbered in the order they were
@@ -255,9 +271,9 @@ BEGIN
     FROM telok_mat.grupo g WHERE g.codigo_grupo % 2 = 0;
 
   -- The kept per-material figures of orders and requisitions are made in bulk once both are in.
-  ALTER TABLE telok_mat.ordem_compra DISABLE TRIGGER ordem_compra_pendencia_trg;
-  ALTER TABLE telok_mat.item_compra DISABLE TRIGGER item_compra_pendencia_trg;
-  ALTER TABLE telok_mat.solicitacao_compra DISABLE TRIGGER solicitacao_compra_aberta_trg;
+  PERFORM telok_demo.figuras('telok_mat.ordem_compra', 'DISABLE');
+  PERFORM telok_demo.figuras('telok_mat.item_compra', 'DISABLE');
+  PERFORM telok_demo.figuras('telok_mat.solicitacao_compra', 'DISABLE');
 
   -- Purchase orders: open, closed and cancelled; items with ICMS, IPI and
   -- ICMS-ST, discounts and additions by percentage ('P') or value ('V').
@@ -325,9 +341,9 @@ BEGIN
 
   INSERT INTO telok_mat.pendencia_compra SELECT * FROM telok_mat.v_pendencia_compra;
   INSERT INTO telok_mat.solicitacao_aberta SELECT * FROM telok_mat.v_solicitacao_aberta;
-  ALTER TABLE telok_mat.ordem_compra ENABLE TRIGGER ordem_compra_pendencia_trg;
-  ALTER TABLE telok_mat.item_compra ENABLE TRIGGER item_compra_pendencia_trg;
-  ALTER TABLE telok_mat.solicitacao_compra ENABLE TRIGGER solicitacao_compra_aberta_trg;
+  PERFORM telok_demo.figuras('telok_mat.ordem_compra', 'ENABLE');
+  PERFORM telok_demo.figuras('telok_mat.item_compra', 'ENABLE');
+  PERFORM telok_demo.figuras('telok_mat.solicitacao_compra', 'ENABLE');
 
   -- Accounting entries waiting for posting, some with problems.
   INSERT INTO telok_fis.lancamento_contabil_pendente (codigo_empresa, data, chave, especie, documento,
