@@ -91,13 +91,19 @@ QString TF_Erro::messageOf(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+QString TF_Erro::textoParaTraducao(const std::exception& e) {
+    if (const auto* db = dynamic_cast<const dataaccess::DatabaseError*>(&e))
+        return QString::fromStdString(db->withFields());
+    return messageOf(e);
+}
+
 void TF_Erro::Translate(QObject*, const std::exception& e) {
     const QString mensagem = messageOf(e);
     if (mensagem.contains("CTB_ONLINE")) {
         caminhoContabil();
         return;
     }
-    m_pendentes.push_back({mensagem, traduz(mensagem)});
+    m_pendentes.push_back({mensagem, traduz(e)});
     // The window is open already: the message is shown when the user has closed this one.
     if (m_exibindo) return;
     m_exibindo = true;
@@ -113,17 +119,18 @@ void TF_Erro::Translate(QObject*, const std::exception& e) {
     }
 }
 
-// The database writes the user's text. When it cannot (connection lost, package missing), the raw
-// message is shown instead; the copy command still carries it.
-QString TF_Erro::traduz(const QString& mensagem) {
+// The database writes the user's text from the raw one (with the fields a server error named).
+// When it cannot (connection lost, package missing), the raw message is shown instead; the copy
+// command still carries it.
+QString TF_Erro::traduz(const std::exception& e) {
     try {
         auto q = std::make_unique<dataaccess::Query>("Data_Base");
         q->setSqlText("select telok.pkg_erro.mensagem_erro(:1) mensagem from dual");
-        q->paramByName("1").setAsString(mensagem.toStdString());
+        q->paramByName("1").setAsString(textoParaTraducao(e).toStdString());
         q->open();
         return QString::fromStdString(q->fieldByName("mensagem").asString());
     } catch (const std::exception&) {
-        return mensagem;
+        return messageOf(e);
     }
 }
 

@@ -47,7 +47,10 @@ class TF_Erro : public QDialog {
     static QString messageOf(const std::exception& e);
     // The user's text of a database message, as the database writes it (the message itself when
     // the database cannot be asked).
-    static QString traduz(const QString& mensagem);
+    // The user's text of an error.
+    static QString traduz(const std::exception& e);
+    // The raw text the translation reads: a server error's message with the fields it named.
+    static QString textoParaTraducao(const std::exception& e);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -98,8 +98,7 @@ int exportWithoutScreen(dataaccess::Connection& connection, const HeadlessExport
         return 1; // its message has been said
     } catch (const dataaccess::DatabaseError& e) {
         // The buyer's text of the error, as the screen's error form shows it.
-        std::fprintf(stderr, "telok-host: export: %s\n",
-                     qPrintable(TF_Erro::traduz(QString::fromUtf8(e.what()))));
+        std::fprintf(stderr, "telok-host: export: %s\n", qPrintable(TF_Erro::traduz(e)));
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "telok-host: export: %s\n", e.what());

@@ -59,17 +59,33 @@ SELECT 'f', n.nspname || '.' || f.proname
 
 [[noreturn]] void raiseFailure(pg_conn* conn, pg_result* r, const std::string& context) {
     std::string msg;
-    std::string state;
+    DatabaseError::Fields fields;
     if (r) {
         msg = trimRight(PQresultErrorMessage(r));
-        if (const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE)) state = s;
+        auto field = [r](int code) {
+            const char* v = PQresultErrorField(r, code);
+            return std::string(v ? v : "");
+        };
+        fields = {field(PG_DIAG_SQLSTATE),    field(PG_DIAG_SCHEMA_NAME),   field(PG_DIAG_TABLE_NAME),
+                  field(PG_DIAG_COLUMN_NAME), field(PG_DIAG_DATATYPE_NAME), field(PG_DIAG_CONSTRAINT_NAME)};
     }
     if (msg.empty()) msg = trimRight(PQerrorMessage(conn));
     if (msg.empty()) msg = context;
-    throw DatabaseError(msg, state);
+    throw DatabaseError(msg, std::move(fields));
 }
 
 } // namespace
+
+std::string DatabaseError::withFields() const {
+    std::string text = what();
+    const std::pair<const char*, const std::string*> lines[] = {
+        {"SQLSTATE", &m_fields.sqlState}, {"SCHEMA", &m_fields.schema},
+        {"TABLE", &m_fields.table},       {"COLUMN", &m_fields.column},
+        {"DATATYPE", &m_fields.dataType}, {"CONSTRAINT", &m_fields.constraint}};
+    for (const auto& [name, value] : lines)
+        if (!value->empty()) text += std::string("\n") + name + ": " + *value;
+    return text;
+}
 
 void ResultDeleter::operator()(pg_result* r) const {
     PQclear(r);

@@ -24,12 +24,23 @@ namespace dataaccess {
 // server's complete message text.
 class DatabaseError : public std::runtime_error {
   public:
+    // What the server names besides its message: the SQLSTATE and the objects concerned, which say
+    // what went wrong whatever the language of the message.
+    struct Fields {
+        std::string sqlState, schema, table, column, dataType, constraint;
+    };
     DatabaseError(const std::string& message, std::string sqlState = {})
-        : std::runtime_error(message), m_sqlState(std::move(sqlState)) {}
-    const std::string& sqlState() const { return m_sqlState; }
+        : std::runtime_error(message), m_fields{std::move(sqlState), {}, {}, {}, {}, {}} {}
+    DatabaseError(const std::string& message, Fields fields)
+        : std::runtime_error(message), m_fields(std::move(fields)) {}
+    const std::string& sqlState() const { return m_fields.sqlState; }
+    const Fields& fields() const { return m_fields; }
+    // The message followed by one "NAME: value" line per field the server gave (SQLSTATE,
+    // SCHEMA, TABLE, COLUMN, DATATYPE, CONSTRAINT): the text the error translation reads.
+    std::string withFields() const;
 
   private:
-    std::string m_sqlState;
+    Fields m_fields;
 };
 
 class Query;

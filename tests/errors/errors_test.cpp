@@ -102,6 +102,20 @@ TEST_F(ErrorFormTest, TheDatabaseWritesTheMessageAndTheRawTextIsKept) {
     EXPECT_FALSE(translate(std::runtime_error("Sequence X não existe!")).isEmpty());
 }
 
+// The text does not depend on the language the server writes its messages in: the translation
+// reads the SQLSTATE and the objects the error names, which the raw text carries below the message.
+TEST_F(ErrorFormTest, TheTextIsTheSameWhateverTheServersLanguage) {
+    adopted.reset();
+    db.exec("DO $$ BEGIN EXECUTE format('ALTER ROLE \"COMPRADOR1\" IN DATABASE %I SET lc_messages = %L', "
+            "current_database(), 'de_DE.UTF-8'); END $$");
+    adopted.emplace(db.connInfo("COMPRADOR1"));
+    const DatabaseError e = serverError("select 1 / 0 x from dual");
+    EXPECT_NE(std::string(e.what()).find("Division durch Null"), std::string::npos) << e.what();
+    EXPECT_EQ(e.fields().sqlState, "22012");
+    EXPECT_EQ(translate(e), QString::fromUtf8("Divisão por zero."));
+    EXPECT_EQ(form->sMensagemTecnica, QString::fromUtf8(e.what())) << "the raw text as the server wrote it";
+}
+
 TEST_F(ErrorFormTest, AnErrorWhileTheWindowIsOpenIsShownAfterIt) {
     const DatabaseError first = serverError("select 1 / 0 x from dual");
     QStringList shown, technical;
