@@ -3,8 +3,9 @@
 // the same translated statement sent bare through libpq (values read as text). The repetitions run
 // interleaved; each runs its search once untimed on its new connection, then times as many runs as
 // last about two seconds. The ratios (the layer against bare libpq, 12 months against 3) are then
-// measured in pairs, both searches back to back in each round. Each bare search's time is last given
-// as the median of all its runs, those of the pairs included, which span the whole benchmark.
+// measured in pairs, both searches back to back in each round, and the first search of new sessions
+// against the next one. Each bare search's time is last given as the median of all its runs, those
+// of the pairs included, which span the whole benchmark.
 //
 //   recommendation_bench CONNINFO   (a database made by db/create-database --demo 20000)
 
@@ -191,6 +192,25 @@ void printPairedRatio(const std::string& name, Runner& a, const std::string& bas
                 baseline.c_str(), rounds, ratio, target, ratio <= target ? "OK" : "ABOVE TARGET");
 }
 
+// What a buyer waits for on the first search of a new session, against the next search on the same
+// connection: the medians of five new connections. A new backend touches every shared buffer the
+// search reads for the first time (a page-table fault per 4 kB page unless the server's shared
+// memory is in huge pages).
+void printFirstSearch(const Search& s) {
+    std::vector<double> first, next;
+    for (int i = 0; i < 5; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        LayerRunner runner(s); // connects and runs the search once
+        first.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        next.push_back(runner.seconds());
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(next.begin(), next.end());
+    std::printf("warehouse %.0f (%s), %.0f months: first search of a new session %.3f s, the next %.3f s "
+                "(medians of 5 sessions)\n",
+                s.warehouse, s.form, s.months, first[2], next[2]);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +263,13 @@ int main(int argc, char** argv) {
                 printPairedRatio(nameOf("BM_BareLibpq", s), twelve, nameOf("BM_BareLibpq", three), before,
                                  1.3);
             }
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    try {
+        for (const Search& s : searches)
+            if (s.months == 3) printFirstSearch(s);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
