@@ -7,6 +7,7 @@
 #include "console_sql/UPD_Solicitacao_insert.h"
 
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
+#include "console/ajustes_recomendacao.h"
 #include "ui/guard.h"
 
 std::unique_ptr<dataaccess::Query> criaQ_Principal(TF_ConsoleSolicitacaoCompraProdutos& form) {
@@ -14,12 +15,7 @@ std::unique_ptr<dataaccess::Query> criaQ_Principal(TF_ConsoleSolicitacaoCompraPr
     q->objectName = "Q_Principal";
     q->setSqlText(::Q_Principal);
     q->cachedUpdates = true;
-    // The statement joins more tables than the server's defaults plan as one problem (at 8 it runs
-    // 1.3 to 1.9 times slower); its genetic search at effort 1 plans in a quarter of the time for
-    // plans as fast; compiling it to machine code costs more than it saves. Set for this statement
-    // alone: the ERP's own statements on the same connection keep the server's settings.
-    q->localSettings = {
-        {"join_collapse_limit", "16"}, {"from_collapse_limit", "16"}, {"geqo_effort", "1"}, {"jit", "off"}};
+    q->localSettings = ajustesDaRecomendacao();
     q->afterOpen = [&form](dataaccess::Query& self) { form.Q_PrincipalAfterOpen(self); };
     return q;
 }

@@ -94,10 +94,10 @@ class BareRunner : public Runner {
   public:
     explicit BareRunner(const Search& search)
         : m_conn(PQconnectdb(g_conninfo.c_str())), m_runs(g_bareRuns[nameOf("BM_BareLibpq", search)]) {
-        PQclear(PQexec(m_conn,
-                       "SET search_path = compat, oracle, pg_catalog, \"$user\", public; SET jit = off; "
-                       // the settings the console runs the recommendation with
-                       "SET join_collapse_limit = 16; SET from_collapse_limit = 16; SET geqo_effort = 1"));
+        // the settings the console runs the recommendation with, for the whole session here
+        std::string setup = "SET search_path = compat, oracle, pg_catalog, \"$user\", public";
+        for (const auto& [name, value] : ajustesDaRecomendacao()) setup += "; SET " + name + " = " + value;
+        PQclear(PQexec(m_conn, setup.c_str()));
         const PgStatement st = translateOracle(g_sql, readCatalog(m_conn)).statements.at(0);
         m_sql = st.sql;
         for (const std::string& p : st.params) {

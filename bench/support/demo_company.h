@@ -2,6 +2,7 @@
 // What the benchmarks on the demo company share: the console's recommendation statement and the
 // warehouse that stocks the most products (the largest list of the console).
 
+#include "console/ajustes_recomendacao.h"
 #include <fstream>
 #include <libpq-fe.h>
 #include <sstream>
@@ -30,6 +31,7 @@ inline std::string recommendationSql() {
 // The console's search of a warehouse over some months (three by default), every product, ready to open.
 template <typename Query> void prepareRecommendation(Query& q, double warehouse, double months = 3) {
     q.setSqlText(recommendationSql());
+    q.localSettings = ajustesDaRecomendacao(); // as the console runs it
     q.paramByName("MESES").setAsFloat(months);
     q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(warehouse);
     q.paramByName("ESTOQUE_MINIMO").setAsFloat(0);
