@@ -65,54 +65,68 @@ CREATE OR REPLACE VIEW telok_mat.v_pendencia_compra AS
 -- scale of their terms), each key read through the indexes before anything is summed. One writer
 -- per material at a time, taken in the materials' order so that two statements wait rather than
 -- deadlock; the statements after the lock see what the one waited for committed. They run as the
--- owner, so that buyers may only read the kept figures.
+-- owner, so that buyers may only read the kept figures. Their statements are planned once per
+-- connection, for any number of keys (planned for each call's keys, a one-row change spent most of
+-- its time planning), and go from each key to its rows through an index.
 CREATE FUNCTION telok_mat.recalcula_solicitacoes_abertas(materiais numeric[], empresas numeric[], almoxarifados numeric[])
   RETURNS void
-  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp SET plan_cache_mode = force_generic_plan
 AS $$
 BEGIN
   PERFORM pg_advisory_xact_lock(1001, hash_numeric(m))
      FROM (SELECT DISTINCT m FROM unnest(materiais) m ORDER BY m) x;
   DELETE FROM telok_mat.solicitacao_aberta a
-   USING unnest(materiais, empresas, almoxarifados) k(m, e, w)
-   WHERE a.codigo_material = k.m AND a.codigo_empresa = k.e AND a.codigo_almoxarifado IS NOT DISTINCT FROM k.w;
+   WHERE a.codigo_material = ANY (materiais)
+     AND EXISTS (SELECT 1 FROM unnest(materiais, empresas, almoxarifados) k(m, e, w)
+                  WHERE k.m = a.codigo_material AND k.e = a.codigo_empresa
+                    AND k.w IS NOT DISTINCT FROM a.codigo_almoxarifado);
   INSERT INTO telok_mat.solicitacao_aberta
-  SELECT s.codigo_material, s.codigo_empresa, s.codigo_almoxarifado, sum(s.quantidade), max(s.data::timestamp)
-    FROM unnest(materiais, empresas, almoxarifados) k(m, e, w)
-         JOIN telok_mat.v_solicitacao_em_aberto s
-           ON s.codigo_material = k.m AND s.codigo_empresa = k.e AND s.codigo_almoxarifado IS NOT DISTINCT FROM k.w
-   GROUP BY s.codigo_material, s.codigo_empresa, s.codigo_almoxarifado;
+  SELECT x.*
+    FROM (SELECT DISTINCT k.m, k.e, k.w FROM unnest(materiais, empresas, almoxarifados) k(m, e, w)) k
+         CROSS JOIN LATERAL (SELECT s.codigo_material, s.codigo_empresa, s.codigo_almoxarifado,
+                                    sum(s.quantidade), max(s.data::timestamp)
+                               FROM telok_mat.v_solicitacao_em_aberto s
+                              WHERE s.codigo_material = k.m AND s.codigo_empresa = k.e
+                                AND s.codigo_almoxarifado IS NOT DISTINCT FROM k.w
+                              GROUP BY s.codigo_material, s.codigo_empresa, s.codigo_almoxarifado) x;
 END
 $$;
 
 CREATE FUNCTION telok_mat.recalcula_pendencias(materiais numeric[], empresas numeric[])
   RETURNS void
-  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp SET plan_cache_mode = force_generic_plan
 AS $$
 BEGIN
   PERFORM pg_advisory_xact_lock(1002, hash_numeric(m))
      FROM (SELECT DISTINCT m FROM unnest(materiais) m ORDER BY m) x;
   DELETE FROM telok_mat.pendencia_compra p
-   USING unnest(materiais, empresas) k(m, e)
-   WHERE p.codigo_material = k.m AND p.codigo_empresa = k.e;
+   WHERE p.codigo_material = ANY (materiais)
+     AND EXISTS (SELECT 1 FROM unnest(materiais, empresas) k(m, e)
+                  WHERE k.m = p.codigo_material AND k.e = p.codigo_empresa);
   INSERT INTO telok_mat.pendencia_compra
-  SELECT i.codigo_material, i.codigo_empresa, sum(i.quantidade)
-    FROM unnest(materiais, empresas) k(m, e)
-         JOIN telok_mat.v_item_pendente i ON i.codigo_material = k.m AND i.codigo_empresa = k.e
-   GROUP BY i.codigo_material, i.codigo_empresa;
+  SELECT x.*
+    FROM (SELECT DISTINCT k.m, k.e FROM unnest(materiais, empresas) k(m, e)) k
+         CROSS JOIN LATERAL (SELECT i.codigo_material, i.codigo_empresa, sum(i.quantidade)
+                               FROM telok_mat.v_item_pendente i
+                              WHERE i.codigo_material = k.m AND i.codigo_empresa = k.e
+                              GROUP BY i.codigo_material, i.codigo_empresa) x;
 END
 $$;
 
 CREATE FUNCTION telok_mat.recalcula_custos_atuais(materiais numeric[], empresas numeric[])
   RETURNS void
-  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp SET plan_cache_mode = force_generic_plan
 AS $$
 BEGIN
   PERFORM pg_advisory_xact_lock(1003, hash_numeric(m))
      FROM (SELECT DISTINCT m FROM unnest(materiais) m ORDER BY m) x;
   DELETE FROM telok_mat.custo_medio_atual a
-   USING unnest(materiais, empresas) k(m, e)
-   WHERE a.codigo_material = k.m AND a.codigo_empresa = k.e;
+   WHERE a.codigo_material = ANY (materiais)
+     AND EXISTS (SELECT 1 FROM unnest(materiais, empresas) k(m, e)
+                  WHERE k.m = a.codigo_material AND k.e = a.codigo_empresa);
   INSERT INTO telok_mat.custo_medio_atual
   SELECT c.*
     FROM (SELECT DISTINCT k.m, k.e FROM unnest(materiais, empresas) k(m, e)) k
