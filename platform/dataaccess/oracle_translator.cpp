@@ -52,15 +52,6 @@ std::string pgIdentifier(const Node& n) {
     return n.tok.kind == TokenKind::Word ? lower(n.tok.text()) : pgIdentifier(folded(n));
 }
 
-std::string stringLiteral(std::string_view s) {
-    std::string out = "'";
-    for (char c : s) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
-
 // Bind variables become $n, one number per distinct name (names compare case-insensitively).
 void numberBinds(Seq& s, std::vector<std::string>& params, std::unordered_map<std::string, size_t>& index) {
     for (Node& n : s) {

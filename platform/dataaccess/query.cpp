@@ -224,15 +224,6 @@ Database& Query::database() const {
 
 namespace {
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
-
 // Sets the settings for the open transaction; with keepOld, returns the statement that puts the
 // values they had back.
 std::string applyLocalSettings(Connection& conn,
@@ -242,17 +233,17 @@ std::string applyLocalSettings(Connection& conn,
     std::string read = "SELECT ";
     for (std::size_t i = 0; i < settings.size(); ++i) {
         const std::string sep = i ? ", " : "";
-        set +=
-            sep + "set_config(" + quoted(settings[i].first) + ", " + quoted(settings[i].second) + ", true)";
-        read += sep + "current_setting(" + quoted(settings[i].first) + ")";
+        set += sep + "set_config(" + sql::stringLiteral(settings[i].first) + ", " +
+               sql::stringLiteral(settings[i].second) + ", true)";
+        read += sep + "current_setting(" + sql::stringLiteral(settings[i].first) + ")";
     }
     std::string restore;
     if (keepOld) {
         ResultPtr old = conn.queryPlain(read);
         restore = "SELECT ";
         for (std::size_t i = 0; i < settings.size(); ++i)
-            restore += (i ? ", " : "") + std::string("set_config(") + quoted(settings[i].first) + ", " +
-                       quoted(PQgetvalue(old.get(), 0, static_cast<int>(i))) + ", true)";
+            restore += (i ? ", " : "") + std::string("set_config(") + sql::stringLiteral(settings[i].first) +
+                       ", " + sql::stringLiteral(PQgetvalue(old.get(), 0, static_cast<int>(i))) + ", true)";
     }
     conn.execPlain(set);
     return restore;

@@ -122,6 +122,15 @@ std::string bindName(const Token& t) {
     return out;
 }
 
+std::string stringLiteral(std::string_view s) {
+    std::string out = "'";
+    for (char c : s) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
 std::string upper(std::string_view s) {
     std::string r(s);
     for (auto& c : r) c = upperChar(c);

@@ -158,6 +158,8 @@ std::string emit(const Seq& seq, std::size_t sizeHint = 0);
 // without regard to case). Never raises: a text that stops making sense yields the names before.
 std::vector<std::string> bindNames(std::string_view text);
 
+// A PostgreSQL string literal of the text (quotes doubled).
+std::string stringLiteral(std::string_view s);
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
 bool equalsUpper(std::string_view text, std::string_view upperWord); // case-insensitive, ASCII
