@@ -14,7 +14,7 @@ DECLARE
   t name;
 BEGIN
   FOR t IN SELECT tgname FROM pg_trigger
-            WHERE tgrelid = tabela AND NOT tgisinternal AND tgname <> 'numeros_completos_trg' LOOP
+            WHERE tgrelid = tabela AND NOT tgisinternal LOOP
     EXECUTE format('ALTER TABLE %s %s TRIGGER %I', tabela, acao, t);
   END LOOP;
 END

@@ -2,6 +2,7 @@
 #include "dataaccess/pg_types.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <libpq-fe.h>
 
@@ -23,11 +24,22 @@ const char* kSessionSetup =
     "SELECT set_config('search_path', 'compat, oracle, pg_catalog, \"$user\", public', false), "
     "set_config('orafce.timezone', current_setting('TimeZone'), false)";
 
-Oid oidOf(DataType t) {
+// A whole number goes as bigint: the ERP's keys are bigint, and a numeric value compared with a
+// bigint column is compared as numeric, which leaves the column's index unused; against a numeric
+// column a bigint value is widened instead. Other numbers go as numeric, Oracle's NUMBER.
+bool bindsWhole(const Value& v) {
+    if (v.type() == DataType::Integer) return true;
+    if (v.type() != DataType::Float) return false;
+    const double d = v.asFloat();
+    return d == std::trunc(d) && std::fabs(d) < 9007199254740992.0; // 2^53: exact as a double
+}
+
+Oid oidOf(DataType t, const Value* v) {
     switch (t) {
-    case DataType::Float:
     case DataType::Integer:
-        return pgtype::Numeric; // Oracle's NUMBER arithmetic
+    case DataType::Float:
+        if (!v || v->isNull()) return t == DataType::Integer ? pgtype::Int8 : pgtype::Numeric;
+        return bindsWhole(*v) ? pgtype::Int8 : pgtype::Numeric;
     case DataType::DateTime:
         return pgtype::Timestamp;
     case DataType::Boolean:
@@ -120,13 +132,12 @@ ResultPtr Connection::exec(const PgStatement& st, const std::vector<const Value*
     for (std::size_t i = 0; i < n; ++i) {
         const Value* v = values[i];
         DataType t = types[i] == DataType::Unknown && v ? v->type() : types[i];
-        oids[i] = oidOf(t);
+        oids[i] = oidOf(t, v);
         if (!v || v->isNull()) continue;
         switch (t) {
         case DataType::Float:
         case DataType::Integer: {
-            texts[i] =
-                v->type() == DataType::Integer ? std::to_string(v->asInteger()) : formatFloat(v->asFloat());
+            texts[i] = oids[i] == pgtype::Int8 ? std::to_string(v->asInteger()) : formatFloat(v->asFloat());
             std::replace(texts[i].begin(), texts[i].end(), ',', '.');
             break;
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <libpq-fe.h>
 #include <utility>
 
@@ -37,6 +38,7 @@ DataType typeOfOid(Oid oid) {
     case pgtype::Int8:
     case pgtype::Int2:
     case pgtype::Int4:
+        return DataType::Integer; // exact: a bigint key read as a double loses digits past 2^53
     case pgtype::ObjectId:
     case pgtype::Float4:
     case pgtype::Float8:
@@ -55,6 +57,12 @@ DataType typeOfOid(Oid oid) {
 
 Value parseValue(const char* text, int len, DataType t) {
     switch (t) {
+    case DataType::Integer: {
+        std::int64_t v = 0;
+        auto r = std::from_chars(text, text + len, v);
+        if (r.ec == std::errc() && r.ptr == text + len) return Value(v);
+        return Value(std::string(text, static_cast<std::size_t>(len)));
+    }
     case DataType::Float: {
         double v = 0;
         auto r = std::from_chars(text, text + len, v);
@@ -72,6 +80,16 @@ Value parseValue(const char* text, int len, DataType t) {
     default:
         return Value(std::string(text, static_cast<std::size_t>(len)));
     }
+}
+
+// A whole-number column takes whole numbers only: a fraction rounded into a key would name
+// another row.
+Value wholeOrRefused(const Value& v) {
+    if (v.type() == DataType::Integer) return v;
+    const double d = v.asFloat();
+    if (d != std::trunc(d) || std::fabs(d) > 9.2e18)
+        throw ConversionError("'" + v.asString() + "' não é um valor inteiro válido");
+    return Value(static_cast<std::int64_t>(d));
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -132,6 +150,9 @@ void Field::setValue(const Value& v) {
         switch (m_type) {
         case DataType::Float:
             stored = Value(v.asFloat());
+            break;
+        case DataType::Integer:
+            stored = wholeOrRefused(v);
             break;
         case DataType::DateTime:
             stored = Value(v.asDateTime());
@@ -431,10 +452,11 @@ bool Query::locate(const std::string& fieldName, const Value& v) {
     Field& f = fieldByName(fieldName);
     for (int i = 0; i < recordCount(); ++i) {
         const Value& cell = m_rows[static_cast<std::size_t>(i)].values[static_cast<std::size_t>(f.index())];
-        bool match = cell.isNull() ? v.isNull()
-                                   : (!v.isNull() &&
-                                      (cell.type() == DataType::Float ? cell.asFloat() == v.asFloat()
-                                                                      : cell.asString() == v.asString()));
+        bool match = cell.isNull()
+                         ? v.isNull()
+                         : (!v.isNull() && (cell.type() == DataType::Float || cell.type() == DataType::Integer
+                                                ? sameValue(cell, v)
+                                                : cell.asString() == v.asString()));
         if (match) {
             moveTo(i);
             return true;

@@ -40,7 +40,8 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
             dataaccess::formatValue(v, m_query->field(index.column()).displayFormat));
     }
     if (role == Qt::TextAlignmentRole) {
-        const bool number = m_query->field(index.column()).dataType() == dataaccess::DataType::Float;
+        const auto type = m_query->field(index.column()).dataType();
+        const bool number = type == dataaccess::DataType::Float || type == dataaccess::DataType::Integer;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     return {};

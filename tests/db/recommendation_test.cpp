@@ -160,7 +160,7 @@ TEST_F(RecommendationTest, ZeroMonthsIsTheServersDivisionError) {
 const char* const kReferencia = R"SQL(
 CREATE SCHEMA referencia;
 CREATE FUNCTION referencia.ppl_ultimas_vendas(meses numeric)
-  RETURNS TABLE (sequencial_produto numeric, total_vendas_mes numeric,
+  RETURNS TABLE (sequencial_produto bigint, total_vendas_mes numeric,
                  total_vendas_terc_semana numeric, total_vendas_seg_semana numeric,
                  total_vendas_prim_semana numeric)
   LANGUAGE plpgsql STABLE
@@ -187,8 +187,8 @@ BEGIN
 END
 $$;
 CREATE FUNCTION referencia.quantidade_solicitacao(
-    codigo_material numeric, codigo_almoxarifado numeric, codigo_empresa numeric,
-    data oracle.date, ano_excluir numeric, numero_excluir numeric)
+    codigo_material bigint, codigo_almoxarifado bigint, codigo_empresa bigint,
+    data oracle.date, ano_excluir bigint, numero_excluir bigint)
   RETURNS numeric
   LANGUAGE sql STABLE
 AS $$
@@ -207,7 +207,7 @@ AS $$
                       WHERE o.ano_ordem_compra = s.ano_processo
                         AND o.numero_ordem_compra = s.numero_processo);
 $$;
-CREATE FUNCTION referencia.quantidade_pendente(codigo_material numeric, codigo_empresa numeric)
+CREATE FUNCTION referencia.quantidade_pendente(codigo_material bigint, codigo_empresa bigint)
   RETURNS numeric
   LANGUAGE sql STABLE
 AS $$
@@ -221,7 +221,7 @@ AS $$
      AND o.situacao = 'A'
      AND ic.situacao = 'A';
 $$;
-CREATE FUNCTION referencia.custo_medio(codigo_material numeric, data oracle.date, codigo_empresa numeric)
+CREATE FUNCTION referencia.custo_medio(codigo_material bigint, data oracle.date, codigo_empresa bigint)
   RETURNS numeric
   LANGUAGE sql STABLE
 AS $$
@@ -401,22 +401,22 @@ TEST_F(RecommendationIdentity, TheRecommendationGivesWhatTheFormerDefinitionsGav
     db.exec(
         "ALTER FUNCTION " + kVendas + "(numeric) RENAME TO atual_ppl_ultimas_vendas;" + //
         "ALTER FUNCTION " + kSolicitada +
-        "(numeric, numeric, numeric, oracle.date, numeric, numeric) RENAME TO atual_quantidade_solicitacao;" +
-        "ALTER FUNCTION " + kPendente + "(numeric, numeric) RENAME TO atual_quantidade_pendente;" +
-        "ALTER FUNCTION " + kCusto + "(numeric, oracle.date, numeric) RENAME TO atual_custo_medio;" +
+        "(bigint, bigint, bigint, oracle.date, bigint, bigint) RENAME TO atual_quantidade_solicitacao;" +
+        "ALTER FUNCTION " + kPendente + "(bigint, bigint) RENAME TO atual_quantidade_pendente;" +
+        "ALTER FUNCTION " + kCusto + "(bigint, oracle.date, bigint) RENAME TO atual_custo_medio;" +
         // nor the row forms that statements call in their place
         "ALTER FUNCTION " + kSolicitada +
-        "__em_linha(numeric, numeric, numeric, oracle.date, numeric, numeric) RENAME TO "
+        "__em_linha(bigint, bigint, bigint, oracle.date, bigint, bigint) RENAME TO "
         "atual_solicitada_em_linha;" +
-        "ALTER FUNCTION " + kPendente + "__em_linha(numeric, numeric) RENAME TO atual_pendente_em_linha;" +
+        "ALTER FUNCTION " + kPendente + "__em_linha(bigint, bigint) RENAME TO atual_pendente_em_linha;" +
         "ALTER FUNCTION " + kCusto +
-        "__em_linha(numeric, oracle.date, numeric) RENAME TO atual_custo_em_linha;" +
+        "__em_linha(bigint, oracle.date, bigint) RENAME TO atual_custo_em_linha;" +
         "ALTER FUNCTION referencia.ppl_ultimas_vendas(numeric) SET SCHEMA telok_mat__pkg_solicitacao_compra;"
-        "ALTER FUNCTION referencia.quantidade_solicitacao(numeric, numeric, numeric, oracle.date, numeric, "
-        "numeric) SET SCHEMA telok_mat__pkg_solicitacao_compra;"
-        "ALTER FUNCTION referencia.quantidade_pendente(numeric, numeric) SET SCHEMA "
+        "ALTER FUNCTION referencia.quantidade_solicitacao(bigint, bigint, bigint, oracle.date, bigint, "
+        "bigint) SET SCHEMA telok_mat__pkg_solicitacao_compra;"
+        "ALTER FUNCTION referencia.quantidade_pendente(bigint, bigint) SET SCHEMA "
         "telok_mat__pkg_ordem_compra;"
-        "ALTER FUNCTION referencia.custo_medio(numeric, oracle.date, numeric) SET SCHEMA telok_mat");
+        "ALTER FUNCTION referencia.custo_medio(bigint, oracle.date, bigint) SET SCHEMA telok_mat");
     const std::vector<std::string> before = recommendations();
     EXPECT_GT(now.size(), 100u);
     EXPECT_TRUE(now == before) << now.size() << " rows now, " << before.size() << " before";

@@ -9,7 +9,7 @@ CREATE SCHEMA telok_mat__pkg_saldo_estoque;
 -- Balance of a material in a warehouse on a day: the latest balance row at or
 -- before it. Not STRICT, so that the planner can inline it into the caller.
 CREATE FUNCTION telok_mat__pkg_saldo_estoque.ppl_saldo_estoque_atual(
-    codigo_empresa numeric, codigo_almoxarifado numeric, codigo_material numeric, data oracle.date)
+    codigo_empresa bigint, codigo_almoxarifado bigint, codigo_material bigint, data oracle.date)
   RETURNS TABLE (peso numeric, quantidade numeric)
   LANGUAGE sql STABLE PARALLEL SAFE
 AS $$

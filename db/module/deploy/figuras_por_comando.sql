@@ -68,13 +68,13 @@ CREATE OR REPLACE VIEW telok_mat.v_pendencia_compra AS
 -- owner, so that buyers may only read the kept figures. Their statements are planned once per
 -- connection, for any number of keys (planned for each call's keys, a one-row change spent most of
 -- its time planning), and go from each key to its rows through an index.
-CREATE FUNCTION telok_mat.recalcula_solicitacoes_abertas(materiais numeric[], empresas numeric[], almoxarifados numeric[])
+CREATE FUNCTION telok_mat.recalcula_solicitacoes_abertas(materiais bigint[], empresas bigint[], almoxarifados bigint[])
   RETURNS void
   LANGUAGE plpgsql SECURITY DEFINER
   SET search_path = pg_catalog, pg_temp SET plan_cache_mode = force_generic_plan
 AS $$
 BEGIN
-  PERFORM pg_advisory_xact_lock(1001, hash_numeric(m))
+  PERFORM pg_advisory_xact_lock(1001, hashint8(m))
      FROM (SELECT DISTINCT m FROM unnest(materiais) m ORDER BY m) x;
   DELETE FROM telok_mat.solicitacao_aberta a
    WHERE a.codigo_material = ANY (materiais)
@@ -93,13 +93,13 @@ BEGIN
 END
 $$;
 
-CREATE FUNCTION telok_mat.recalcula_pendencias(materiais numeric[], empresas numeric[])
+CREATE FUNCTION telok_mat.recalcula_pendencias(materiais bigint[], empresas bigint[])
   RETURNS void
   LANGUAGE plpgsql SECURITY DEFINER
   SET search_path = pg_catalog, pg_temp SET plan_cache_mode = force_generic_plan
 AS $$
 BEGIN
-  PERFORM pg_advisory_xact_lock(1002, hash_numeric(m))
+  PERFORM pg_advisory_xact_lock(1002, hashint8(m))
      FROM (SELECT DISTINCT m FROM unnest(materiais) m ORDER BY m) x;
   DELETE FROM telok_mat.pendencia_compra p
    WHERE p.codigo_material = ANY (materiais)
@@ -115,13 +115,13 @@ BEGIN
 END
 $$;
 
-CREATE FUNCTION telok_mat.recalcula_custos_atuais(materiais numeric[], empresas numeric[])
+CREATE FUNCTION telok_mat.recalcula_custos_atuais(materiais bigint[], empresas bigint[])
   RETURNS void
   LANGUAGE plpgsql SECURITY DEFINER
   SET search_path = pg_catalog, pg_temp SET plan_cache_mode = force_generic_plan
 AS $$
 BEGIN
-  PERFORM pg_advisory_xact_lock(1003, hash_numeric(m))
+  PERFORM pg_advisory_xact_lock(1003, hashint8(m))
      FROM (SELECT DISTINCT m FROM unnest(materiais) m ORDER BY m) x;
   DELETE FROM telok_mat.custo_medio_atual a
    WHERE a.codigo_material = ANY (materiais)
@@ -137,9 +137,9 @@ BEGIN
                               LIMIT 1) c;
 END
 $$;
-REVOKE ALL ON FUNCTION telok_mat.recalcula_solicitacoes_abertas(numeric[], numeric[], numeric[]),
-                       telok_mat.recalcula_pendencias(numeric[], numeric[]),
-                       telok_mat.recalcula_custos_atuais(numeric[], numeric[]) FROM PUBLIC;
+REVOKE ALL ON FUNCTION telok_mat.recalcula_solicitacoes_abertas(bigint[], bigint[], bigint[]),
+                       telok_mat.recalcula_pendencias(bigint[], bigint[]),
+                       telok_mat.recalcula_custos_atuais(bigint[], bigint[]) FROM PUBLIC;
 
 -- The triggers. An UPDATE counts only where a column the figure reads changed (a row of the old
 -- rows not among the new, or the other way round); INSERT and DELETE by their rows.
@@ -147,7 +147,7 @@ CREATE FUNCTION telok_mat.solicitacao_compra_aberta_cmd() RETURNS trigger
   LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-  m numeric[]; e numeric[]; w numeric[];
+  m bigint[]; e bigint[]; w bigint[];
 BEGIN
   IF TG_OP = 'INSERT' THEN
     SELECT array_agg(k.codigo_material), array_agg(k.codigo_empresa), array_agg(k.codigo_almoxarifado) INTO m, e, w
@@ -185,7 +185,7 @@ CREATE FUNCTION telok_mat.item_compra_pendencia_cmd() RETURNS trigger
   LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-  m numeric[]; e numeric[];
+  m bigint[]; e bigint[];
 BEGIN
   IF TG_OP = 'INSERT' THEN
     SELECT array_agg(k.codigo_material), array_agg(k.codigo_empresa) INTO m, e
@@ -227,8 +227,8 @@ CREATE FUNCTION telok_mat.ordem_compra_pendencia_cmd() RETURNS trigger
   LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-  anos numeric[]; numeros numeric[]; empresas numeric[];
-  m numeric[]; e numeric[]; w numeric[];
+  anos bigint[]; numeros bigint[]; empresas bigint[];
+  m bigint[]; e bigint[]; w bigint[];
 BEGIN
   -- the orders whose number, company or state the statement changed, as they were and as they are
   IF TG_OP = 'INSERT' THEN
@@ -271,7 +271,7 @@ CREATE FUNCTION telok_mat.custo_medio_material_atual_cmd() RETURNS trigger
   LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-  m numeric[]; e numeric[];
+  m bigint[]; e bigint[];
 BEGIN
   IF TG_OP = 'INSERT' THEN
     SELECT array_agg(k.codigo_material), array_agg(k.codigo_empresa) INTO m, e

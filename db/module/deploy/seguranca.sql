@@ -59,7 +59,7 @@ $$;
 -- materials of the groups it may request; changes to the quantity, delivery date and notes of
 -- requisitions of origin "Console" of those materials; and the deletion of those. The ERP's other
 -- programs, under roles of their own, are not concerned.
-CREATE FUNCTION telok_mat.material_do_comprador(codigo_material numeric) RETURNS boolean
+CREATE FUNCTION telok_mat.material_do_comprador(codigo_material bigint) RETURNS boolean
   LANGUAGE sql STABLE PARALLEL SAFE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
   SELECT EXISTS (SELECT 1
@@ -69,8 +69,8 @@ AS $$
                     AND gu.usuario = session_user::text
                     AND gu.solicita_compra = 1);
 $$;
-REVOKE ALL ON FUNCTION telok_mat.material_do_comprador(numeric) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION telok_mat.material_do_comprador(numeric) TO telok_user;
+REVOKE ALL ON FUNCTION telok_mat.material_do_comprador(bigint) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION telok_mat.material_do_comprador(bigint) TO telok_user;
 
 ALTER TABLE telok_mat.solicitacao_compra ENABLE ROW LEVEL SECURITY;
 CREATE POLICY telok_fora_do_modulo ON telok_mat.solicitacao_compra

@@ -13,9 +13,9 @@ END
 $do$;
 DROP FUNCTION telok_mat.solicitacao_compra_aberta_cmd(), telok_mat.item_compra_pendencia_cmd(),
               telok_mat.ordem_compra_pendencia_cmd(), telok_mat.custo_medio_material_atual_cmd(),
-              telok_mat.recalcula_solicitacoes_abertas(numeric[], numeric[], numeric[]),
-              telok_mat.recalcula_pendencias(numeric[], numeric[]),
-              telok_mat.recalcula_custos_atuais(numeric[], numeric[]);
+              telok_mat.recalcula_solicitacoes_abertas(bigint[], bigint[], bigint[]),
+              telok_mat.recalcula_pendencias(bigint[], bigint[]),
+              telok_mat.recalcula_custos_atuais(bigint[], bigint[]);
 -- The first release's row-level triggers and definitions.
 CREATE OR REPLACE VIEW telok_mat.v_solicitacao_aberta AS
   SELECT s.codigo_material, s.codigo_empresa, s.codigo_almoxarifado,

@@ -10,7 +10,7 @@ DROP POLICY telok_insere ON telok_mat.solicitacao_compra;
 DROP POLICY telok_altera ON telok_mat.solicitacao_compra;
 DROP POLICY telok_exclui ON telok_mat.solicitacao_compra;
 ALTER TABLE telok_mat.solicitacao_compra DISABLE ROW LEVEL SECURITY;
-DROP FUNCTION telok_mat.material_do_comprador(numeric);
+DROP FUNCTION telok_mat.material_do_comprador(bigint);
 GRANT EXECUTE ON FUNCTION telok_mat.custo_medio_material_atual(), telok_mat.solicitacao_compra_aberta(),
                           telok_mat.item_compra_pendencia(), telok_mat.ordem_compra_pendencia()
   TO PUBLIC;
