@@ -190,6 +190,50 @@ TEST_F(DataAccessTest, ParametersBindOncePerNameWithTheirTypes) {
     EXPECT_EQ(q->fieldByName("LITERAL").asString(), ":X dentro de texto");
 }
 
+// The ERP's keys are bigint: a whole number goes to the server as bigint (a numeric value against a
+// bigint column is compared as numeric, which the column's index cannot serve), a fraction as
+// numeric, and a bigint comes back exact, past the 2^53 a double holds.
+TEST_F(DataAccessTest, WholeNumbersTravelAsBigintAndComeBackExact) {
+    db.exec("CREATE TABLE telok.t_chave(k bigint PRIMARY KEY, q numeric);"
+            "INSERT INTO telok.t_chave VALUES (9007199254740993, 1.5), (7, 2)");
+    auto q = query("select pg_typeof(:W)::text TW, pg_typeof(:F)::text TF, pg_typeof(:I)::text TI,\n"
+                   "       pg_typeof(:N)::text TN, pg_typeof(:X)::text TX from dual");
+    q->paramByName("W").setAsFloat(12);
+    q->paramByName("F").setAsFloat(12.5);
+    q->paramByName("I").setAsInteger(9007199254740993);
+    q->paramByName("N").clear(DataType::Float);
+    q->paramByName("X").setAsFloat(1e300);
+    q->open();
+    EXPECT_EQ(q->fieldByName("TW").asString(), "bigint");
+    EXPECT_EQ(q->fieldByName("TF").asString(), "numeric");
+    EXPECT_EQ(q->fieldByName("TI").asString(), "bigint");
+    EXPECT_EQ(q->fieldByName("TN").asString(), "numeric");
+    EXPECT_EQ(q->fieldByName("TX").asString(), "numeric") << "a whole number past 2^53 is not exact as bigint";
+
+    UpdateSQL upd;
+    upd.setModifySQL("update telok.t_chave set k = :K where k = :OLD_K");
+    auto k = query("select k, q from telok.t_chave where k = :K or q = :Q order by k");
+    k->cachedUpdates = true;
+    k->updateObject = &upd;
+    k->paramByName("K").setAsInteger(9007199254740993);
+    k->paramByName("Q").setAsFloat(2);
+    k->open();
+    ASSERT_EQ(k->recordCount(), 2);
+    EXPECT_EQ(k->fieldByName("K").dataType(), DataType::Integer);
+    EXPECT_EQ(k->fieldByName("K").asInteger(), 7);
+    EXPECT_TRUE(k->locate("K", Value(std::int64_t{9007199254740993})));
+    EXPECT_EQ(k->fieldByName("K").asInteger(), 9007199254740993);
+
+    // A key column takes whole numbers only: a fraction would name another row.
+    k->fieldByName("K").setValue(Value(8.0));
+    EXPECT_EQ(k->fieldByName("K").value(), Value(std::int64_t{8}));
+    EXPECT_THROW(k->fieldByName("K").setValue(Value(8.5)), ConversionError);
+    EXPECT_EQ(k->fieldByName("K").asInteger(), 8);
+    k->post();
+    k->applyUpdates();
+    EXPECT_EQ(db.scalar("SELECT string_agg(k::text, ' ' ORDER BY k) FROM telok.t_chave"), "7 8");
+}
+
 TEST_F(DataAccessTest, NamesNavigationLocateAndFormats) {
     auto q = query("select n, t \"Texto\", d \"DATA\", n * 1234.5 valor from telok.t_item order by n");
     q->open();
