@@ -5,9 +5,11 @@
 // last about two seconds. The ratios (the layer against bare libpq, 12 months against 3) are then
 // measured in pairs, both searches back to back in each round, and the first search of new sessions
 // against the next one. Each bare search's time is last given as the median of all its runs, those
-// of the pairs included, which span the whole benchmark.
+// of the pairs included, which span the whole benchmark. With --former, each bare search is also
+// measured in pairs against the same search on a database of the former schema (numeric keys
+// stored whole), bound as that schema's statements were: every number as numeric.
 //
-//   recommendation_bench CONNINFO   (a database made by db/create-database --demo 20000)
+//   recommendation_bench CONNINFO [--former=CONNINFO]   (databases made by db/create-database --demo N)
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -28,6 +30,7 @@ using namespace dataaccess;
 namespace {
 
 std::string g_conninfo;
+std::string g_former; // a database of the former schema, to measure against
 std::string g_sql;
 
 struct Search {
@@ -90,10 +93,13 @@ class LayerRunner : public Runner {
 };
 
 // The translated statement sent through libpq alone, its values read as text.
+// Whole numbers bound as bigint, as the data-access layer binds them; on the former schema, every
+// number as numeric, as its layer did.
 class BareRunner : public Runner {
   public:
-    explicit BareRunner(const Search& search)
-        : m_conn(PQconnectdb(g_conninfo.c_str())), m_runs(g_bareRuns[nameOf("BM_BareLibpq", search)]) {
+    explicit BareRunner(const Search& search, bool former = false)
+        : m_conn(PQconnectdb((former ? g_former : g_conninfo).c_str())),
+          m_runs(g_bareRuns[nameOf(former ? "BM_FormerSchema" : "BM_BareLibpq", search)]) {
         // the settings the console runs the recommendation with, for the whole session here
         std::string setup = "SET search_path = compat, oracle, pg_catalog, \"$user\", public";
         for (const auto& [name, value] : ajustesDaRecomendacao()) setup += "; SET " + name + " = " + value;
@@ -103,12 +109,11 @@ class BareRunner : public Runner {
         for (const std::string& p : st.params) {
             std::string n = p;
             for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            m_values.push_back(n == "MESES"            ? std::to_string(search.months)
-                               : n == "ESTOQUE_MINIMO" ? "0"
-                                                       : std::to_string(search.warehouse));
+            const double v = n == "MESES" ? search.months : n == "ESTOQUE_MINIMO" ? 0 : search.warehouse;
+            m_values.push_back(std::to_string(static_cast<long long>(v)));
         }
         for (const auto& v : m_values) m_ptrs.push_back(v.c_str());
-        m_oids.assign(m_values.size(), dataaccess::pgtype::Numeric);
+        m_oids.assign(m_values.size(), former ? dataaccess::pgtype::Numeric : dataaccess::pgtype::Int8);
         execute();
     }
     BareRunner(const BareRunner&) = delete;
@@ -217,12 +222,19 @@ int main(int argc, char** argv) {
     // The repetitions of the layers and searches run in random order, so that a drift of the
     // machine's speed weighs on each alike (a later option on the command line still wins).
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view a(argv[i]);
+        if (a.starts_with("--former="))
+            g_former = benchsupport::asBuyer(std::string(a.substr(9)));
+        else
+            args.push_back(argv[i]);
+    }
     args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (count < 2) {
-        std::cerr << "usage: recommendation_bench CONNINFO [benchmark options]\n";
+        std::cerr << "usage: recommendation_bench CONNINFO [--former=CONNINFO] [benchmark options]\n";
         return 2;
     }
     g_conninfo = benchsupport::asBuyer(args[1]);
@@ -263,6 +275,11 @@ int main(int argc, char** argv) {
                 printPairedRatio(nameOf("BM_BareLibpq", s), twelve, nameOf("BM_BareLibpq", three), before,
                                  1.3);
             }
+        if (!g_former.empty())
+            for (const Search& s : searches) {
+                BareRunner now(s), former(s, true);
+                printPairedRatio(nameOf("BM_BareLibpq", s), now, nameOf("BM_FormerSchema", s), former, 1.0);
+            }
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
@@ -283,6 +300,11 @@ int main(int argc, char** argv) {
             "repetitions' median %.3f s)\n",
             s.warehouse, s.form, s.months, runs[runs.size() / 2], runs.size(), runs.front(),
             reporter.seconds(nameOf("BM_BareLibpq", s)));
+        std::vector<double> former = g_bareRuns[nameOf("BM_FormerSchema", s)];
+        if (former.empty()) continue;
+        std::sort(former.begin(), former.end());
+        std::printf("  former schema: %.3f s (median of its %zu runs in the pairs; fastest %.3f s)\n",
+                    former[former.size() / 2], former.size(), former.front());
     }
     return 0;
 }
