@@ -202,18 +202,24 @@ void printPairedRatio(const std::string& name, Runner& a, const std::string& bas
 // search reads for the first time (a page-table fault per 4 kB page unless the server's shared
 // memory is in huge pages).
 void printFirstSearch(const Search& s) {
-    std::vector<double> first, next;
+    std::vector<double> first, next, bareFirst, bareNext;
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     for (int i = 0; i < 5; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
+        auto t0 = std::chrono::steady_clock::now();
         LayerRunner runner(s); // connects and runs the search once
         first.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         next.push_back(runner.seconds());
+        t0 = std::chrono::steady_clock::now();
+        BareRunner bare(s); // the same through libpq alone
+        bareFirst.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        bareNext.push_back(bare.seconds());
     }
-    std::sort(first.begin(), first.end());
-    std::sort(next.begin(), next.end());
-    std::printf("warehouse %.0f (%s), %.0f months: first search of a new session %.3f s, the next %.3f s "
-                "(medians of 5 sessions)\n",
-                s.warehouse, s.form, s.months, first[2], next[2]);
+    std::printf("warehouse %.0f (%s), %.0f months: first search of a new session %.3f s, the next %.3f s; "
+                "bare %.3f s and %.3f s (medians of 5 sessions)\n",
+                s.warehouse, s.form, s.months, median(first), median(next), median(bareFirst), median(bareNext));
 }
 
 } // namespace

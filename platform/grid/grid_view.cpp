@@ -695,6 +695,17 @@ void TableView::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+// A click on the selected row opens the clicked cell's editor only after the double-click interval,
+// and until then the view refuses any other edit: what a buyer types right after clicking a
+// quantity went to the type-ahead search, which moved to another row, and the rest of the figure
+// landed in another product. A key opens the editor at once, with the key in it (asking for an
+// edit on a current-cell change cancels the pending one); type-ahead search is off.
+bool TableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if ((trigger == AnyKeyPressed || trigger == EditKeyPressed) && state() != EditingState)
+        QTreeView::edit(index, CurrentChanged, nullptr);
+    return QTreeView::edit(index, trigger, event);
+}
+
 void TableView::deleteFocused() {
     dataaccess::Query* q = query();
     int record = focusedRecord();

@@ -36,6 +36,7 @@ class FooterBar;
 class TableView : public QTreeView, private GridModelHost {
     Q_OBJECT
   public:
+    using QTreeView::edit; // the public slot, beside the overridden trigger form
     explicit TableView(QWidget* parent = nullptr);
     ~TableView() override;
 
@@ -193,6 +194,8 @@ class TableView : public QTreeView, private GridModelHost {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyboardSearch(const QString&) override {}
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;

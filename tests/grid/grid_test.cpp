@@ -360,6 +360,25 @@ TEST_F(GridFixture, TabAndEnterMoveBetweenCellsAndRowsAndTheQueryFollows) {
     EXPECT_EQ(query->recNo(), 3);
 }
 
+// A buyer clicks a quantity of the selected row and types at once, before the double-click interval
+// ends: the figure goes into that cell, whole, and no other row changes.
+TEST_F(GridFixture, TypingRightAfterAClickOnTheSelectedRowEditsTheClickedCell) {
+    view->setFocus();
+    view->setCurrentIndex(indexOf(3, codigo));
+    const double antes[] = {cell(0, "QTD").asFloat(), cell(1, "QTD").asFloat(), cell(2, "QTD").asFloat()};
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(indexOf(3, qtd)).center());
+    for (char ch : std::string("125")) QTest::keyClick(QApplication::focusWidget(), ch); // as the keyboard sends
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(view->focusedRecord(), 3);
+    EXPECT_DOUBLE_EQ(cell(3, "QTD").asFloat(), 125);
+    for (int r = 0; r < 3; ++r) EXPECT_DOUBLE_EQ(cell(r, "QTD").asFloat(), antes[r]) << r;
+
+    // A digit on a cell that cannot be edited moves nowhere.
+    view->setCurrentIndex(indexOf(1, codigo));
+    QTest::keyClicks(view, "3");
+    EXPECT_EQ(view->focusedRecord(), 1);
+}
+
 TEST_F(GridFixture, SuspendedUpdatesRefreshOnceAndKeepTheOpenGroups) {
     familia->setGroupIndex(0);
     grupo->setGroupIndex(1);
