@@ -219,7 +219,8 @@ void printFirstSearch(const Search& s) {
     }
     std::printf("warehouse %.0f (%s), %.0f months: first search of a new session %.3f s, the next %.3f s; "
                 "bare %.3f s and %.3f s (medians of 5 sessions)\n",
-                s.warehouse, s.form, s.months, median(first), median(next), median(bareFirst), median(bareNext));
+                s.warehouse, s.form, s.months, median(first), median(next), median(bareFirst),
+                median(bareNext));
 }
 
 } // namespace

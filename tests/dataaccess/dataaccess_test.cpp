@@ -208,7 +208,8 @@ TEST_F(DataAccessTest, WholeNumbersTravelAsBigintAndComeBackExact) {
     EXPECT_EQ(q->fieldByName("TF").asString(), "numeric");
     EXPECT_EQ(q->fieldByName("TI").asString(), "bigint");
     EXPECT_EQ(q->fieldByName("TN").asString(), "numeric");
-    EXPECT_EQ(q->fieldByName("TX").asString(), "numeric") << "a whole number past 2^53 is not exact as bigint";
+    EXPECT_EQ(q->fieldByName("TX").asString(), "numeric")
+        << "a whole number past 2^53 is not exact as bigint";
 
     UpdateSQL upd;
     upd.setModifySQL("update telok.t_chave set k = :K where k = :OLD_K");

@@ -367,7 +367,8 @@ TEST_F(GridFixture, TypingRightAfterAClickOnTheSelectedRowEditsTheClickedCell) {
     view->setCurrentIndex(indexOf(3, codigo));
     const double antes[] = {cell(0, "QTD").asFloat(), cell(1, "QTD").asFloat(), cell(2, "QTD").asFloat()};
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(indexOf(3, qtd)).center());
-    for (char ch : std::string("125")) QTest::keyClick(QApplication::focusWidget(), ch); // as the keyboard sends
+    for (char ch : std::string("125"))
+        QTest::keyClick(QApplication::focusWidget(), ch); // as the keyboard sends
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(view->focusedRecord(), 3);
     EXPECT_DOUBLE_EQ(cell(3, "QTD").asFloat(), 125);
