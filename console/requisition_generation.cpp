@@ -11,6 +11,7 @@
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "console/quantidades.h"
 #include "dbhelpers/db_helpers.h"
+#include "errors/U_Erro.h"
 #include "grid/grid_view.h"
 #include "ui/abort.h"
 #include "ui/dialogs.h"
@@ -147,27 +148,28 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
             ui::silentAbort();
         }
 
-    bool falha = false;
-    // On every way out the failure is told, after the display has resumed.
+    // A failed run is told with its cause once the display has resumed and the run is rolled back.
+    std::exception_ptr falha;
     const scoped::OnExit avisaFalha([&falha] {
-        if (falha) aviso("Erro no Processamento!");
+        if (!falha) return;
+        QString texto = QString::fromUtf8("Erro no Processamento!");
+        try {
+            std::rethrow_exception(falha);
+        } catch (const dataaccess::ConnectionLost&) {
+            texto += QString::fromUtf8("\n\nA conexão com o banco de dados foi perdida.");
+        } catch (const std::exception& e) {
+            texto += QStringLiteral("\n\n") + TF_Erro::traduz(e);
+        }
+        ui::dialogs().warning(texto);
     });
     dataaccess::DisabledControls suspenso(principal);
     Q_Transacao->close();
     Q_Transacao->open();
-    dataaccess::Database& banco = Q_Transacao->database();
-    banco.startTransaction();
-
-    dataaccess::DateTime d;
-    std::string usuario;
-    try {
-        d = telok::DataServidor();
-        usuario = telok::UsuarioBanco();
-    } catch (...) {
-        // Nothing was stored yet; the error goes to the error form.
-        banco.rollback();
-        throw;
-    }
+    // Nothing of the run stays unless all of it does: a failed draw or insert, a lost connection.
+    dataaccess::Transaction transacao(Q_Transacao->database());
+    // Failures before the first row goes to the error form.
+    const dataaccess::DateTime d = telok::DataServidor();
+    const std::string usuario = telok::UsuarioBanco();
     std::vector<long long> numeros;
     try {
         const Value funcionario =
@@ -189,16 +191,11 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
             s.post();
             s.applyUpdates();
         }
-        banco.commit();
-    } catch (...) {
-        // A failed draw or insert, a lost connection: nothing of the run stays.
-        try {
-            if (banco.inTransaction()) banco.rollback();
-        } catch (...) {
-        }
-        falha = true;
+        transacao.commit();
+    } catch (const std::exception&) {
+        falha = std::current_exception();
+        return;
     }
-    if (falha) return;
 
     ui::dialogs().information(mensagemDeConclusao(numeros));
     principal.close();

@@ -78,15 +78,30 @@ SELECT 'f', n.nspname || '.' || f.proname
             const char* v = PQresultErrorField(r, code);
             return std::string(v ? v : "");
         };
-        fields = {field(PG_DIAG_SQLSTATE),    field(PG_DIAG_SCHEMA_NAME),   field(PG_DIAG_TABLE_NAME),
-                  field(PG_DIAG_COLUMN_NAME), field(PG_DIAG_DATATYPE_NAME), field(PG_DIAG_CONSTRAINT_NAME)};
+        fields = {field(PG_DIAG_SQLSTATE),       field(PG_DIAG_SCHEMA_NAME),   field(PG_DIAG_TABLE_NAME),
+                  field(PG_DIAG_COLUMN_NAME),    field(PG_DIAG_DATATYPE_NAME), field(PG_DIAG_CONSTRAINT_NAME),
+                  field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_MESSAGE_HINT)};
     }
     if (msg.empty()) msg = trimRight(PQerrorMessage(conn));
     if (msg.empty()) msg = context;
-    throw DatabaseError(msg, std::move(fields));
+    throwDatabaseError(msg, std::move(fields), context, conn && PQstatus(conn) != CONNECTION_OK);
 }
 
 } // namespace
+
+void throwDatabaseError(const std::string& message, DatabaseError::Fields fields, std::string statement,
+                        bool connectionLost) {
+    const std::string& state = fields.sqlState;
+    const std::string_view kind = std::string_view(state).substr(0, 2);
+    if (connectionLost || kind == "08" || state == "57P01" || state == "57P02" || state == "57P03")
+        throw ConnectionLost(message, std::move(fields), std::move(statement));
+    if (kind == "23") throw IntegrityViolation(message, std::move(fields), std::move(statement));
+    if (state == "40001" || state == "40P01")
+        throw SerializationFailure(message, std::move(fields), std::move(statement));
+    if (state == "42501") throw InsufficientPrivilege(message, std::move(fields), std::move(statement));
+    if (state == "57014") throw QueryCancelled(message, std::move(fields), std::move(statement));
+    throw DatabaseError(message, std::move(fields), std::move(statement));
+}
 
 std::string DatabaseError::withFields() const {
     std::string text = what();
@@ -232,6 +247,19 @@ void Connection::rollback() {
     // A connection lost in the middle of a transaction has nothing left to roll back.
     if (PQstatus(m_conn) != CONNECTION_OK) return;
     execPlain("ROLLBACK");
+}
+
+Transaction::~Transaction() {
+    if (!m_open || !m_db.inTransaction()) return;
+    try {
+        m_db.rollback();
+    } catch (const DatabaseError&) {
+    }
+}
+
+void Transaction::commit() {
+    m_open = false;
+    m_db.commit();
 }
 
 Session::Session(std::string name) : m_name(std::move(name)) {}

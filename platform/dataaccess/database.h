@@ -25,23 +25,52 @@ namespace dataaccess {
 class DatabaseError : public std::runtime_error {
   public:
     // What the server names besides its message: the SQLSTATE and the objects concerned, which say
-    // what went wrong whatever the language of the message.
+    // what went wrong whatever the language of the message, and its detail and hint.
     struct Fields {
-        std::string sqlState, schema, table, column, dataType, constraint;
+        std::string sqlState, schema, table, column, dataType, constraint, detail, hint;
     };
     DatabaseError(const std::string& message, std::string sqlState = {})
-        : std::runtime_error(message), m_fields{std::move(sqlState), {}, {}, {}, {}, {}} {}
-    DatabaseError(const std::string& message, Fields fields)
-        : std::runtime_error(message), m_fields(std::move(fields)) {}
+        : std::runtime_error(message), m_fields{std::move(sqlState), {}, {}, {}, {}, {}, {}, {}} {}
+    DatabaseError(const std::string& message, Fields fields, std::string statement = {})
+        : std::runtime_error(message), m_fields(std::move(fields)), m_statement(std::move(statement)) {}
     const std::string& sqlState() const { return m_fields.sqlState; }
     const Fields& fields() const { return m_fields; }
+    // The statement as the server received it, and as the module wrote it (empty when it was sent
+    // as written).
+    const std::string& statement() const { return m_statement; }
+    const std::string& statementAsWritten() const { return m_written; }
+    void setStatementAsWritten(std::string text) { m_written = std::move(text); }
     // The message followed by one "NAME: value" line per field the server gave (SQLSTATE,
     // SCHEMA, TABLE, COLUMN, DATATYPE, CONSTRAINT): the text the error translation reads.
     std::string withFields() const;
 
   private:
     Fields m_fields;
+    std::string m_statement, m_written;
 };
+
+// The classes of errors the module acts on, each a DatabaseError: a key or check refused, a
+// transaction to run again, a right missing, the connection gone, a statement cancelled.
+struct IntegrityViolation : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
+struct SerializationFailure : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
+struct InsufficientPrivilege : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
+struct ConnectionLost : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
+struct QueryCancelled : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
+
+// Throws the class of DatabaseError the SQLSTATE names (ConnectionLost too when the connection is
+// gone, whatever the state).
+[[noreturn]] void throwDatabaseError(const std::string& message, DatabaseError::Fields fields,
+                                     std::string statement, bool connectionLost = false);
 
 class Query;
 class Database;
@@ -175,6 +204,22 @@ class Database {
     Connection* m_conn = nullptr;
     bool m_ownsConnection = false;
     std::vector<Query*> m_queries;
+};
+
+// A transaction of a database for a scope: begun on construction, rolled back when the scope is
+// left without commit(), so that an exception carries its own cause out. A failed rollback is
+// dropped: the connection it ran on is what failed, and the server ends the transaction with it.
+class Transaction {
+  public:
+    explicit Transaction(Database& db) : m_db(db) { m_db.startTransaction(); }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+    void commit();
+
+  private:
+    Database& m_db;
+    bool m_open = true;
 };
 
 } // namespace dataaccess

@@ -341,7 +341,16 @@ void Query::bindAndRun(const std::vector<std::string>& lines,
             } catch (...) {
             }
         }
-        throw;
+        try {
+            throw;
+        } catch (DatabaseError& e) {
+            if (e.statementAsWritten().empty()) {
+                std::string written = joinLines(lines);
+                while (!written.empty() && written.back() == '\n') written.pop_back();
+                e.setStatementAsWritten(std::move(written));
+            }
+            throw;
+        }
     }
 }
 

@@ -206,10 +206,12 @@ TEST_F(RequisitionTest, QuantityRulesNoTickAndNoEmployee) {
     db.exec("UPDATE telok_rh.funcionario SET username = NULL WHERE username = 'COMPRADOR1'");
     dialogs->clear();
     generate(*dialogs);
-    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8(kErro)});
+    EXPECT_EQ(dialogs->texts(Kind::Warning),
+              QStringList{QString::fromUtf8(kErro) + "\n\nFuncionário não encontrado para COMPRADOR1"});
     EXPECT_EQ(stored(), "");
 }
 
+// The failure is told with its cause.
 TEST_F(RequisitionTest, AFaultInTheMiddleLeavesNoRowOfTheRun) {
     testsupport::ScriptedDialogsScope dialogs;
     // The third insert of a run breaks a rule of the server.
@@ -222,7 +224,10 @@ TEST_F(RequisitionTest, AFaultInTheMiddleLeavesNoRowOfTheRun) {
     tick("P02", std::nullopt, "21/01/2027");
     tick("P09", std::nullopt, "22/01/2027");
     generate(*dialogs);
-    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8(kErro)});
+    ASSERT_EQ(dialogs->texts(Kind::Warning).size(), 1);
+    EXPECT_TRUE(dialogs->texts(Kind::Warning)[0].startsWith(QString::fromUtf8(kErro) + "\n\n"));
+    EXPECT_TRUE(dialogs->texts(Kind::Warning)[0].contains("material bloqueado"))
+        << dialogs->texts(Kind::Warning)[0].toStdString();
     EXPECT_EQ(stored(), "");
 
     // The server ends the session in the middle of the run.
@@ -232,7 +237,9 @@ TEST_F(RequisitionTest, AFaultInTheMiddleLeavesNoRowOfTheRun) {
             "NEW; END $$");
     dialogs->clear();
     generate(*dialogs);
-    EXPECT_EQ(dialogs->texts(Kind::Warning), QStringList{QString::fromUtf8(kErro)});
+    EXPECT_EQ(dialogs->texts(Kind::Warning),
+              QStringList{QString::fromUtf8(kErro) +
+                          QString::fromUtf8("\n\nA conexão com o banco de dados foi perdida.")});
     EXPECT_EQ(stored(), "");
 }
 

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <optional>
 #include <set>
+#include <typeinfo>
 
 #include "dataaccess/query.h"
 #include "support/adopted_connection.h"
@@ -575,8 +576,83 @@ TEST_F(DataAccessTest, ErrorsReachTheCallerWithTheServerText) {
     pid->open();
     adopted->database().startTransaction();
     db.exec("select pg_terminate_backend(" + pid->fieldByName("PID").asString() + ")");
-    EXPECT_THROW(query("select 1 x from dual")->open(), DatabaseError);
+    EXPECT_THROW(query("select 1 x from dual")->open(), ConnectionLost);
     EXPECT_NO_THROW(adopted->database().rollback());
+}
+
+// The classes of error the module acts on, chosen by the SQLSTATE, with what the server said about
+// them and the statement as written and as sent.
+TEST_F(DataAccessTest, ErrorsCarryTheirClassCauseAndStatement) {
+    db.exec("CREATE FUNCTION telok.levanta(estado text) RETURNS int LANGUAGE plpgsql AS $$ BEGIN"
+            " RAISE EXCEPTION 'falhou' USING ERRCODE = estado, DETAIL = 'o detalhe', HINT = 'a dica'; END $$;"
+            "GRANT EXECUTE ON FUNCTION telok.levanta(text) TO PUBLIC");
+    struct Case {
+        const char* state;
+        bool (*is)(const DatabaseError&);
+    } cases[] = {
+        {"23505",
+         [](const DatabaseError& e) { return dynamic_cast<const IntegrityViolation*>(&e) != nullptr; }},
+        {"23503",
+         [](const DatabaseError& e) { return dynamic_cast<const IntegrityViolation*>(&e) != nullptr; }},
+        {"40001",
+         [](const DatabaseError& e) { return dynamic_cast<const SerializationFailure*>(&e) != nullptr; }},
+        {"40P01",
+         [](const DatabaseError& e) { return dynamic_cast<const SerializationFailure*>(&e) != nullptr; }},
+        {"42501",
+         [](const DatabaseError& e) { return dynamic_cast<const InsufficientPrivilege*>(&e) != nullptr; }},
+        {"57014", [](const DatabaseError& e) { return dynamic_cast<const QueryCancelled*>(&e) != nullptr; }},
+        {"22012", [](const DatabaseError& e) { return typeid(e) == typeid(DatabaseError); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        auto q = query("select telok.levanta(:ESTADO) x from dual");
+        q->paramByName("ESTADO").setAsString(c.state);
+        try {
+            q->open();
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(c.is(e)) << typeid(e).name();
+            EXPECT_EQ(e.sqlState(), c.state);
+            EXPECT_EQ(e.fields().detail, "o detalhe");
+            EXPECT_EQ(e.fields().hint, "a dica");
+            EXPECT_EQ(e.statementAsWritten(), "select telok.levanta(:ESTADO) x from dual");
+            EXPECT_NE(e.statement().find("$1"), std::string::npos) << e.statement();
+        }
+    }
+
+    // A constraint refused names itself.
+    auto dup = query("insert into telok.t_item (n) values (1)");
+    try {
+        dup->execSQL();
+        ADD_FAILURE() << "no error";
+    } catch (const IntegrityViolation& e) {
+        EXPECT_EQ(e.fields().constraint, "t_item_pkey");
+    }
+}
+
+// A transaction for a scope rolls back when the scope is left without commit, and lets the cause
+// through; commit keeps its rows.
+TEST_F(DataAccessTest, ATransactionGuardRollsBackUnlessCommitted) {
+    auto ins = query("insert into telok.t_item (n, t) values (:N, 'x')");
+    try {
+        Transaction t(adopted->database());
+        ins->paramByName("N").setAsFloat(30);
+        ins->execSQL();
+        ins->paramByName("N").setAsFloat(1); // already there
+        ins->execSQL();
+        t.commit();
+        ADD_FAILURE() << "no error";
+    } catch (const IntegrityViolation&) {
+    }
+    EXPECT_FALSE(adopted->database().inTransaction());
+    EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n = 30"), "0");
+    {
+        Transaction t(adopted->database());
+        ins->paramByName("N").setAsFloat(31);
+        ins->execSQL();
+        t.commit();
+    }
+    EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n = 31"), "1");
 }
 
 TEST_F(DataAccessTest, ViewsAreToldOfChangesUnlessSuspended) {
