@@ -8,13 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace dataaccess {
+#include "dataaccess/translation_error.h"
 
-// A construct the translator cannot turn into equivalent PostgreSQL. The message names the construct.
-class TranslationError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+namespace dataaccess {
 
 // A function "<schema>.<name>" whose row form "<schema>.<name>__em_linha" the server has: same
 // arguments, plain SQL, one row of the function's type. A call of the function in a statement is

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/scoped.h"
 #include "dataaccess/database.h"
-#include "dataaccess/scoped.h"
 #include "dataaccess/value.h"
 
 namespace dataaccess {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "dataaccess/oracle_translator.h"
+#include "dataaccess/translation_error.h"
 
 #include <algorithm>
 #include <unordered_set>

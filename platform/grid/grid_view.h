@@ -19,8 +19,8 @@
 #include <memory>
 #include <set>
 
+#include "core/scoped.h"
 #include "dataaccess/query.h"
-#include "dataaccess/scoped.h"
 #include "grid/dataset_model.h"
 #include "grid/grid_column.h"
 #include "grid/grid_model.h"

@@ -11,7 +11,7 @@
 #include <exception>
 #include <functional>
 
-#include "dataaccess/scoped.h"
+#include "core/scoped.h"
 
 namespace ui {
 
