@@ -3,8 +3,7 @@ add_library(telok_console STATIC
   U_ConsoleSolicitacaoCompraProdutos.h U_ConsoleSolicitacaoCompraProdutos.cpp
   ${CMAKE_SOURCE_DIR}/resources/U_ConsoleSolicitacaoCompraProdutos.ui
   console_query.h console_query.cpp console_assist.cpp requisition_generation.cpp console_subviews_handlers.cpp)
-set_target_properties(telok_console PROPERTIES AUTOMOC ON AUTOUIC ON
-  AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/resources)
+telok_designer_forms(telok_console)
 target_include_directories(telok_console PUBLIC ${CMAKE_SOURCE_DIR})
 telok_embed_sql(telok_console sql/Q_Principal.sql sql/almoxarifado_padrao.sql sql/valida_almoxarifado.sql
   sql/pesquisa_almoxarifado.sql sql/Q_Solicitacao.sql sql/UPD_Solicitacao_insert.sql
