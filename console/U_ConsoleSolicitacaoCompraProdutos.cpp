@@ -26,6 +26,7 @@
 #include "dbhelpers/db_helpers.h"
 #include "forms/NumEdit.h"
 #include "grid/grid_view.h"
+#include "gridexcel/exporta_grid.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"

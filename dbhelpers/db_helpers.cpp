@@ -5,9 +5,6 @@
 #include <QString>
 
 #include "dataaccess/query.h"
-#include "grid/grid_export.h"
-#include "grid/grid_view.h"
-#include "ui/dialogs.h"
 
 using dataaccess::Query;
 using dataaccess::Value;
@@ -80,40 +77,6 @@ dataaccess::DateTime DataServidor() {
     q.setSqlText("SELECT SYSDATE \"Data\" FROM DUAL");
     q.open();
     return q.fieldByName("Data").asDateTime();
-}
-
-std::string EscolheArquivoExcel() {
-    ui::Dialogs& d = ui::dialogs();
-    const QString nome =
-        d.saveFileName(QString::fromUtf8("Exportar dados do grid"),
-                       QString::fromUtf8("Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"), "Null");
-    if (nome.isEmpty()) return {};
-    if (d.fileExists(nome) && !d.confirm(QString::fromUtf8("Arquivo já existe. Deseja substituí-lo?")))
-        return {};
-    return nome.toStdString();
-}
-
-void ExportaGridPara(grid::GridControl& grade, const QString& nome,
-                     const std::vector<grid::xl::Sheet>& extras) {
-    const int ponto = nome.lastIndexOf('.');
-    const QString extensao = ponto < 0 ? QString() : nome.mid(ponto).toUpper();
-    grid::ExportOptions opcoes;
-    opcoes.expandGroups = true;
-    opcoes.allRecords = true;
-    opcoes.extraSheets = extras;
-    if (extensao == ".XLS")
-        grid::exportToXls(*grade.view(), nome, opcoes);
-    else if (extensao == ".XLSX")
-        grid::exportToXlsx(*grade.view(), nome, opcoes);
-    else
-        throw std::runtime_error("Extensão de arquivo não suportada!");
-}
-
-void ExportaGridExcel(grid::GridControl& grade, const std::function<std::vector<grid::xl::Sheet>()>& extras) {
-    const QString nome = QString::fromStdString(EscolheArquivoExcel());
-    if (nome.isEmpty()) return;
-    ExportaGridPara(grade, nome, extras ? extras() : std::vector<grid::xl::Sheet>{});
-    ui::dialogs().information(QString::fromUtf8("Exportação do grid concluída."));
 }
 
 } // namespace telok
