@@ -170,7 +170,7 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     cxImageList1 = new grid::ImageList("cxImageList1", this);
     for (Imagem i : {EstoqueNoMinimo, CoberturaCurta, CoberturaNoLimite, Lupa}) cxImageList1->add(icone(i));
 
-    Q_Principal = criaQ_Principal(*this);
+    Q_Principal = criaQ_Principal([this](dataaccess::Query& self) { Q_PrincipalAfterOpen(self); });
     updPrincipal = std::make_unique<dataaccess::UpdateSQL>();
     Q_Principal->updateObject = updPrincipal.get();
     Q_Solicitacao = criaQ_Solicitacao();

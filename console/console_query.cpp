@@ -6,17 +6,15 @@
 #include "console_sql/Solicitacao_UPD_MainTable_modify.h"
 #include "console_sql/UPD_Solicitacao_insert.h"
 
-#include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "console/ajustes_recomendacao.h"
-#include "ui/guard.h"
 
-std::unique_ptr<dataaccess::Query> criaQ_Principal(TF_ConsoleSolicitacaoCompraProdutos& form) {
+std::unique_ptr<dataaccess::Query> criaQ_Principal(std::function<void(dataaccess::Query&)> afterOpen) {
     auto q = std::make_unique<dataaccess::Query>("Data_Base");
     q->objectName = "Q_Principal";
     q->setSqlText(::Q_Principal);
     q->cachedUpdates = true;
     q->localSettings = ajustesDaRecomendacao();
-    q->afterOpen = [&form](dataaccess::Query& self) { form.Q_PrincipalAfterOpen(self); };
+    q->afterOpen = std::move(afterOpen);
     return q;
 }
 
