@@ -285,6 +285,12 @@ void Query::bindAndRun(const std::vector<std::string>& lines,
     const Translation& tr = conn.translate(joinLines(lines));
     const bool wrap = (tr.statements.size() > 1 || !localSettings.empty()) && !conn.inTransaction();
     if (wrap) conn.execPlain("BEGIN");
+    // The statements' own transaction ends with them: committed after the last, rolled back when one
+    // fails (a failed rollback is dropped: the first error is the one that travels).
+    bool ended = !wrap;
+    const scoped::OnExit endWrap([&] {
+        if (!ended) conn.execPlain("ROLLBACK");
+    });
     try {
         // Inside the caller's transaction the previous values come back after the statements.
         std::string restore;
@@ -333,24 +339,17 @@ void Query::bindAndRun(const std::vector<std::string>& lines,
             }
         }
         if (!restore.empty()) conn.execPlain(restore);
-        if (wrap) conn.execPlain("COMMIT");
-    } catch (...) {
         if (wrap) {
-            try {
-                conn.execPlain("ROLLBACK");
-            } catch (...) {
-            }
+            conn.execPlain("COMMIT");
+            ended = true;
         }
-        try {
-            throw;
-        } catch (DatabaseError& e) {
-            if (e.statementAsWritten().empty()) {
-                std::string written = joinLines(lines);
-                while (!written.empty() && written.back() == '\n') written.pop_back();
-                e.setStatementAsWritten(std::move(written));
-            }
-            throw;
+    } catch (DatabaseError& e) {
+        if (e.statementAsWritten().empty()) {
+            std::string written = joinLines(lines);
+            while (!written.empty() && written.back() == '\n') written.pop_back();
+            e.setStatementAsWritten(std::move(written));
         }
+        throw;
     }
 }
 

@@ -653,6 +653,14 @@ TEST_F(DataAccessTest, ATransactionGuardRollsBackUnlessCommitted) {
         t.commit();
     }
     EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n = 31"), "1");
+
+    // A block's statements run in a transaction of their own: a failing one takes the others back.
+    auto bloco = query(
+        "BEGIN insert into telok.t_item (n) values (40); insert into telok.t_item (n) values (1); END;");
+    EXPECT_THROW(bloco->execSQL(), IntegrityViolation);
+    EXPECT_EQ(db.scalar("select count(*) from telok.t_item where n = 40"), "0");
+    auto depois = query("select count(*) n from telok.t_item");
+    EXPECT_NO_THROW(depois->open()) << "the connection is left outside any transaction";
 }
 
 TEST_F(DataAccessTest, ViewsAreToldOfChangesUnlessSuspended) {
