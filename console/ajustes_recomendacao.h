@@ -1,8 +1,9 @@
 #pragma once
 // Server settings for the recommendation statement alone. It joins more tables than the server's
-// defaults plan as one problem (at 8 it runs 1.3 to 1.9 times slower); its genetic search at effort
-// 1 plans in a quarter of the time for plans as fast; compiling it to machine code costs more than
-// it saves. The ERP's own statements on the same connection keep the server's settings.
+// defaults plan as one problem, and runs much slower planned in pieces; its genetic search at effort
+// 1 plans in a fraction of the time for plans as fast; compiling it to machine code costs more than
+// it saves (the measurements are in docs/database.md). The ERP's own statements on the same
+// connection keep the server's settings.
 #include <string>
 #include <utility>
 #include <vector>
