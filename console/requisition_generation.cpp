@@ -155,8 +155,6 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
         QString texto = QString::fromUtf8("Erro no Processamento!");
         try {
             std::rethrow_exception(falha);
-        } catch (const dataaccess::ConnectionLost&) {
-            texto += QString::fromUtf8("\n\nA conexão com o banco de dados foi perdida.");
         } catch (const std::exception& e) {
             texto += QStringLiteral("\n\n") + TF_Erro::traduz(e);
         }

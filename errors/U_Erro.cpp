@@ -123,6 +123,9 @@ void TF_Erro::Translate(QObject*, const std::exception& e) {
 // When it cannot (connection lost, package missing), the raw message is shown instead; the copy
 // command still carries it.
 QString TF_Erro::traduz(const std::exception& e) {
+    // A lost connection cannot ask the database, and the client library's text is no buyer's.
+    if (dynamic_cast<const dataaccess::ConnectionLost*>(&e))
+        return QString::fromUtf8("A conexão com o banco de dados foi perdida.");
     try {
         auto q = std::make_unique<dataaccess::Query>("Data_Base");
         q->setSqlText("select telok.pkg_erro.mensagem_erro(:1) mensagem from dual");

@@ -157,6 +157,24 @@ TEST_F(ErrorFormTest, WithoutTheDatabasesTextTheWindowStillServes) {
     EXPECT_TRUE(copied().contains(QString::fromUtf8("****** Mensagem Técnica ******")));
 }
 
+// The connection gone, the window says so in the buyer's words, without asking the database; the
+// copy keeps the client library's text.
+TEST_F(ErrorFormTest, ALostConnectionIsToldInTheBuyersWords) {
+    Query pid;
+    pid.setSqlText("select pg_backend_pid() pid from dual");
+    pid.open();
+    db.exec("select pg_terminate_backend(" + pid.fieldByName("PID").asString() + ")");
+    Query q;
+    q.setSqlText("select 1 x from dual");
+    try {
+        q.open();
+        ADD_FAILURE() << "no error";
+    } catch (const dataaccess::ConnectionLost& e) {
+        EXPECT_EQ(translate(e), QString::fromUtf8("A conexão com o banco de dados foi perdida."));
+        EXPECT_TRUE(copied().contains(QString::fromUtf8(e.what()))) << copied().toStdString();
+    }
+}
+
 TEST_F(ErrorFormTest, AccountingErrorsListTheirInconsistenciesAndClearThem) {
     db.exec("DELETE FROM telok_fis.lancamento_contabil_pendente");
     db.exec(
