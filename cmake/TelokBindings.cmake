@@ -6,17 +6,22 @@ set(TELOK_BINDGEN_PYTHON /usr/bin/python3 CACHE INTERNAL "")
 # telok_generate_binding(<out var> <description>)
 # Generates the binding's header and sources into the build tree (one header, one source with the
 # port types and the registration, one per group of namespaces). The generator names the files
-# and the descriptions it reads at configure time; a change to any of them configures again.
+# and the descriptions it reads at configure time, in one run per binding; a change to any of them
+# configures again. The descriptions read are kept for the binding's clients.
 function(telok_generate_binding out desc)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
-  foreach(what outputs depends)
-    execute_process(
-      COMMAND ${TELOK_BINDGEN_PYTHON} ${TELOK_BINDGEN} --${what} ${desc}
-      OUTPUT_VARIABLE _${what} ERROR_VARIABLE _err RESULT_VARIABLE _rc OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT _rc EQUAL 0)
-      message(FATAL_ERROR "${_err}")
-    endif()
-  endforeach()
+  execute_process(
+    COMMAND ${TELOK_BINDGEN_PYTHON} ${TELOK_BINDGEN} --plan ${desc}
+    OUTPUT_VARIABLE _plan ERROR_VARIABLE _err RESULT_VARIABLE _rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "${_err}")
+  endif()
+  # two lines, each a list: the files generated, then the descriptions read
+  string(FIND "${_plan}" "\n" _nl)
+  string(SUBSTRING "${_plan}" 0 ${_nl} _outputs)
+  math(EXPR _nl "${_nl} + 1")
+  string(SUBSTRING "${_plan}" ${_nl} -1 _depends)
+  set_property(GLOBAL PROPERTY TELOK_BINDING_DEPENDS_${desc} "${_depends}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_depends} ${TELOK_BINDGEN})
   list(TRANSFORM _outputs PREPEND ${dir}/)
   add_custom_command(
@@ -34,11 +39,9 @@ endfunction()
 # callers that bring the HTTP transport link it; the module links none.
 function(telok_add_binding_client target desc)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
-  execute_process(
-    COMMAND ${TELOK_BINDGEN_PYTHON} ${TELOK_BINDGEN} --depends ${desc}
-    OUTPUT_VARIABLE _depends ERROR_VARIABLE _err RESULT_VARIABLE _rc OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT _rc EQUAL 0)
-    message(FATAL_ERROR "${_err}")
+  get_property(_depends GLOBAL PROPERTY TELOK_BINDING_DEPENDS_${desc})
+  if(NOT _depends)
+    message(FATAL_ERROR "telok_add_binding_client: ${desc} has no binding generated before it")
   endif()
   get_filename_component(b ${desc} NAME_WE)
   set(_outputs ${dir}/${b}_client.h ${dir}/${b}_client.cpp)

@@ -6,6 +6,8 @@ quickly) and one source with the port types and the registration tables.
   bindgen.py <description> <output dir>     generates
   bindgen.py --outputs <description>        the names of the files it generates
   bindgen.py --depends <description>        the descriptions it reads (imports included)
+  bindgen.py --plan <description>           both: the files it generates on the first line, the
+                                            descriptions it reads on the second (one reading)
   bindgen.py --registrations <description>  what the binding registers, as text (for tests)
   bindgen.py --client <description> <output dir>
                                             generates the binding's clients (<binding>_client.h
@@ -1502,6 +1504,10 @@ def main(argv):
             sys.stdout.write(load(argv[2])[1].listing())
         elif len(argv) == 3 and argv[1] == "--outputs":
             print(";".join(load(argv[2])[1].outputs()))
+        elif len(argv) == 3 and argv[1] == "--plan":
+            d, e = load(argv[2])
+            print(";".join(e.outputs()))
+            print(";".join(d.files))
         elif len(argv) == 3 and argv[1] == "--depends":
             d = Description()
             d.parse(argv[2])
@@ -1510,7 +1516,7 @@ def main(argv):
             generate(argv[1], argv[2])
         else:
             sys.stderr.write("usage: bindgen.py <description> <output dir> | --outputs <description> | "
-                             "--depends <description> | --registrations <description> | --client <description> <output dir> | "
+                             "--depends <description> | --plan <description> | --registrations <description> | --client <description> <output dir> | "
                              "--index <file> <binding>...\n")
             return 2
     except DescError as e:
