@@ -165,7 +165,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnGeraSolicitacoesClick(QObject*) {
     Q_Transacao->open();
     // Nothing of the run stays unless all of it does: a failed draw or insert, a lost connection.
     dataaccess::Transaction transacao(Q_Transacao->database());
-    // Failures before the first row goes to the error form.
+    // A failure before the first row goes to the error form.
     const dataaccess::DateTime d = telok::DataServidor();
     const std::string usuario = telok::UsuarioBanco();
     std::vector<long long> numeros;

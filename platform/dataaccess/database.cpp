@@ -2,7 +2,6 @@
 #include "dataaccess/pg_types.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <libpq-fe.h>
 
@@ -27,19 +26,12 @@ const char* kSessionSetup =
 // A whole number goes as bigint: the ERP's keys are bigint, and a numeric value compared with a
 // bigint column is compared as numeric, which leaves the column's index unused; against a numeric
 // column a bigint value is widened instead. Other numbers go as numeric, Oracle's NUMBER.
-bool bindsWhole(const Value& v) {
-    if (v.type() == DataType::Integer) return true;
-    if (v.type() != DataType::Float) return false;
-    const double d = v.asFloat();
-    return d == std::trunc(d) && std::fabs(d) < 9007199254740992.0; // 2^53: exact as a double
-}
-
 Oid oidOf(DataType t, const Value* v) {
     switch (t) {
     case DataType::Integer:
     case DataType::Float:
         if (!v || v->isNull()) return t == DataType::Integer ? pgtype::Int8 : pgtype::Numeric;
-        return bindsWhole(*v) ? pgtype::Int8 : pgtype::Numeric;
+        return exactWhole(*v) ? pgtype::Int8 : pgtype::Numeric;
     case DataType::DateTime:
         return pgtype::Timestamp;
     case DataType::Boolean:
@@ -152,7 +144,7 @@ ResultPtr Connection::exec(const PgStatement& st, const std::vector<const Value*
         switch (t) {
         case DataType::Float:
         case DataType::Integer: {
-            texts[i] = oids[i] == pgtype::Int8 ? std::to_string(v->asInteger()) : formatFloat(v->asFloat());
+            texts[i] = oids[i] == pgtype::Int8 ? std::to_string(*exactWhole(*v)) : formatFloat(v->asFloat());
             std::replace(texts[i].begin(), texts[i].end(), ',', '.');
             break;
         }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <libpq-fe.h>
 #include <utility>
 
@@ -85,11 +84,9 @@ Value parseValue(const char* text, int len, DataType t) {
 // A whole-number column takes whole numbers only: a fraction rounded into a key would name
 // another row.
 Value wholeOrRefused(const Value& v) {
-    if (v.type() == DataType::Integer) return v;
-    const double d = v.asFloat();
-    if (d != std::trunc(d) || std::fabs(d) > 9.2e18)
-        throw ConversionError("'" + v.asString() + "' não é um valor inteiro válido");
-    return Value(static_cast<std::int64_t>(d));
+    if (const auto whole = exactWhole(v.type() == DataType::Integer ? v : Value(v.asFloat())))
+        return Value(*whole);
+    throw ConversionError("'" + v.asString() + "' não é um valor inteiro válido");
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

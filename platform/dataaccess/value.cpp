@@ -394,6 +394,14 @@ int compareValues(const Value& a, const Value& b) {
     return a.asString().compare(b.asString());
 }
 
+std::optional<std::int64_t> exactWhole(const Value& v) {
+    if (v.type() == DataType::Integer) return v.asInteger();
+    if (v.type() != DataType::Float) return std::nullopt;
+    const double d = v.asFloat();
+    if (d != std::trunc(d) || std::fabs(d) >= 9007199254740992.0) return std::nullopt;
+    return static_cast<std::int64_t>(d);
+}
+
 bool sameValue(const Value& a, const Value& b) {
     if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
     if (numberType(a.type()) || numberType(b.type())) {

@@ -89,6 +89,9 @@ bool isDateFormat(std::string_view displayFormat);
 // Value comparison, one rule for grouping, summaries, lookups and ticks:
 // a number of any type (booleans as 0/1, numeric texts read as numbers), or nothing.
 std::optional<double> numericValue(const Value& v);
+// The whole number a number holds exactly: an integer, or a float without fraction below 2^53 (past
+// it a double no longer holds every whole number); nothing for any other value.
+std::optional<std::int64_t> exactWhole(const Value& v);
 // Order of keys: nulls first, then numbers, dates and texts by value; other mixes by their text.
 int compareValues(const Value& a, const Value& b);
 // Equality as a lookup sees it: numbers by value, also against numeric text; nulls only to nulls.
