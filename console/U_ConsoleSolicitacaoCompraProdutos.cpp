@@ -1,8 +1,6 @@
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 
-#include "console_sql/almoxarifado_padrao.h"
 #include "console_sql/pesquisa_almoxarifado.h"
-#include "console_sql/valida_almoxarifado.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -22,7 +20,7 @@
 #include <cmath>
 #include <map>
 
-#include "console/console_query.h"
+#include "console/colunas_recomendacao.h"
 #include "dbhelpers/db_helpers.h"
 #include "forms/NumEdit.h"
 #include "grid/grid_view.h"
@@ -170,15 +168,9 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     cxImageList1 = new grid::ImageList("cxImageList1", this);
     for (Imagem i : {EstoqueNoMinimo, CoberturaCurta, CoberturaNoLimite, Lupa}) cxImageList1->add(icone(i));
 
-    Q_Principal = criaQ_Principal([this](dataaccess::Query& self) { Q_PrincipalAfterOpen(self); });
-    updPrincipal = std::make_unique<dataaccess::UpdateSQL>();
-    Q_Principal->updateObject = updPrincipal.get();
-    Q_Solicitacao = criaQ_Solicitacao();
-    UPD_Solicitacao = criaUPD_Solicitacao();
-    Q_Solicitacao->updateObject = UPD_Solicitacao.get();
-    Q_Transacao = std::make_unique<Query>("Data_Base");
-    Q_Transacao->objectName = "Q_Transacao";
-    Q_Transacao->setSqlText("select 1 from dual");
+    recomendacao = std::make_unique<console::Recomendacao>();
+    Q_Principal = &recomendacao->linhas();
+    recomendacao->aposAbrir = [this] { Q_PrincipalAfterOpen(*Q_Principal); };
 
     montaGrade();
     // The buyer's own layout of the grid, over the designed one (which the header menu restores).
@@ -255,78 +247,30 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaGrade() {
     v->applyStyles();
     montaColunas(v);
     montaEditores();
-    montaSomas(v);
     ligaEventos(v);
-    v->setQuery(Q_Principal.get());
+    v->setQuery(Q_Principal);
 }
 
-// The six bands and their columns, as the layout fixes them.
+// The designed grid, and what only the screen has: the columns the form keeps, headings in white.
 void TF_ConsoleSolicitacaoCompraProdutos::montaColunas(grid::BandedTableView* v) {
-    struct Banda {
-        const char* titulo;
-        int largura;
-        grid::GridBand::Fixed fixa;
-        const char* cabecalho;
-    };
-    const Banda bandas[] = {
-        {"Produto", 391, grid::GridBand::Fixed::Left, nullptr},
-        {"Info", 197, grid::GridBand::Fixed::None, nullptr},
-        {"Estoque", 246, grid::GridBand::Fixed::None, "#9FCFFF"},
-        {"Compras", 151, grid::GridBand::Fixed::None, "#FFBB77"},
-        {"Vendas", 261, grid::GridBand::Fixed::None, "#B9FFB9"},
-        {"Solicitação", 425, grid::GridBand::Fixed::Right, nullptr},
-    };
-    std::vector<grid::GridBand*> b;
-    for (int i = 0; i < 6; ++i) {
-        grid::GridBand* band = v->createBand(QString("grdPrincipalBand%1").arg(i),
-                                             QString::fromUtf8(bandas[i].titulo), bandas[i].largura);
-        band->setFixed(bandas[i].fixa);
-        if (bandas[i].cabecalho) band->headerColor = cor(bandas[i].cabecalho);
-        b.push_back(band);
-    }
-
-    v->createColumns(
-        {
-            {"grdPrincipalColumnSELECIONADO", "SELECIONADO", "...", 39, &grdPrincipalColumnSELECIONADO, 0, 0,
-             "#FEE789"},
-            {"grdPrincipalColumn2", "CODIGO_PRODUTO", "Código", 61, nullptr, 0, 1, nullptr},
-            {"grdPrincipalColumn3", "DESCRICAO", "Descrição", 207, nullptr, 0, 2, nullptr},
-            {"grdPrincipalColumn4", "CODIGO_UNIDADE_MEDIDA", "Unid", 51, nullptr, 0, 3, nullptr},
-            {"grdPrincipalFamilia", "NOME_FAMILIA", "Família", 0, &grdPrincipalFamilia, 0, 4, nullptr},
-            {"grdPrincipalGrupo", "NOME_GRUPO", "Grupo", 0, &grdPrincipalGrupo, 0, 5, nullptr},
-            {"grdPrincipalLinha", "DESCRICAO_LINHA", "Linha", 0, &grdPrincipalLinha, 0, 6, nullptr},
-            {"grdPrincipalColumn5", "ESTOQUE_MINIMO", "Mínimo", 0, nullptr, 1, 0, nullptr},
-            {"grdPrincipalColumn6", "ESTOQUE_MAXIMO", "Máximo", 0, nullptr, 1, 1, nullptr},
-            {"grdPrincipalColumn7", "LEAD_TIME", "Lead Time", 0, nullptr, 1, 2, nullptr},
-            {"grdPrincipalColumn8", "ESTOQUE_ATUAL", "Atual", 0, nullptr, 2, 0, "#9FCFFF"},
-            {"grdPrincipalColumn9", "ESTOQUE_ATUAL_VOLUME", "Volumes", 0, nullptr, 2, 1, "#9FCFFF"},
-            {"grdPrincipalColumn10", "CUSTO_MEDIO", "CMP", 0, nullptr, 2, 2, "#0078F0"},
-            {"grdPrincipalColumn11", "QUANTIDADE_SOLICITADA", "Solicitado", 0, &grdPrincipalColumn11, 3, 0,
-             "#FFBB77"},
-            {"grdPrincipalColumn12", "QUANTIDADE_COMPRADA", "Comprado", 0, &grdPrincipalColumn12, 3, 1,
-             "#FFBB77"},
-            {"grdPrincipalColumn13", "MEDIA_VENDAS_MES", "p/ Mês", 0, nullptr, 4, 0, "#B9FFB9"},
-            {"grdPrincipalColumn14", "MEDIA_VENDA_POR_SEMANA", "p/ Sem.", 0, nullptr, 4, 1, "#008000"},
-            {"grdPrincipalColumn15", "TOTAL_VENDAS_TERC_SEMANA", "Sem -3", 0, nullptr, 4, 2, "#B9FFB9"},
-            {"grdPrincipalColumn16", "TOTAL_VENDAS_SEG_SEMANA", "Sem -2", 0, nullptr, 4, 3, "#B9FFB9"},
-            {"grdPrincipalColumn17", "TOTAL_VENDAS_PRIM_SEMANA", "Sem -1", 0, nullptr, 4, 4, "#B9FFB9"},
-            {"grdPrincipalColumn18", "DATA_DURACAO_ESTOQUE", "Cobertura", 0, nullptr, 5, 0, nullptr},
-            {"grdPrincipalColumnSUGESTAOLIQUIDA", "", "Sugestão Líquida", 0,
-             &grdPrincipalColumnSUGESTAOLIQUIDA, 5, 1, nullptr},
-            {"grdPrincipalColumnQUANTIDADE", "QUANTIDADE_RECOMENDADA", "Quantidade", 0,
-             &grdPrincipalColumnQUANTIDADE, 5, 2, "#FEE789"},
-            {"grdPrincipalColumnPREVISAOENTREGA", "PREVISAO_ENTREGA", "Previsão Entrega", 0,
-             &grdPrincipalColumnPREVISAOENTREGA, 5, 3, "#FEE789"},
-            {"grdPrincipalColumnOBS", "OBSERVACAO", "Obs", 35, &grdPrincipalColumnOBS, 5, 4, "#FEE789"},
-            {"grdPrincipalColumn22", "STATUS_ESTOQUE", "ST", 0, &grdPrincipalColumn22, 5, 5, nullptr},
-        },
-        {}, b);
+    console::montaGradeDaRecomendacao(*v, *recomendacao);
+    const std::pair<grid::GridColumn**, const char*> guardadas[] = {
+        {&grdPrincipalColumnSELECIONADO, "grdPrincipalColumnSELECIONADO"},
+        {&grdPrincipalFamilia, "grdPrincipalFamilia"},
+        {&grdPrincipalGrupo, "grdPrincipalGrupo"},
+        {&grdPrincipalLinha, "grdPrincipalLinha"},
+        {&grdPrincipalColumn11, "grdPrincipalColumn11"},
+        {&grdPrincipalColumn12, "grdPrincipalColumn12"},
+        {&grdPrincipalColumnSUGESTAOLIQUIDA, "grdPrincipalColumnSUGESTAOLIQUIDA"},
+        {&grdPrincipalColumnQUANTIDADE, "grdPrincipalColumnQUANTIDADE"},
+        {&grdPrincipalColumnPREVISAOENTREGA, "grdPrincipalColumnPREVISAOENTREGA"},
+        {&grdPrincipalColumnOBS, "grdPrincipalColumnOBS"},
+        {&grdPrincipalColumn22, "grdPrincipalColumn22"}};
+    for (const auto& [membro, nome] : guardadas) *membro = v->column(QString::fromLatin1(nome));
     for (const char* branco : {"grdPrincipalColumn10", "grdPrincipalColumn14"}) {
         v->column(branco)->headerTextColor = Qt::white;
         v->column(branco)->headerBold = true;
     }
-    for (grid::GridColumn* g : {grdPrincipalFamilia, grdPrincipalGrupo, grdPrincipalLinha})
-        g->setVisible(false);
     // The tick, the code and the status stay readable however narrow the view: the other columns
     // share what is left.
     grdPrincipalColumnSELECIONADO->minWidth = 39;
@@ -354,23 +298,8 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaColunas(grid::BandedTableView* v)
     v->column("grdPrincipalColumn3")->minWidth = piso("Queijo Minas Fres");
 }
 
+// The pictures of the status and the buttons of the requested and ordered cells.
 void TF_ConsoleSolicitacaoCompraProdutos::montaEditores() {
-    grid::BandedTableView* v = grdPrincipal;
-    grdPrincipalColumnSELECIONADO->readOnly = false;
-    grdPrincipalColumnSELECIONADO->editor = grid::EditorKind::CheckBox;
-    grdPrincipalColumnSELECIONADO->checkBox = {Value(1.0), Value(0.0), true};
-    grdPrincipalColumnQUANTIDADE->readOnly = false;
-    grdPrincipalColumnQUANTIDADE->editor = grid::EditorKind::Currency;
-    grdPrincipalColumnQUANTIDADE->currency.decimals = 0;
-    grdPrincipalColumnQUANTIDADE->currency.optionalDecimals = kDecimaisQuantidade;
-    grdPrincipalColumnPREVISAOENTREGA->readOnly = false;
-    grdPrincipalColumnPREVISAOENTREGA->editor = grid::EditorKind::Date;
-    grdPrincipalColumnPREVISAOENTREGA->date.displayFormat = "DD/MM/YYYY";
-    grdPrincipalColumnPREVISAOENTREGA->date.dateOnly = true;
-    grdPrincipalColumnPREVISAOENTREGA->date.immediatePost = true;
-    grdPrincipalColumnOBS->readOnly = false;
-    grdPrincipalColumnOBS->editor = grid::EditorKind::Memo;
-    v->column("grdPrincipalColumn18")->displayFormat = "DD/MM/YYYY";
     for (auto [col, dica] : {std::pair{grdPrincipalColumn11, "Visualizar Solicitação de Compras"},
                              std::pair{grdPrincipalColumn12, "Visualizar Ordem de Compra"}}) {
         col->editor = grid::EditorKind::ButtonEdit;
@@ -379,24 +308,11 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaEditores() {
         col->buttonEdit.alwaysShowButtons = true;
         col->buttonEdit.buttons = {grid::EditButton{Lupa, QString(), QString::fromUtf8(dica), true}};
     }
-    grdPrincipalColumn22->editor = grid::EditorKind::ImageList;
     grdPrincipalColumn22->imageList.images = cxImageList1;
     grdPrincipalColumn22->imageList.items = {{Value(0.0), EstoqueNoMinimo, {}},
                                              {Value(1.0), CoberturaCurta, {}},
                                              {Value(2.0), CoberturaNoLimite, {}},
                                              {Value(), -1, {}}};
-}
-
-// Sums in the footers of the grouping by product line, each under its own column.
-void TF_ConsoleSolicitacaoCompraProdutos::montaSomas(grid::BandedTableView* v) {
-    const std::pair<const char*, const char*> somas[] = {
-        {"grdPrincipalColumn8", ",0.00"},  {"grdPrincipalColumn9", ",0.00"},
-        {"grdPrincipalColumn11", ",0.00"}, {"grdPrincipalColumn12", ",0.00"},
-        {"grdPrincipalColumn13", ",0.00"}, {"grdPrincipalColumn14", ",0.00"},
-        {"grdPrincipalColumn15", ",0.00"}, {"grdPrincipalColumn16", ""},
-        {"grdPrincipalColumn17", ""},      {"grdPrincipalColumnQUANTIDADE", ""}};
-    for (const auto& [col, formato] : somas)
-        v->addGroupSummary(v->column(col), grid::SummaryKind::Sum, formato, grdPrincipalLinha);
 }
 
 // The view's events go to the form's handlers.
@@ -467,13 +383,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::FormShow(QObject* sender) {
     // must keep the buyer's warehouse, ticks and edits.
     if (m_iniciado) return;
     m_iniciado = true;
-    Query q("Data_Base");
-    q.setSqlText(::almoxarifado_padrao);
-    q.paramByName("codigo_empresa").setAsFloat(telok::EmpresaAtual().asFloat());
-    q.open();
-    const dataaccess::Field& padrao = q.fieldByName("almoxarifado_padrao");
-    edtAlmoxarifado->setValue(q.isEmpty() || padrao.isNull() ? 0 : padrao.asFloat());
-    q.close();
+    edtAlmoxarifado->setValue(console::Recomendacao::almoxarifadoPadrao());
     edtAlmoxarifadoExit(edtAlmoxarifado);
     btnLocalizaClick(btnLocaliza);
     showMaximized();
@@ -485,11 +395,8 @@ void TF_ConsoleSolicitacaoCompraProdutos::edtAlmoxarifadoExit(QObject*) {
         txtAlmoxarifado->clear();
         return;
     }
-    Query q("Data_Base");
-    q.setSqlText(::valida_almoxarifado);
-    q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(almoxarifado);
-    q.open();
-    if (q.isEmpty()) {
+    const std::optional<std::string> nome = console::Recomendacao::nomeDoAlmoxarifado(almoxarifado);
+    if (!nome) {
         ui::dialogs().warning(
             QString::fromUtf8("Almoxarifado inexistente ou não pertence a empresa selecionada!"));
         // The focus goes back without the field it had reached reacting to being left.
@@ -498,7 +405,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::edtAlmoxarifadoExit(QObject*) {
         m_devolvendoFoco = false;
         ui::silentAbort();
     }
-    txtAlmoxarifado->setText(QString::fromStdString(q.fieldByName("NOME").asString()));
+    txtAlmoxarifado->setText(QString::fromStdString(*nome));
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::edtAlmoxarifadoKeyDown(QObject*, int key) {
@@ -534,13 +441,14 @@ void TF_ConsoleSolicitacaoCompraProdutos::cmbAgrupamentoPropertiesCloseUp(QObjec
     AplicaAgrupamento();
 }
 
-bool TF_ConsoleSolicitacaoCompraProdutos::mesesValidos(long double meses) {
-    return meses >= 1 && meses <= kMesesMaximo && meses == std::floor(meses);
+console::Pedido TF_ConsoleSolicitacaoCompraProdutos::pedidoDigitado() const {
+    return {static_cast<double>(edtAlmoxarifado->Value()), static_cast<double>(edtMeses->Value()),
+            chkEstoqueMinimo->isChecked()};
 }
 
-QString TF_ConsoleSolicitacaoCompraProdutos::mensagemMesesInvalidos() {
-    return QString::fromUtf8("Média dos Últimos: informe um número inteiro de meses, de 1 a %1!")
-        .arg(kMesesMaximo);
+console::Agrupamento TF_ConsoleSolicitacaoCompraProdutos::agrupamento() const {
+    return cmbAgrupamento->currentIndex() == 1 ? console::Agrupamento::Linha
+                                               : console::Agrupamento::FamiliaGrupo;
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::btnLocalizaClick(QObject*) {
@@ -551,8 +459,8 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnLocalizaClick(QObject*) {
     }
     // The server would refuse 0 with its own text and 100000 with a date out of range, and take
     // 1,5 or -1 for a period no buyer meant.
-    if (!mesesValidos(edtMeses->Value())) {
-        ui::dialogs().warning(mensagemMesesInvalidos());
+    if (!console::Recomendacao::mesesValidos(edtMeses->Value())) {
+        ui::dialogs().warning(console::Recomendacao::mensagemMesesInvalidos());
         if (edtMeses->isEnabled() && edtMeses->isVisible()) {
             m_devolvendoFoco = true;
             edtMeses->setFocus();
@@ -575,12 +483,8 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnLocalizaClick(QObject*) {
             ui::silentAbort();
         }
     }
-    Q_Principal->close();
-    Q_Principal->paramByName("CODIGO_ALMOXARIFADO").setAsFloat(static_cast<double>(edtAlmoxarifado->Value()));
-    Q_Principal->paramByName("ESTOQUE_MINIMO").setAsFloat(chkEstoqueMinimo->isChecked() ? 1 : 0);
-    Q_Principal->paramByName("MESES").setAsFloat(static_cast<double>(edtMeses->Value()));
     m_nomeAlmoxarifadoDaLista = txtAlmoxarifado->text();
-    Q_Principal->open();
+    recomendacao->localiza(pedidoDigitado());
     AplicaAgrupamento();
     grdPrincipal->focusFirstRow();
     atualizaStatus();
@@ -588,21 +492,7 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnLocalizaClick(QObject*) {
 
 void TF_ConsoleSolicitacaoCompraProdutos::AplicaAgrupamento() {
     grid::UpdateLock atualizacao(*grdPrincipal);
-    for (grid::GridColumn* g : {grdPrincipalLinha, grdPrincipalFamilia, grdPrincipalGrupo})
-        g->setVisible(false);
-    if (cmbAgrupamento->currentIndex() == 0) {
-        grdPrincipalLinha->setGroupIndex(-1);
-        grdPrincipalFamilia->setGroupIndex(0);
-        grdPrincipalGrupo->setGroupIndex(1);
-        grdPrincipal->setFooterVisible(false);
-        grdPrincipal->setGroupFooterMode(grid::GroupFooterMode::Hidden);
-    } else {
-        grdPrincipalFamilia->setGroupIndex(-1);
-        grdPrincipalGrupo->setGroupIndex(-1);
-        grdPrincipalLinha->setGroupIndex(0);
-        grdPrincipal->setFooterVisible(true);
-        grdPrincipal->setGroupFooterMode(grid::GroupFooterMode::Always);
-    }
+    console::agrupaRecomendacao(*grdPrincipal, agrupamento());
     atualizacao.end();
     grdPrincipal->fullExpand();
 }
@@ -646,69 +536,8 @@ void TF_ConsoleSolicitacaoCompraProdutos::exportaPara(const QString& arquivo) {
     telok::ExportaGridPara(*cxGrid1, arquivo, {parametrosDoExporte()});
 }
 
-// What the exported figures are for: the search that produced them, who exported them and when.
 grid::xl::Sheet TF_ConsoleSolicitacaoCompraProdutos::parametrosDoExporte() {
-    using grid::xl::Cell;
-    using grid::xl::CellKind;
-    grid::xl::Sheet folha;
-    folha.name = "Parâmetros";
-    folha.columnWidths = {40, 16, 50};
-    auto texto = [](const QString& t) {
-        Cell c;
-        if (!t.isEmpty()) {
-            c.kind = CellKind::Text;
-            c.text = t.toStdString();
-        }
-        return c;
-    };
-    auto numero = [](double v) {
-        Cell c;
-        c.kind = CellKind::Number;
-        c.number = v;
-        return c;
-    };
-    auto linha = [&](const char* rotulo, Cell valor, const QString& descricao = {}) {
-        grid::xl::Row r;
-        r.cells = {texto(QString::fromUtf8(rotulo)), valor, texto(descricao)};
-        folha.rows.push_back(std::move(r));
-    };
-    grid::xl::Row cabecalho;
-    cabecalho.kind = grid::xl::RowKind::Header;
-    cabecalho.cells = {texto(QString::fromUtf8("Parâmetro")), texto("Valor"),
-                       texto(QString::fromUtf8("Descrição"))};
-    folha.rows.push_back(std::move(cabecalho));
-
-    const bool pesquisado = Q_Principal->active();
-    const double empresa = telok::EmpresaAtual().asFloat();
-    linha("Empresa", numero(empresa), QString::fromStdString(telok::NomeDaEmpresa(empresa)));
-    const double almoxarifado = pesquisado ? Q_Principal->paramByName("CODIGO_ALMOXARIFADO").value().asFloat()
-                                           : edtAlmoxarifado->Value();
-    QString nomeAlmoxarifado;
-    {
-        Query q("Data_Base");
-        q.setSqlText(::valida_almoxarifado);
-        q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(almoxarifado);
-        q.open();
-        if (!q.isEmpty()) nomeAlmoxarifado = QString::fromStdString(q.fieldByName("NOME").asString());
-    }
-    linha("Almoxarifado", numero(almoxarifado), nomeAlmoxarifado);
-    linha("Média dos Últimos (Meses)",
-          numero(pesquisado ? Q_Principal->paramByName("MESES").value().asFloat() : edtMeses->Value()));
-    const bool minimo = pesquisado ? Q_Principal->paramByName("ESTOQUE_MINIMO").value().asFloat() == 1
-                                   : chkEstoqueMinimo->isChecked();
-    linha("Produtos que Atingiram Estoque Mínimo", texto(minimo ? "Sim" : QString::fromUtf8("Não")));
-    linha("Agrupamento", texto(cmbAgrupamento->currentText()));
-    linha("Usuário", texto(QString::fromStdString(telok::UsuarioBanco())));
-    const QDateTime agora = QDateTime::currentDateTime();
-    Cell quando;
-    quando.kind = CellKind::Date;
-    quando.number =
-        dataaccess::DateTime::fromYmdHms(agora.date().year(), agora.date().month(), agora.date().day(),
-                                         agora.time().hour(), agora.time().minute(), agora.time().second())
-            .toDays();
-    quando.format = folha.formatIndex(grid::xl::kDateTimeFormat);
-    linha("Data e hora da exportação", quando);
-    return folha;
+    return recomendacao->parametrosDoExporte(pedidoDigitado(), agrupamento());
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalCustomDrawCell(grid::CustomDrawCell& cell) {
@@ -752,26 +581,18 @@ void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumn12GetCellHint(int, c
 
 void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumn22GetCellHint(int, const Value& value,
                                                                           grid::CellHint& hint) {
-    if (value.isNull()) return;
-    static const char* textos[] = {"Estoque menor ou igual ao mínimo",
-                                   "Cobertura Estoque menor que o Lead Time",
-                                   "Cobertura Estoque igual ao Lead Time"};
-    const double v = value.asFloat();
-    for (int i = 0; i < 3; ++i)
-        if (v == i) {
-            hint.text = QString::fromUtf8(textos[i]);
-            hint.multiLine = true;
-        }
+    const QString dica = console::dicaDoStatus(value);
+    if (dica.isEmpty()) return;
+    hint.text = dica;
+    hint.multiLine = true;
 }
 
 void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumnOBSGetDisplayText(int, QString& text) {
     if (!text.trimmed().isEmpty()) text = "*";
 }
 
-void TF_ConsoleSolicitacaoCompraProdutos::Q_PrincipalAfterOpen(dataaccess::Query& dataSet) {
-    aplicaFormatosQ_Principal(dataSet);
+void TF_ConsoleSolicitacaoCompraProdutos::Q_PrincipalAfterOpen(dataaccess::Query&) {
     // A new search: new rows to find in, and nothing of the last suggestion left to undo.
     m_chavesValidas = false;
-    m_camposSugestao = {-1, -1, -1, -1};
-    esqueceSugestao();
+    if (btnSugerir) btnSugerir->setText(QString::fromUtf8("Su&gerir"));
 }

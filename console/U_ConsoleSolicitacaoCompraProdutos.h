@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "console/recomendacao.h"
 #include "dataaccess/query.h"
 #include "forms/C_Form5.h"
 #include "grid/sheet.h"
@@ -83,11 +84,9 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     grid::GridColumn* grdPrincipalColumn22;
 
     // --- data ---
-    std::unique_ptr<dataaccess::Query> Q_Principal;
-    std::unique_ptr<dataaccess::UpdateSQL> updPrincipal; // no statements: edits stay in memory
-    std::unique_ptr<dataaccess::Query> Q_Solicitacao;
-    std::unique_ptr<dataaccess::UpdateSQL> UPD_Solicitacao;
-    std::unique_ptr<dataaccess::Query> Q_Transacao;
+    // The buyer's workflow without widgets; the form shows its list and calls its rules.
+    std::unique_ptr<console::Recomendacao> recomendacao;
+    dataaccess::Query* Q_Principal; // the recommendation's list
 
     // --- handlers ---
     void FormShow(QObject* sender) override;
@@ -126,25 +125,12 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
                                                               grid::CellHint& hint);
     virtual void Q_PrincipalAfterOpen(dataaccess::Query& dataSet);
 
-    // The net suggestion: the recommendation less what is requested and on order, never below 0,
-    // rounded up to whole packs when the pack size is above 0. Null values count as 0.
-    static double sugestaoLiquida(const dataaccess::Value& recomendada, const dataaccess::Value& solicitada,
-                                  const dataaccess::Value& comprada, const dataaccess::Value& embalagem);
-    // The net suggestion of a row, from the recommendation as the search gave it.
-    dataaccess::Value sugestaoLiquidaDaLinha(int record) const;
-    // "101 a 103, 107": the numbers in order, consecutive ones as a range.
-    static QString faixasDeNumeros(std::vector<long long> numeros);
-    // Sets the delivery date and/or the note of every ticked row (null leaves it as it is).
+    // Sets the delivery date and/or the note of every ticked row shown (null leaves it as it is).
     void preencheMarcados(const std::optional<dataaccess::DateTime>& previsao,
                           const std::optional<QString>& observacao);
     // Rows ticked, or rows whose quantity, date or note the buyer changed since the search.
     bool existemAlteracoes() const;
     void atualizaStatus();
-
-    // The sales period: whole months from 1 to kMesesMaximo, on the screen and in the export alike.
-    static constexpr int kMesesMaximo = 60;
-    static bool mesesValidos(long double meses);
-    static QString mensagemMesesInvalidos();
 
     // Grouping by family and group, or by product line, with every group expanded.
     void AplicaAgrupamento();
@@ -152,6 +138,9 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     void exportaPara(const QString& arquivo);
     // The sheet "Parâmetros" of the export: company, warehouse, months, filter, grouping, user, when.
     grid::xl::Sheet parametrosDoExporte();
+    // What the fields ask for now.
+    console::Pedido pedidoDigitado() const;
+    console::Agrupamento agrupamento() const;
 
     void reject() override;
 
@@ -164,25 +153,15 @@ class TF_ConsoleSolicitacaoCompraProdutos : public TF_Single_Form5 {
     void montaGrade();
     void montaColunas(grid::BandedTableView* v);
     void montaEditores();
-    void montaSomas(grid::BandedTableView* v);
     void ligaEventos(grid::BandedTableView* v);
     void percorreSelecao(int modo);
     void montaAssistentes();
     bool linhaVisivel(int record) const;
+    console::Visiveis visiveis() const;
     const QString& chaveDeBusca(int record) const;
-    std::optional<std::array<dataaccess::Value, 4>> parcelasDaSugestao(int record) const;
-    void esqueceSugestao();
-    // What "Sugerir" changed, to undo: record, tick and quantity before, quantity it set.
-    struct Sugerido {
-        int record;
-        dataaccess::Value selecionado, quantidade, sugerida;
-    };
-    std::vector<Sugerido> m_sugeridos;
-    bool m_sugestaoAplicada = false;
     QString m_busca;                       // normalised text of the find field
     mutable std::vector<QString> m_chaves; // normalised code and description per record
     mutable bool m_chavesValidas = false;
-    mutable std::array<int, 4> m_camposSugestao{-1, -1, -1, -1};
     QString m_nomeAlmoxarifadoDaLista; // the name of the warehouse the list on screen was searched for
     bool m_listaDeAgrupamentoFechada = false;
     bool m_devolvendoFoco = false;

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
-#include "console/console_query.h"
+#include "console/quantidades.h"
 #include "dbhelpers/db_helpers.h"
 #include "forms/NumEdit.h"
 #include "grid/grid_delegate.h"
@@ -117,10 +117,6 @@ class TF_PreencheMarcados : public TF_Single_Form5 {
 } // namespace
 
 void TF_ConsoleSolicitacaoCompraProdutos::montaAssistentes() {
-    grdPrincipalColumnSUGESTAOLIQUIDA->calculate = [this](int r) { return sugestaoLiquidaDaLinha(r); };
-    grdPrincipalColumnSUGESTAOLIQUIDA->editor = grid::EditorKind::Currency;
-    grdPrincipalColumnSUGESTAOLIQUIDA->currency.decimals = 0;
-    grdPrincipalColumnSUGESTAOLIQUIDA->currency.optionalDecimals = kDecimaisQuantidade;
     grdPrincipalColumnSUGESTAOLIQUIDA->headerColor = QColor(0xFE, 0xE7, 0x89);
     grdPrincipalColumnSUGESTAOLIQUIDA->onGetCellHint = [this](grid::GridColumn&, int r, const Value& v,
                                                               grid::CellHint& h) {
@@ -155,44 +151,10 @@ void TF_ConsoleSolicitacaoCompraProdutos::montaAssistentes() {
 
 // --- net suggestion --------------------------------------------------------------------------
 
-double TF_ConsoleSolicitacaoCompraProdutos::sugestaoLiquida(const Value& recomendada, const Value& solicitada,
-                                                            const Value& comprada, const Value& embalagem) {
-    const double liquida = ouZero(recomendada) - ouZero(solicitada) - ouZero(comprada);
-    if (liquida <= 0) return 0;
-    const double pacote = ouZero(embalagem);
-    if (pacote <= 0) return liquida;
-    // Whole packs; a quotient within rounding noise of a whole number is that number.
-    double pacotes = liquida / pacote;
-    pacotes = std::abs(pacotes - std::round(pacotes)) < 1e-9 ? std::round(pacotes) : std::ceil(pacotes);
-    return pacotes * pacote;
-}
-
-// What the net suggestion of a row is made of: the recommendation as the search gave it (the
-// buyer's own quantity is no suggestion), what is requested, what is on order, the pack size.
-std::optional<std::array<Value, 4>>
-TF_ConsoleSolicitacaoCompraProdutos::parcelasDaSugestao(int record) const {
-    const Query& q = *Q_Principal;
-    if (!q.active() || record < 0 || record >= q.recordCount()) return std::nullopt;
-    // The fields by index, found once per search: this runs for every row painted and suggested.
-    if (m_camposSugestao[0] < 0)
-        m_camposSugestao = {
-            q.fieldByName("QUANTIDADE_RECOMENDADA").index(), q.fieldByName("QUANTIDADE_SOLICITADA").index(),
-            q.fieldByName("QUANTIDADE_COMPRADA").index(), q.fieldByName("QUANTIDADE_EMBALAGEM").index()};
-    const auto& [recomendada, solicitada, comprada, embalagem] = m_camposSugestao;
-    return std::array<Value, 4>{q.oldValueAt(record, recomendada), q.valueAt(record, solicitada),
-                                q.valueAt(record, comprada), q.valueAt(record, embalagem)};
-}
-
-Value TF_ConsoleSolicitacaoCompraProdutos::sugestaoLiquidaDaLinha(int record) const {
-    const auto p = parcelasDaSugestao(record);
-    if (!p) return {};
-    return Value(sugestaoLiquida((*p)[0], (*p)[1], (*p)[2], (*p)[3]));
-}
-
 void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumnSUGESTAOLIQUIDAGetCellHint(int record,
                                                                                        const Value&,
                                                                                        grid::CellHint& hint) {
-    const auto p = parcelasDaSugestao(record);
+    const auto p = recomendacao->parcelasDaSugestao(record);
     if (!p) return;
     const auto& [recomendada, solicitada, comprada, embalagem] = *p;
     const double liquida = ouZero(recomendada) - ouZero(solicitada) - ouZero(comprada);
@@ -203,59 +165,18 @@ void TF_ConsoleSolicitacaoCompraProdutos::grdPrincipalColumnSUGESTAOLIQUIDAGetCe
         texto += QString::fromUtf8("\nNada a comprar: sugestão 0");
     else if (ouZero(embalagem) > 0)
         texto += QString::fromUtf8("\nEmbalagem de %1: %2")
-                     .arg(quantidade(ouZero(embalagem)),
-                          quantidade(sugestaoLiquida(recomendada, solicitada, comprada, embalagem)));
+                     .arg(quantidade(ouZero(embalagem)), quantidade(console::Recomendacao::sugestaoLiquida(
+                                                             recomendada, solicitada, comprada, embalagem)));
     hint.text = texto;
     hint.multiLine = true;
 }
 
-void TF_ConsoleSolicitacaoCompraProdutos::esqueceSugestao() {
-    m_sugeridos.clear();
-    m_sugestaoAplicada = false;
-    if (btnSugerir) btnSugerir->setText(QString::fromUtf8("Su&gerir"));
-}
-
 void TF_ConsoleSolicitacaoCompraProdutos::btnSugerirClick(QObject*) {
-    Query& q = *Q_Principal;
-    if (!q.active()) return;
-    if (q.state() == dataaccess::DatasetState::Edit) q.post();
-    const int sel = q.fieldByName("SELECIONADO").index();
-    const int qtd = q.fieldByName("QUANTIDADE_RECOMENDADA").index();
-    const int atual = q.recNo();
-    bool nadaASugerir = false;
-    {
-        const dataaccess::DisabledControls suspenso(q);
-        auto escreve = [&](int r, const Value& marca, const Value& valor) {
-            q.moveTo(r);
-            q.edit();
-            q.field(sel).setValue(marca);
-            q.field(qtd).setValue(valor);
-            q.post();
-        };
-        if (m_sugestaoAplicada) {
-            // Undo: rows the buyer changed since keep the buyer's quantity.
-            for (auto it = m_sugeridos.rbegin(); it != m_sugeridos.rend(); ++it) {
-                if (it->record >= q.recordCount()) continue;
-                const bool intocada = dataaccess::sameValue(q.valueAt(it->record, qtd), it->sugerida);
-                escreve(it->record, it->selecionado, intocada ? it->quantidade : q.valueAt(it->record, qtd));
-            }
-            esqueceSugestao();
-        } else {
-            m_sugeridos.clear();
-            for (int r = 0; r < q.recordCount(); ++r) {
-                if (!linhaVisivel(r) || ouZero(q.valueAt(r, sel)) == 1) continue;
-                const Value sugerida = sugestaoLiquidaDaLinha(r);
-                if (ouZero(sugerida) <= 0) continue;
-                m_sugeridos.push_back({r, q.valueAt(r, sel), q.valueAt(r, qtd), sugerida});
-                escreve(r, Value(1.0), sugerida);
-            }
-            m_sugestaoAplicada = !m_sugeridos.empty();
-            nadaASugerir = m_sugeridos.empty();
-            if (m_sugestaoAplicada) btnSugerir->setText(QString::fromUtf8("Desfa&zer"));
-        }
-        if (atual >= 0 && atual < q.recordCount()) q.moveTo(atual);
-    }
-    if (nadaASugerir)
+    if (!Q_Principal->active()) return;
+    const bool algo = recomendacao->sugere(visiveis());
+    btnSugerir->setText(recomendacao->sugestaoAplicada() ? QString::fromUtf8("Desfa&zer")
+                                                         : QString::fromUtf8("Su&gerir"));
+    if (!algo)
         ui::dialogs().information(
             QString::fromUtf8("Nenhum produto sem marca com Sugestão Líquida acima de zero."));
 }
@@ -275,6 +196,11 @@ const QString& TF_ConsoleSolicitacaoCompraProdutos::chaveDeBusca(int record) con
         m_chavesValidas = true;
     }
     return m_chaves[static_cast<std::size_t>(record)];
+}
+
+console::Visiveis TF_ConsoleSolicitacaoCompraProdutos::visiveis() const {
+    if (m_busca.isEmpty()) return {};
+    return [this](int r) { return linhaVisivel(r); };
 }
 
 bool TF_ConsoleSolicitacaoCompraProdutos::linhaVisivel(int record) const {
@@ -358,44 +284,14 @@ void TF_ConsoleSolicitacaoCompraProdutos::b_PreencherMarcadosClick(QObject*) {
 
 void TF_ConsoleSolicitacaoCompraProdutos::preencheMarcados(
     const std::optional<dataaccess::DateTime>& previsao, const std::optional<QString>& observacao) {
-    Query& q = *Q_Principal;
-    if (!q.active() || (!previsao && !observacao)) return;
-    const int sel = q.fieldByName("SELECIONADO").index();
-    dataaccess::Field& entrega = q.fieldByName("PREVISAO_ENTREGA");
-    const int atual = q.recNo();
-    const dataaccess::DisabledControls suspenso(q);
-    for (int r = 0; r < q.recordCount(); ++r) {
-        // Ticked rows the find field hides are not filled: the buyer does not see them.
-        if (ouZero(q.valueAt(r, sel)) != 1 || !linhaVisivel(r)) continue;
-        q.moveTo(r);
-        q.edit();
-        if (previsao) {
-            // A text field holds the date as the module writes it, dd/mm/yyyy.
-            if (entrega.dataType() == dataaccess::DataType::String)
-                entrega.setAsString(previsao->formatShort());
-            else
-                entrega.setAsDateTime(*previsao);
-        }
-        if (observacao) q.fieldByName("OBSERVACAO").setValue(Value(observacao->toStdString()));
-        q.post();
-    }
-    if (atual >= 0 && atual < q.recordCount()) q.moveTo(atual);
+    // Ticked rows the find field hides are not filled: the buyer does not see them.
+    recomendacao->preencheMarcados(previsao, observacao, visiveis());
 }
 
 // --- leaving -------------------------------------------------------------------------------------
 
 bool TF_ConsoleSolicitacaoCompraProdutos::existemAlteracoes() const {
-    const Query& q = *Q_Principal;
-    if (!q.active()) return false;
-    const int sel = q.fieldByName("SELECIONADO").index();
-    const int campos[] = {q.fieldByName("QUANTIDADE_RECOMENDADA").index(),
-                          q.fieldByName("PREVISAO_ENTREGA").index(), q.fieldByName("OBSERVACAO").index()};
-    for (int r = 0; r < q.recordCount(); ++r) {
-        if (ouZero(q.valueAt(r, sel)) == 1) return true;
-        for (int f : campos)
-            if (!dataaccess::sameValue(q.valueAt(r, f), q.oldValueAt(r, f))) return true;
-    }
-    return false;
+    return recomendacao->existemAlteracoes();
 }
 
 // Esc, "Sair" and the window's close all end here: a buyer's ticks and edits are not thrown away

@@ -1,7 +1,5 @@
 #include "gridexcel/exporta_grid.h"
 
-#include <stdexcept>
-
 #include "grid/grid_export.h"
 #include "grid/grid_view.h"
 #include "ui/dialogs.h"
@@ -21,18 +19,8 @@ std::string EscolheArquivoExcel() {
 
 void ExportaGridPara(grid::GridControl& grade, const QString& nome,
                      const std::vector<grid::xl::Sheet>& extras) {
-    const int ponto = nome.lastIndexOf('.');
-    const QString extensao = ponto < 0 ? QString() : nome.mid(ponto).toUpper();
-    grid::ExportOptions opcoes;
-    opcoes.expandGroups = true;
-    opcoes.allRecords = true;
-    opcoes.extraSheets = extras;
-    if (extensao == ".XLS")
-        grid::exportToXls(*grade.view(), nome, opcoes);
-    else if (extensao == ".XLSX")
-        grid::exportToXlsx(*grade.view(), nome, opcoes);
-    else
-        throw std::runtime_error("Extensão de arquivo não suportada!");
+    if (!grade.view()) throw grid::ExportError("A grade não tem visão para exportar.");
+    grid::exportAllTo(*grade.view(), nome, extras);
 }
 
 void ExportaGridExcel(grid::GridControl& grade, const std::function<std::vector<grid::xl::Sheet>()>& extras) {

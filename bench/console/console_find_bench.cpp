@@ -41,7 +41,7 @@ void BM_GridFill(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         v->setQuery(nullptr);
-        v->setQuery(g_console->Q_Principal.get());
+        v->setQuery(g_console->Q_Principal);
         g_console->AplicaAgrupamento();
         state.SetIterationTime(t.nsecsElapsed() * 1e-9);
     }

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <map>
 
-#include "grid/grid_view.h"
+#include <algorithm>
 
 namespace grid {
 
@@ -23,75 +23,116 @@ QIcon ImageList::icon(int index) const {
     return m_icons[static_cast<std::size_t>(index)];
 }
 
-GridBand::GridBand(TableView* view, const QString& name, int index)
-    : QObject(view), m_view(view), m_index(index) {
+GridBand::GridBand(ColumnHost* host, QObject* parent, const QString& name, int index)
+    : QObject(parent), m_host(host), m_index(index) {
     setObjectName(name);
 }
 
 GridBand& GridBand::setWidth(int w) {
     m_width = w;
-    if (m_view) m_view->structureChanged();
+    if (m_host) m_host->structureChanged();
     return *this;
 }
 
 GridBand& GridBand::setFixed(Fixed f) {
     m_fixed = f;
-    if (m_view) m_view->structureChanged();
+    if (m_host) m_host->structureChanged();
     return *this;
 }
 
 GridBand& GridBand::setVisible(bool v) {
     m_visible = v;
-    if (m_view) m_view->structureChanged();
+    if (m_host) m_host->structureChanged();
     return *this;
 }
 
 GridBand& GridBand::setIndex(int i) {
     m_index = i;
-    if (m_view) m_view->structureChanged();
+    if (m_host) m_host->structureChanged();
     return *this;
 }
 
-GridColumn::GridColumn(TableView* view, const QString& name, int index)
-    : QObject(view), m_view(view), m_index(index) {
+GridColumn::GridColumn(ColumnHost* host, QObject* parent, const QString& name, int index)
+    : QObject(parent), m_host(host), m_index(index) {
     setObjectName(name);
 }
 
 GridColumn& GridColumn::setFieldName(const QString& field) {
     m_fieldName = field;
-    if (m_view) m_view->structureChanged();
+    if (m_host) m_host->structureChanged();
     return *this;
 }
 
 GridColumn& GridColumn::setVisible(bool v) {
     m_visible = v;
-    if (m_view) m_view->structureChanged();
+    if (m_host) m_host->structureChanged();
     return *this;
 }
 
 GridColumn& GridColumn::setWidth(int w) {
     m_width = w;
-    if (m_view) m_view->structureChanged();
+    if (m_host) m_host->structureChanged();
     return *this;
 }
 
 GridColumn& GridColumn::setBand(GridBand* band, int position) {
     m_band = band;
     m_bandPosition = position;
-    if (m_view) m_view->structureChanged();
+    if (m_host) m_host->structureChanged();
     return *this;
 }
 
 GridColumn& GridColumn::setIndex(int i) {
     m_index = i;
-    if (m_view) m_view->structureChanged();
+    if (m_host) m_host->structureChanged();
     return *this;
 }
 
 GridColumn& GridColumn::setGroupIndex(int level) {
     m_groupIndex = level;
-    if (m_view) m_view->groupingChanged();
+    if (m_host) m_host->groupingChanged();
     return *this;
+}
+
+void applyColumnSpec(GridColumn& col, const ColumnSpec& spec, const std::vector<GridBand*>& bands) {
+    col.headerAlignment = Qt::AlignCenter;
+    col.readOnly = true;
+    if (spec.width) col.setWidth(spec.width);
+    if (spec.band >= 0) col.setBand(bands.at(static_cast<std::size_t>(spec.band)), spec.bandPosition);
+    if (spec.headerColor) col.headerColor = QColor(QString::fromLatin1(spec.headerColor));
+    if (spec.member) *spec.member = &col;
+}
+
+std::vector<GridBand*> bandsInDisplayOrder(std::vector<GridBand*> bands) {
+    auto rank = [](GridBand* b) {
+        return b->fixed() == GridBand::Fixed::Left ? 0 : b->fixed() == GridBand::Fixed::None ? 1 : 2;
+    };
+    std::stable_sort(bands.begin(), bands.end(), [&](GridBand* a, GridBand* b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : a->index() < b->index();
+    });
+    return bands;
+}
+
+std::vector<GridColumn*> columnsByBand(const std::vector<GridBand*>& bands,
+                                       const std::vector<GridColumn*>& columns) {
+    std::vector<GridColumn*> out;
+    for (GridBand* b : bandsInDisplayOrder(bands)) {
+        std::vector<GridColumn*> inBand;
+        for (GridColumn* c : columns)
+            if (c->band() == b) inBand.push_back(c);
+        std::stable_sort(inBand.begin(), inBand.end(),
+                         [](GridColumn* x, GridColumn* y) { return x->bandPosition() < y->bandPosition(); });
+        out.insert(out.end(), inBand.begin(), inBand.end());
+    }
+    for (GridColumn* c : columns)
+        if (!c->band() || std::find(bands.begin(), bands.end(), c->band()) == bands.end()) out.push_back(c);
+    return out;
+}
+
+bool columnShown(const GridColumn* col) {
+    if (!col || !col->isVisible() || col->groupIndex() >= 0) return false;
+    if (col->band() && !col->band()->isVisible()) return false;
+    return true;
 }
 
 QString summaryText(const SummaryItem& item, double value, bool hasValue) {

@@ -27,6 +27,17 @@ namespace grid {
 class TableView;
 class GridColumn;
 
+// What owns columns and bands: told when a setting that changes the layout changes. A view
+// rebuilds its header; a table without a view regroups its model.
+class ColumnHost {
+  public:
+    virtual void structureChanged() = 0;
+    virtual void groupingChanged() = 0;
+
+  protected:
+    ~ColumnHost() = default;
+};
+
 // A list of images that columns show by index (image-list editors, cell button glyphs).
 class ImageList : public QObject {
     Q_OBJECT
@@ -137,7 +148,7 @@ class GridBand : public QObject {
     Q_OBJECT
   public:
     enum class Fixed { None, Left, Right };
-    GridBand(TableView* view, const QString& name, int index);
+    GridBand(ColumnHost* host, QObject* parent, const QString& name, int index);
 
     QString caption;
     QColor headerColor;
@@ -154,7 +165,7 @@ class GridBand : public QObject {
     GridBand& setIndex(int i);
 
   private:
-    TableView* m_view;
+    ColumnHost* m_host;
     int m_index;
     int m_width = 0;
     Fixed m_fixed = Fixed::None;
@@ -164,9 +175,8 @@ class GridBand : public QObject {
 class GridColumn : public QObject {
     Q_OBJECT
   public:
-    // Without a view the column describes a model's column on its own (the model's owner rebuilds).
-    GridColumn(TableView* view, const QString& name, int index);
-    TableView* view() const { return m_view; }
+    // Without a host the column describes a model's column on its own (the model's owner rebuilds).
+    GridColumn(ColumnHost* host, QObject* parent, const QString& name, int index);
 
     // --- appearance ---
     QString caption;
@@ -217,7 +227,7 @@ class GridColumn : public QObject {
     GridColumn& setGroupIndex(int level);
 
   private:
-    TableView* m_view;
+    ColumnHost* m_host;
     QString m_fieldName;
     bool m_visible = true;
     int m_width = 0;
@@ -226,6 +236,28 @@ class GridColumn : public QObject {
     int m_index;
     int m_groupIndex = -1;
 };
+
+// One column per row of a screen's table: read-only, heading centred, the name after the prefix;
+// bands are those the rows' band indexes refer to.
+struct ColumnSpec {
+    const char* name;
+    const char* field;
+    const char* caption;           // UTF-8
+    int width = 0;                 // 0 keeps the default
+    GridColumn** member = nullptr; // where the screen keeps the column
+    int band = -1, bandPosition = 0;
+    const char* headerColor = nullptr; // "#RRGGBB"
+};
+void applyColumnSpec(GridColumn& column, const ColumnSpec& spec, const std::vector<GridBand*>& bands);
+
+// Bands in display order: left-fixed, then free, then right-fixed, each by index.
+std::vector<GridBand*> bandsInDisplayOrder(std::vector<GridBand*> bands);
+// Columns by band (bands in display order), then by position within the band; columns without a
+// band of these come last.
+std::vector<GridColumn*> columnsByBand(const std::vector<GridBand*>& bands,
+                                       const std::vector<GridColumn*>& columns);
+// Whether a column has a place among the shown ones: visible, not grouped, its band visible.
+bool columnShown(const GridColumn* column);
 
 enum class SummaryKind { Sum, Count, Min, Max, Average };
 

@@ -1,9 +1,6 @@
 #include "grid/grid_export.h"
 
-#include <QHeaderView>
-
 #include "grid/grid_library.h"
-#include "grid/grid_view.h"
 
 namespace grid {
 
@@ -38,9 +35,9 @@ namespace {
 
 class SheetBuilder {
   public:
-    SheetBuilder(TableView& view, const ExportOptions& options)
-        : m_view(view), m_model(*view.gridModel()), m_options(options) {
-        m_columns = view.visibleColumns();
+    SheetBuilder(ExportView& view, const ExportOptions& options)
+        : m_view(view), m_model(view.exportModel()), m_options(options) {
+        m_columns = view.exportColumns();
         for (GridColumn* c : m_columns) m_fields.push_back(m_model.fieldOf(c));
         m_dateFormat = m_sheet.formatIndex(xl::kDateFormat);
         m_sheet.name = options.sheetName.toStdString();
@@ -52,10 +49,7 @@ class SheetBuilder {
         header.kind = xl::RowKind::Header;
         for (GridColumn* c : m_columns) {
             header.cells.push_back(text(c->caption));
-            QHeaderView* h = m_view.header();
-            int section = m_model.columnOf(c);
-            int px = section >= 0 ? h->sectionSize(section) : 80;
-            m_sheet.columnWidths.push_back(std::max(4.0, px / 7.0));
+            m_sheet.columnWidths.push_back(std::max(4.0, m_view.exportWidth(c) / 7.0));
         }
         m_sheet.rows.push_back(std::move(header));
         // The headings stay in view and filter the rows under them.
@@ -64,10 +58,10 @@ class SheetBuilder {
         if (m_options.allRecords) {
             m_sheet.rows.reserve(static_cast<std::size_t>(m_model.recordCount()) + 2);
             walk(m_model.root());
-        } else if (const GridModel::Node* n = m_model.nodeOfRecord(m_view.focusedRecord())) {
+        } else if (const GridModel::Node* n = m_model.nodeOfRecord(m_view.exportFocusedRecord())) {
             dataRow(*n);
         }
-        if (m_view.footerVisible() && !m_view.footerSummaries().empty()) footerRow();
+        if (m_view.exportFooter() && !m_model.footerSummaries().empty()) footerRow();
         return std::move(m_sheet);
     }
 
@@ -141,7 +135,7 @@ class SheetBuilder {
                                                             : grid::text(textkey::No, QStringLiteral("Não")));
         if (v.isNull()) return {};
         if (col->editor == EditorKind::ImageList) {
-            const QString hint = m_view.cellHint(record, col).text;
+            const QString hint = m_view.exportHint(record, col).text;
             if (!hint.isEmpty()) return text(hint);
             for (const ImageItem& item : col->imageList.items)
                 if (sameValue(item.value, v) && !item.description.isEmpty()) return text(item.description);
@@ -196,7 +190,7 @@ class SheetBuilder {
         xl::Row row;
         row.kind = xl::RowKind::GroupFooter;
         row.level = n.level;
-        const auto& items = m_view.groupSummaries();
+        const auto& items = m_model.groupSummaries();
         for (GridColumn* col : m_columns) {
             xl::Cell c;
             for (std::size_t k = 0; k < items.size(); ++k) {
@@ -215,7 +209,7 @@ class SheetBuilder {
     void footerRow() {
         xl::Row row;
         row.kind = xl::RowKind::Footer;
-        const auto& items = m_view.footerSummaries();
+        const auto& items = m_model.footerSummaries();
         for (GridColumn* col : m_columns) {
             xl::Cell c;
             for (std::size_t k = 0; k < items.size(); ++k) {
@@ -237,11 +231,10 @@ class SheetBuilder {
                 break;
             case NodeKind::Group:
                 groupRow(*n);
-                if (m_options.expandGroups || m_view.isExpanded(m_model.indexOf(n))) walk(*n);
+                if (m_options.expandGroups || m_view.exportExpanded(*n)) walk(*n);
                 break;
             case NodeKind::GroupFooter:
-                if (n->parent == n->group && !m_options.expandGroups &&
-                    !m_view.isExpanded(m_model.indexOf(n->group)))
+                if (n->parent == n->group && !m_options.expandGroups && !m_view.exportExpanded(*n->group))
                     break;
                 groupFooterRow(*n);
                 break;
@@ -249,7 +242,7 @@ class SheetBuilder {
         }
     }
 
-    TableView& m_view;
+    ExportView& m_view;
     GridModel& m_model;
     const ExportOptions& m_options;
     std::vector<GridColumn*> m_columns;
@@ -260,11 +253,18 @@ class SheetBuilder {
 
 } // namespace
 
-xl::Sheet buildSheet(TableView& view, const ExportOptions& options) {
+xl::Sheet buildSheet(ExportView& view, const ExportOptions& options) {
     return SheetBuilder(view, options).build();
 }
 
-void exportGrid(TableView& view, const QString& fileName, ExportFormat format, const ExportOptions& options) {
+std::optional<ExportFormat> exportFormatOf(const QString& fileName) {
+    if (fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) return ExportFormat::Xlsx;
+    if (fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) return ExportFormat::Xls;
+    return std::nullopt;
+}
+
+void exportGrid(ExportView& view, const QString& fileName, ExportFormat format,
+                const ExportOptions& options) {
     std::vector<xl::Sheet> sheets{buildSheet(view, options)};
     sheets.insert(sheets.end(), options.extraSheets.begin(), options.extraSheets.end());
     std::string path = fileName.toStdString();
@@ -274,10 +274,15 @@ void exportGrid(TableView& view, const QString& fileName, ExportFormat format, c
         xl::writeXls(sheets, path);
 }
 
-void exportGrid(GridControl& grid, const QString& fileName, ExportFormat format,
-                const ExportOptions& options) {
-    if (!grid.view()) throw ExportError("A grade não tem visão para exportar.");
-    exportGrid(*grid.view(), fileName, format, options);
+void exportAllTo(ExportView& view, const QString& fileName, const std::vector<xl::Sheet>& extraSheets) {
+    const std::optional<ExportFormat> format = exportFormatOf(fileName);
+    if (!format)
+        throw ExportError(
+            text(textkey::UnsupportedExtension, QString::fromUtf8("Extensão de arquivo não suportada!"))
+                .toStdString());
+    ExportOptions options;
+    options.extraSheets = extraSheets;
+    exportGrid(view, fileName, *format, options);
 }
 
 } // namespace grid

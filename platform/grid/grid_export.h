@@ -7,14 +7,31 @@
 // blank texts are empty cells.
 
 #include <QString>
+#include <optional>
 #include <vector>
 
+#include "grid/grid_model.h"
 #include "grid/sheet.h"
 
 namespace grid {
 
-class TableView;
-class GridControl;
+// What the export reads of a grid: its model, the columns shown in display order, their widths in
+// pixels, cell hints (statuses are exported as their hint), which groups are open and whether the
+// footer is shown. A view on screen answers from its widgets; a table without a view from its
+// design.
+class ExportView {
+  public:
+    virtual GridModel& exportModel() = 0;
+    virtual std::vector<GridColumn*> exportColumns() const = 0;
+    virtual int exportWidth(GridColumn* column) const = 0;
+    virtual CellHint exportHint(int record, GridColumn* column) const = 0;
+    virtual bool exportExpanded(const GridModel::Node& group) const = 0;
+    virtual bool exportFooter() const = 0;
+    virtual int exportFocusedRecord() const = 0;
+
+  protected:
+    ~ExportView() = default;
+};
 
 enum class ExportFormat { Xlsx, Xls };
 
@@ -29,19 +46,22 @@ using ExportError = xl::ExportError;
 
 // Writes the file (to a temporary name in its folder, renamed on success). Raises ExportError
 // when the file cannot be written; nothing is left behind then.
-void exportGrid(TableView& view, const QString& fileName, ExportFormat format,
+void exportGrid(ExportView& view, const QString& fileName, ExportFormat format,
                 const ExportOptions& options = {});
-void exportGrid(GridControl& grid, const QString& fileName, ExportFormat format,
-                const ExportOptions& options = {});
-inline void exportToXlsx(TableView& view, const QString& fileName, const ExportOptions& options = {}) {
+inline void exportToXlsx(ExportView& view, const QString& fileName, const ExportOptions& options = {}) {
     exportGrid(view, fileName, ExportFormat::Xlsx, options);
 }
-inline void exportToXls(TableView& view, const QString& fileName, const ExportOptions& options = {}) {
+inline void exportToXls(ExportView& view, const QString& fileName, const ExportOptions& options = {}) {
     exportGrid(view, fileName, ExportFormat::Xls, options);
 }
+// The format of a file name's extension (any case): nullopt for any other.
+std::optional<ExportFormat> exportFormatOf(const QString& fileName);
+// Every record, groups expanded, to a named file in the format of its extension (".xlsx" or
+// ".xls"), the extra sheets after the grid's; any other extension raises ExportError.
+void exportAllTo(ExportView& view, const QString& fileName, const std::vector<xl::Sheet>& extraSheets = {});
 
 // The sheet the export writes (for callers that write it themselves).
-xl::Sheet buildSheet(TableView& view, const ExportOptions& options = {});
+xl::Sheet buildSheet(ExportView& view, const ExportOptions& options = {});
 // Spreadsheet number format of a display format for one value: ",0.00" -> "#,##0.00",
 // "Total:,0" -> "\"Total:\"#,##0"; optional decimals as the value shows them (",0.##": 282,5 ->
 // "#,##0.0", 283 -> "#,##0").

@@ -1,6 +1,6 @@
 #include "grid/grid_library.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMetaType>
 #include <QPainter>

@@ -40,8 +40,9 @@ inline constexpr const char* MoveRight = "GridMoveRight";
 inline constexpr const char* DefaultLayout = "GridDefaultLayout";
 inline constexpr const char* Yes = "GridYes"; // exported ticks
 inline constexpr const char* No = "GridNo";
-inline constexpr const char* Total = "GridGroupTotal";      // exported group footers
-inline constexpr const char* GrandTotal = "GridGrandTotal"; // exported view footer
+inline constexpr const char* Total = "GridGroupTotal";                          // exported group footers
+inline constexpr const char* GrandTotal = "GridGrandTotal";                     // exported view footer
+inline constexpr const char* UnsupportedExtension = "GridUnsupportedExtension"; // export file name
 } // namespace textkey
 
 } // namespace grid

@@ -113,7 +113,7 @@ void TableView::applyStyles() {
 // --- columns -------------------------------------------------------------------------------------
 
 GridColumn* TableView::createColumn(const QString& name, const QString& fieldName, const QString& caption) {
-    auto* c = new GridColumn(this, name, static_cast<int>(m_columns.size()));
+    auto* c = new GridColumn(this, this, name, static_cast<int>(m_columns.size()));
     c->caption = caption.isEmpty() ? fieldName : caption;
     m_columns.push_back(c);
     if (!fieldName.isEmpty())
@@ -123,20 +123,14 @@ GridColumn* TableView::createColumn(const QString& name, const QString& fieldNam
     return c;
 }
 
-std::vector<GridColumn*> TableView::createColumns(std::initializer_list<ColumnSpec> specs,
-                                                  const QString& prefix,
+std::vector<GridColumn*> TableView::createColumns(const std::vector<ColumnSpec>& specs, const QString& prefix,
                                                   const std::vector<GridBand*>& bands) {
     std::vector<GridColumn*> made;
     made.reserve(specs.size());
     for (const ColumnSpec& c : specs) {
         GridColumn* col = createColumn(prefix + QString::fromUtf8(c.name), QString::fromUtf8(c.field),
                                        QString::fromUtf8(c.caption));
-        col->headerAlignment = Qt::AlignCenter;
-        col->readOnly = true;
-        if (c.width) col->setWidth(c.width);
-        if (c.band >= 0) col->setBand(bands.at(static_cast<std::size_t>(c.band)), c.bandPosition);
-        if (c.headerColor) col->headerColor = QColor(QString::fromLatin1(c.headerColor));
-        if (c.member) *c.member = col;
+        applyColumnSpec(*col, c, bands);
         made.push_back(col);
     }
     return made;
@@ -161,10 +155,17 @@ std::vector<GridColumn*> TableView::displayColumns() const {
     return cols;
 }
 
+int TableView::exportWidth(GridColumn* column) const {
+    const int section = m_model->columnOf(column);
+    return section >= 0 ? header()->sectionSize(section) : 80;
+}
+
+bool TableView::exportExpanded(const GridModel::Node& group) const {
+    return isExpanded(m_model->indexOf(&group));
+}
+
 bool TableView::isColumnShown(const GridColumn* col) const {
-    if (!col || !col->isVisible() || col->groupIndex() >= 0) return false;
-    if (col->band() && !col->band()->isVisible()) return false;
-    return true;
+    return columnShown(col);
 }
 
 std::vector<GridColumn*> TableView::visibleColumns() const {
@@ -886,7 +887,7 @@ void TableView::paintEvent(QPaintEvent* event) {
 BandedTableView::BandedTableView(QWidget* parent) : TableView(parent) {}
 
 GridBand* BandedTableView::createBand(const QString& name, const QString& caption, int width) {
-    auto* b = new GridBand(this, name, static_cast<int>(m_bands.size()));
+    auto* b = new GridBand(this, this, name, static_cast<int>(m_bands.size()));
     b->caption = caption;
     m_bands.push_back(b);
     if (width > 0)
@@ -903,30 +904,17 @@ GridBand* BandedTableView::band(const QString& name) const {
 }
 
 std::vector<GridBand*> BandedTableView::displayBands() const {
-    std::vector<GridBand*> out = m_bands;
-    auto rank = [](GridBand* b) {
-        return b->fixed() == GridBand::Fixed::Left ? 0 : b->fixed() == GridBand::Fixed::None ? 1 : 2;
-    };
-    std::stable_sort(out.begin(), out.end(), [&](GridBand* a, GridBand* b) {
-        return rank(a) != rank(b) ? rank(a) < rank(b) : a->index() < b->index();
-    });
-    return out;
+    return bandsInDisplayOrder(m_bands);
 }
 
 std::vector<GridColumn*> BandedTableView::displayColumns() const {
-    std::vector<GridColumn*> out;
-    for (GridBand* b : displayBands()) {
-        std::vector<GridColumn*> inBand;
-        for (GridColumn* c : columns())
-            if (c->band() == b) inBand.push_back(c);
-        std::stable_sort(inBand.begin(), inBand.end(),
-                         [](GridColumn* x, GridColumn* y) { return x->bandPosition() < y->bandPosition(); });
-        out.insert(out.end(), inBand.begin(), inBand.end());
-    }
-    for (GridColumn* c : columns())
-        if (!c->band() || std::find(m_bands.begin(), m_bands.end(), c->band()) == m_bands.end())
-            out.push_back(c);
-    return out;
+    return columnsByBand(m_bands, columns());
+}
+
+void exportGrid(GridControl& grid, const QString& fileName, ExportFormat format,
+                const ExportOptions& options) {
+    if (!grid.view()) throw ExportError("A grade não tem visão para exportar.");
+    exportGrid(*grid.view(), fileName, format, options);
 }
 
 // --- GridControl ---------------------------------------------------------------------------------

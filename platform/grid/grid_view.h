@@ -23,6 +23,7 @@
 #include "dataaccess/query.h"
 #include "grid/dataset_model.h"
 #include "grid/grid_column.h"
+#include "grid/grid_export.h"
 #include "grid/grid_model.h"
 
 class QLabel;
@@ -33,7 +34,7 @@ class GridDelegate;
 class GridHeader;
 class FooterBar;
 
-class TableView : public QTreeView, private GridModelHost {
+class TableView : public QTreeView, public ColumnHost, public ExportView, private GridModelHost {
     Q_OBJECT
   public:
     using QTreeView::edit; // the public slot, beside the overridden trigger form
@@ -47,19 +48,8 @@ class TableView : public QTreeView, private GridModelHost {
 
     // --- columns ---
     GridColumn* createColumn(const QString& name, const QString& fieldName = {}, const QString& caption = {});
-    // One column per row of a screen's table: read-only, heading centred, the name after the
-    // prefix; bands are those the rows' band indexes refer to.
-    struct ColumnSpec {
-        const char* name;
-        const char* field;
-        const char* caption;           // UTF-8
-        int width = 0;                 // 0 keeps the default
-        GridColumn** member = nullptr; // where the screen keeps the column
-        int band = -1, bandPosition = 0;
-        const char* headerColor = nullptr; // "#RRGGBB"
-    };
-    std::vector<GridColumn*> createColumns(std::initializer_list<ColumnSpec> specs,
-                                           const QString& prefix = {},
+    using ColumnSpec = grid::ColumnSpec;
+    std::vector<GridColumn*> createColumns(const std::vector<ColumnSpec>& specs, const QString& prefix = {},
                                            const std::vector<GridBand*>& bands = {});
     const std::vector<GridColumn*>& columns() const { return m_columns; }
     GridColumn* column(const QString& name) const;
@@ -179,8 +169,8 @@ class TableView : public QTreeView, private GridModelHost {
     void reportError(std::exception_ptr error);
 
     // Called by columns and bands when the layout changes.
-    void structureChanged();
-    void groupingChanged();
+    void structureChanged() override;
+    void groupingChanged() override;
     // Applies column widths (and the automatic width) to the header.
     void applyWidths();
     int captionFloor(const GridColumn& column) const;
@@ -209,7 +199,15 @@ class TableView : public QTreeView, private GridModelHost {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    friend class GridColumn;
+    // What the export asks of the view: the columns shown, their widths, hints and open groups.
+    GridModel& exportModel() override { return *m_model; }
+    std::vector<GridColumn*> exportColumns() const override { return visibleColumns(); }
+    int exportWidth(GridColumn* column) const override;
+    CellHint exportHint(int record, GridColumn* column) const override { return cellHint(record, column); }
+    bool exportExpanded(const GridModel::Node& group) const override;
+    bool exportFooter() const override { return footerVisible(); }
+    int exportFocusedRecord() const override { return focusedRecord(); }
+
     QString cellToolTip(int record, GridColumn* column) const override;
     bool postsEditsAtOnce() const override { return options.immediatePost; }
     bool keepsExpansionOnReset() const override { return options.restoreExpansionOnReload || isUpdating(); }
@@ -280,6 +278,10 @@ std::vector<int> distributeWidths(const std::vector<int>& widths, const std::vec
                                   int available);
 // Without automatic width: each shown column at least at its floor.
 std::vector<int> atLeastFloors(const std::vector<int>& widths, const std::vector<int>& floors);
+
+// The export of the control's view (ExportError when it has none).
+void exportGrid(GridControl& grid, const QString& fileName, ExportFormat format,
+                const ExportOptions& options = {});
 
 // A view's painting and model updates suspended for a scope.
 using UpdateLock = scoped::Pair<TableView, &TableView::beginUpdate, &TableView::endUpdate>;

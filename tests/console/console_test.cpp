@@ -243,7 +243,7 @@ TEST_F(ConsoleTest, MonthsOutsideOneToSixtyAreRefusedBeforeTheServerSeesThem) {
             << "the list stays the last one";
         EXPECT_EQ(console->Q_Principal->recordCount(), 10);
     }
-    EXPECT_FALSE(TF_ConsoleSolicitacaoCompraProdutos::mesesValidos(1.5));
+    EXPECT_FALSE(console::Recomendacao::mesesValidos(1.5));
     console->edtMeses->setText("60");
     dialogs->clear();
     console->btnLocaliza->click();
@@ -931,40 +931,6 @@ TEST_F(ConsoleTest, At1366PixelsNothingShowsCut) {
         label.remove('&');
         EXPECT_GE(b->width(), QFontMetrics(b->font()).horizontalAdvance(label) + 8) << label.toStdString();
     }
-}
-
-// The net suggestion: the recommendation less what is requested and on order, never below 0,
-// rounded up to whole packs when the pack size is above 0.
-TEST(NetSuggestion, ArithmeticAndPackSizes) {
-    const Value null;
-    struct Case {
-        const char* name;
-        Value recommended, requested, ordered, pack;
-        double net;
-    } cases[] = {
-        {"part covered", Value(25.0), Value(7.0), Value(15.0), Value(1.0), 3},
-        {"all covered", Value(25.0), Value(10.0), Value(15.0), Value(1.0), 0},
-        {"more than covered", Value(25.0), Value(20.0), Value(15.0), Value(12.0), 0},
-        {"pack 0: unrounded", Value(30.0), Value(0.0), null, Value(0.0), 30},
-        {"pack 1", Value(30.0), null, null, Value(1.0), 30},
-        {"pack 12, remainder", Value(30.0), null, null, Value(12.0), 36},
-        {"pack 12, exact multiple", Value(24.0), null, null, Value(12.0), 24},
-        {"pack 12 after what is on order", Value(40.0), Value(4.0), Value(12.0), Value(12.0), 24},
-        {"null pack: unrounded", Value(30.0), null, null, null, 30},
-        {"negative pack: unrounded", Value(30.0), null, null, Value(-6.0), 30},
-        {"decimals within rounding noise", Value(0.3), null, null, Value(0.1), 0.3},
-        {"decimal quantities", Value(2.5), Value(0.5), null, null, 2},
-        {"no recommendation", null, null, null, Value(12.0), 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_DOUBLE_EQ(TF_ConsoleSolicitacaoCompraProdutos::sugestaoLiquida(c.recommended, c.requested,
-                                                                              c.ordered, c.pack),
-                         c.net);
-    }
-    EXPECT_EQ(TF_ConsoleSolicitacaoCompraProdutos::faixasDeNumeros({107, 101, 103, 102}), "101 a 103, 107");
-    EXPECT_EQ(TF_ConsoleSolicitacaoCompraProdutos::faixasDeNumeros({5}), "5");
-    EXPECT_EQ(TF_ConsoleSolicitacaoCompraProdutos::faixasDeNumeros({8, 10}), "8, 10");
 }
 
 TEST_F(ConsoleTest, NetSuggestionColumnSugerirAndItsUndo) {

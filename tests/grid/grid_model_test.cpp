@@ -23,8 +23,8 @@ struct MemoryGrid : ::testing::Test {
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 
     GridColumn* column(const char* field, const char* caption) {
-        auto c =
-            std::make_unique<GridColumn>(nullptr, QString::fromLatin1(field), static_cast<int>(owned.size()));
+        auto c = std::make_unique<GridColumn>(nullptr, nullptr, QString::fromLatin1(field),
+                                              static_cast<int>(owned.size()));
         c->setFieldName(QString::fromLatin1(field));
         c->caption = QString::fromUtf8(caption);
         owned.push_back(std::move(c));
