@@ -21,6 +21,7 @@
 #include <map>
 
 #include "console/colunas_recomendacao.h"
+#include "console/console_factory.h"
 #include "dbhelpers/db_helpers.h"
 #include "forms/NumEdit.h"
 #include "grid/grid_view.h"
@@ -209,6 +210,10 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
 }
 
 TF_ConsoleSolicitacaoCompraProdutos::~TF_ConsoleSolicitacaoCompraProdutos() {}
+
+QWidget* console::criaConsole(QWidget* owner) {
+    return forms::create<TF_ConsoleSolicitacaoCompraProdutos>(owner);
+}
 
 // The user's settings of the module, in the user's configuration folder.
 QSettings& TF_ConsoleSolicitacaoCompraProdutos::configuracoes() {

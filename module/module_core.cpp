@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "console/U_ConsoleSolicitacaoCompraProdutos.h"
+#include "console/console_factory.h"
 #include "dataaccess/query.h"
 #include "dbhelpers/db_helpers.h"
 #include "errors/U_Erro.h"
@@ -39,7 +39,7 @@ dataaccess::DateTime agora() {
 }
 
 QWidget* novoConsole(QWidget* owner) {
-    return forms::create<TF_ConsoleSolicitacaoCompraProdutos>(owner);
+    return console::criaConsole(owner);
 }
 
 // Shows a form modally and returns when it closes.
