@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -172,6 +173,45 @@ TEST_F(ErrorFormTest, ALostConnectionIsToldInTheBuyersWords) {
     } catch (const dataaccess::ConnectionLost& e) {
         EXPECT_EQ(translate(e), QString::fromUtf8("A conexão com o banco de dados foi perdida."));
         EXPECT_TRUE(copied().contains(QString::fromUtf8(e.what()))) << copied().toStdString();
+    }
+}
+
+// Each class of server error the module acts on reaches the window with the text the database
+// writes for its state; the class itself survives the way there.
+TEST_F(ErrorFormTest, EachClassOfServerErrorIsToldByItsState) {
+    db.exec(
+        "CREATE FUNCTION telok.levanta(estado text, restricao text) RETURNS numeric LANGUAGE plpgsql AS "
+        "$$ BEGIN RAISE EXCEPTION 'recusado' USING ERRCODE = estado, CONSTRAINT = coalesce(restricao, ''); "
+        "END $$; GRANT EXECUTE ON FUNCTION telok.levanta(text, text) TO telok_user;");
+    auto is = [](auto* tipo) {
+        return [](const DatabaseError& e) { return dynamic_cast<decltype(tipo)>(&e) != nullptr; };
+    };
+    struct Case {
+        const char* sql;
+        std::function<bool(const DatabaseError&)> is;
+        const char* text;
+    } cases[] = {
+        {"select telok.levanta('23505', 'pk_item') x from dual", is((const IntegrityViolation*)nullptr),
+         "Registro já existe (chave duplicada: pk_item)."},
+        {"select telok.levanta('40P01', null) x from dual", is((const SerializationFailure*)nullptr),
+         "Registro em uso por outro usuário. Tente novamente."},
+        {"select count(*) n from pg_authid", is((const InsufficientPrivilege*)nullptr),
+         "Permissão negada: usuário sem acesso a PG_AUTHID."},
+        {"select telok.levanta('57014', null) x from dual", is((const QueryCancelled*)nullptr),
+         "Erro no banco de dados: recusado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Query q;
+        q.setSqlText(c.sql);
+        try {
+            q.open();
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(c.is(e)) << typeid(e).name();
+            EXPECT_EQ(translate(e), QString::fromUtf8(c.text));
+            EXPECT_EQ(form->sMensagemTecnica, QString::fromUtf8(e.what()));
+        }
     }
 }
 
