@@ -9,7 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const dataaccess::PackageCatalog catalog{{"telok__pkg_telok", "telok_mat__pkg_ordem_compra"},
-                                                    {"telok_mat.custo_medio"}};
+                                                    {"telok_mat.custo_medio"},
+                                                    {"__em_linha", "telok.set_role_identified",
+                                                     "telok.oculta_parametros_no_log",
+                                                     "telok.restaura_parametros_no_log"}};
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     dataaccess::sql::bindNames(text);
     try {

@@ -6,6 +6,7 @@
 #include "console/recomendacao.h"
 #include "dataaccess/database.h"
 #include "dataaccess/query.h"
+#include "dbhelpers/convencoes.h"
 #include "dbhelpers/db_helpers.h"
 #include "errors/U_Erro.h"
 #include "grid/grid_library.h"
@@ -22,6 +23,7 @@ void diz(const QString& texto) {
 } // namespace
 
 int exportWithoutScreen(dataaccess::Connection& connection, const HeadlessExport& request) {
+    telok::adotaConvencoesDoServidor();
     dataaccess::Database database("Data_Base");
     database.setHandle(connection.handle());
     dataaccess::setShortDateFormat("dd/mm/yyyy");

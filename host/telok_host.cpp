@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "dataaccess/query.h"
+#include "dbhelpers/convencoes.h"
 #include "host/headless_export.h"
 
 namespace {
@@ -262,6 +263,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
+    telok::adotaConvencoesDoServidor();
     std::optional<Options> parsed = parseOptions(argc, argv);
     if (!parsed) return 2;
     Options& opt = *parsed;

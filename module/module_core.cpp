@@ -10,6 +10,7 @@
 
 #include "console/console_factory.h"
 #include "dataaccess/query.h"
+#include "dbhelpers/convencoes.h"
 #include "dbhelpers/db_helpers.h"
 #include "errors/U_Erro.h"
 #include "grid/grid_library.h"
@@ -88,6 +89,7 @@ std::function<dataaccess::DateTime()> relogioLocal = agora;
 std::function<QWidget*(QWidget* owner)> criaConsole = novoConsole;
 
 void LibInit() {
+    adotaConvencoesDoServidor();
     ui::Application& app = ui::Application::instance();
     grid::libraryInitialize();
     F_PesquisaGlobal = app.createForm<TF_PesquisaGlobal>();

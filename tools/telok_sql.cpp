@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "dataaccess/query.h"
+#include "dbhelpers/convencoes.h"
 
 using namespace dataaccess;
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     std::string conninfo, file;
     bool haveConn = false;
     PackageCatalog offline;
+    offline.conventions = telok::convencoesDoServidor();
     struct Binding {
         std::string name, value;
         char kind;
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
             printTranslation(translateOracle(sql, offline));
             return 0;
         }
+        telok::adotaConvencoesDoServidor();
         Connection& conn = Session::defaultSession().openConnection(conninfo);
         Database db("Data_Base");
         db.setHandle(conn.handle());

@@ -22,6 +22,7 @@
 
 #include "dataaccess/pg_types.h"
 #include "dataaccess/query.h"
+#include "dbhelpers/convencoes.h"
 #include "support/demo_company.h"
 #include "support/ratio_reporter.h"
 
@@ -104,7 +105,8 @@ class BareRunner : public Runner {
         std::string setup = "SET search_path = compat, oracle, pg_catalog, \"$user\", public";
         for (const auto& [name, value] : ajustesDaRecomendacao()) setup += "; SET " + name + " = " + value;
         PQclear(PQexec(m_conn, setup.c_str()));
-        const PgStatement st = translateOracle(g_sql, readCatalog(m_conn)).statements.at(0);
+        const PgStatement st =
+            translateOracle(g_sql, readCatalog(m_conn, telok::convencoesDoServidor())).statements.at(0);
         m_sql = st.sql;
         for (const std::string& p : st.params) {
             std::string n = p;

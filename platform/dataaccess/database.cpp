@@ -195,19 +195,22 @@ const std::string& Connection::prepared(const std::string& sql, const std::vecto
     return m_prepared.emplace(std::move(key), std::move(name)).first->second;
 }
 
-PackageCatalog readCatalog(pg_conn* conn) {
-    const std::string suffix(kRowFormSuffix);
-    const char* values[] = {suffix.c_str()};
+PackageCatalog readCatalog(pg_conn* conn, const ServerConventions& conventions) {
+    const char* values[] = {conventions.rowFormSuffix.c_str()};
     ResultPtr r(PQexecParams(conn, kCatalogQuery, 1, nullptr, values, nullptr, nullptr, 0));
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) raiseFailure(conn, r.get(), "catalog");
     PackageCatalog c;
-    for (int i = 0; i < PQntuples(r.get()); ++i)
-        (*PQgetvalue(r.get(), i, 0) == 'p' ? c.packageSchemas : c.rowForms).insert(PQgetvalue(r.get(), i, 1));
+    c.conventions = conventions;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        const bool package = *PQgetvalue(r.get(), i, 0) == 'p';
+        if (package || !conventions.rowFormSuffix.empty())
+            (package ? c.packageSchemas : c.rowForms).insert(PQgetvalue(r.get(), i, 1));
+    }
     return c;
 }
 
 const PackageCatalog& Connection::catalog() {
-    if (!m_catalog) m_catalog = std::make_unique<PackageCatalog>(readCatalog(m_conn));
+    if (!m_catalog) m_catalog = std::make_unique<PackageCatalog>(readCatalog(m_conn, m_session.conventions));
     return *m_catalog;
 }
 

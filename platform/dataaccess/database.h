@@ -76,8 +76,9 @@ class Query;
 class Database;
 class Session;
 
-// The packages and row forms on the server of a connection; raises DatabaseError on failure.
-PackageCatalog readCatalog(pg_conn* conn);
+// The packages and row forms on the server of a connection, under the application's conventions;
+// raises DatabaseError on failure.
+PackageCatalog readCatalog(pg_conn* conn, const ServerConventions& conventions);
 
 struct ResultDeleter {
     void operator()(pg_result* r) const;
@@ -148,6 +149,10 @@ class Session {
     void unregisterDatabase(Database* db);
     // Database components by name, without regard to case.
     Database* findDatabase(const std::string& name) const;
+
+    // What the application's database side offers its statements' translation; read by each
+    // connection when it first translates.
+    ServerConventions conventions;
 
   private:
     std::string m_name;

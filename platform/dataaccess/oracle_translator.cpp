@@ -771,7 +771,7 @@ void rewriteWords(Seq& s, Context& ctx, OperandRewriter& out) {
             if (ctx.catalog.rowForms.contains(schema + "." + function)) {
                 Seq sub = seqOf(makeWord("SELECT", ""), makeToken(TokenKind::Op, "*"), makeWord("FROM"),
                                 makeWord(pgIdentifier(schema) + "." +
-                                         pgIdentifier(function + std::string(kRowFormSuffix))));
+                                         pgIdentifier(function + ctx.catalog.conventions.rowFormSuffix)));
                 sub.push_back(std::move(s[j + 1]));
                 sub.back().tok.setLead("");
                 out.push(makeGroup(std::move(sub), n.tok.lead()));
@@ -1089,9 +1089,10 @@ PgStatement plainStatement(std::string sql) {
     return st;
 }
 
-// SET ROLE name IDENTIFIED BY :password: the server checks the password (a function of ours),
-// so the password only ever travels as a bound parameter, and never reaches the server's log.
-Translation translateSetRole(Seq&& s) {
+// SET ROLE name IDENTIFIED BY :password: the server checks the password (the application's
+// function), so the password only ever travels as a bound parameter, and never reaches the
+// server's log.
+Translation translateSetRole(Seq&& s, const ServerConventions& conventions) {
     Seq rest = take(s, 2, s.size());
     if (!rest.empty() && isKind(rest.back(), TokenKind::Semicolon)) rest.pop_back();
     if (rest.empty() || !isWord(rest[0])) throw TranslationError("SET ROLE sem nome de papel");
@@ -1108,13 +1109,17 @@ Translation translateSetRole(Seq&& s) {
     if (rest.size() == 4 && isKeyword(rest[1], "IDENTIFIED") && isKeyword(rest[2], "BY")) {
         if (!isKind(rest[3], TokenKind::Bind))
             unsupported("SET ROLE ... IDENTIFIED BY com senha escrita no comando (use um parâmetro)");
+        if (conventions.setRoleIdentified.empty() || conventions.hideBoundValues.empty() ||
+            conventions.restoreBoundValues.empty())
+            unsupported("SET ROLE ... IDENTIFIED BY sem a função do servidor que confere a senha");
         // With the server's statement log leaving out bound values around it (the password is one).
         PgStatement check;
-        check.sql = "SELECT telok.set_role_identified(" + stringLiteral(folded(rest[0])) + ", $1)";
+        check.sql =
+            "SELECT " + conventions.setRoleIdentified + "(" + stringLiteral(folded(rest[0])) + ", $1)";
         check.params.push_back(bindName(rest[3].tok));
-        t.statements.push_back(plainStatement("SELECT telok.oculta_parametros_no_log()"));
+        t.statements.push_back(plainStatement("SELECT " + conventions.hideBoundValues + "()"));
         t.statements.push_back(std::move(check));
-        t.statements.push_back(plainStatement("SELECT telok.restaura_parametros_no_log()"));
+        t.statements.push_back(plainStatement("SELECT " + conventions.restoreBoundValues + "()"));
         return t;
     }
     unsupported("SET ROLE nesta forma (só SET ROLE nome [IDENTIFIED BY :senha])");
@@ -1128,7 +1133,7 @@ Translation translateOracle(std::string_view oracleSql, const PackageCatalog& ca
     if (isKeyword(s.front(), "DECLARE")) unsupported("bloco PL/SQL com DECLARE");
     if (isKeyword(s.front(), "BEGIN")) return translateBlock(std::move(s), catalog);
     if (isKeyword(s.front(), "SET") && s.size() > 1 && isKeyword(s[1], "ROLE"))
-        return translateSetRole(std::move(s));
+        return translateSetRole(std::move(s), catalog.conventions);
 
     if (isKind(s.back(), TokenKind::Semicolon)) s.pop_back();
     for (const Node& n : s)

@@ -12,16 +12,27 @@
 
 namespace dataaccess {
 
-// A function "<schema>.<name>" whose row form "<schema>.<name>__em_linha" the server has: same
-// arguments, plain SQL, one row of the function's type. A call of the function in a statement is
-// translated as a subquery over the row form, which the server inlines instead of running the
-// function's body on its own for every row.
-inline constexpr std::string_view kRowFormSuffix = "__em_linha";
+// What the application's database side offers the translation, by names the platform does not
+// know: the application gives them (Session::conventions), the translation reads them from the
+// catalog. Empty names offer nothing.
+struct ServerConventions {
+    // A function "<schema>.<name>" whose row form "<schema>.<name><rowFormSuffix>" the server has:
+    // same arguments, plain SQL, one row of the function's type. A call of the function in a
+    // statement is translated as a subquery over the row form, which the server inlines instead
+    // of running the function's body on its own for every row.
+    std::string rowFormSuffix;
+    // "SET ROLE r IDENTIFIED BY :password" becomes "SELECT <setRoleIdentified>('r', $1)", a function
+    // that checks the password on the server, between calls of hideBoundValues and
+    // restoreBoundValues, which keep bound values out of the server's statement log. Without
+    // them that form is refused.
+    std::string setRoleIdentified, hideBoundValues, restoreBoundValues;
+};
 
 // Oracle packages exist on the server as schemas named "<owner>__<package>" (lower case).
 struct PackageCatalog {
     std::set<std::string> packageSchemas; // e.g. "telok_mat__pkg_ordem_compra"
     std::set<std::string> rowForms;       // functions with a row form, e.g. "telok_mat.custo_medio"
+    ServerConventions conventions;
     bool isPackage(std::string_view owner, std::string_view package) const;
 };
 

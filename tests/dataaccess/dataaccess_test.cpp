@@ -15,9 +15,14 @@ using namespace dataaccess;
 
 namespace {
 
+// The conventions of the module's database side, as the module gives them to its session.
+const ServerConventions kConvencoes{"__em_linha", "telok.set_role_identified",
+                                    "telok.oculta_parametros_no_log", "telok.restaura_parametros_no_log"};
+
 class DataAccessTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        Session::defaultSession().conventions = kConvencoes;
         adopted.emplace(db.connInfo());
         db.exec(
             "CREATE TABLE telok.t_item(n numeric PRIMARY KEY, t varchar(20), d date);"
@@ -528,7 +533,7 @@ CREATE FUNCTION telok.escalar(a numeric) RETURNS numeric LANGUAGE sql AS 'SELECT
 CREATE FUNCTION telok.escalar__em_linha(a numeric) RETURNS numeric LANGUAGE sql AS 'SELECT a';
 )SQL");
     PGconn* raw = PQconnectdb(db.connInfo().c_str());
-    const PackageCatalog catalog = readCatalog(raw);
+    const PackageCatalog catalog = readCatalog(raw, kConvencoes);
     PQfinish(raw);
     const std::set<std::string> telok = [&] {
         std::set<std::string> names;

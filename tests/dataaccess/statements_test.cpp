@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "dataaccess/query.h"
+#include "dbhelpers/convencoes.h"
 #include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 
@@ -32,6 +33,8 @@ struct Statement {
 class StatementsTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The module's statements run under the module's conventions.
+        telok::adotaConvencoesDoServidor();
         adopted.emplace(db.connInfo("COMPRADOR1"));
         Query q;
         q.setSqlText("BEGIN TELOK.PKG_TELOK.SET_EMPRESA(:empresa); END;");

@@ -23,7 +23,9 @@ const PackageCatalog& catalog() {
         {"telok__pkg_telok", "telok__pkg_erro", "telok_fis__pkg_inconsistencia_contabil",
          "telok_mat__pkg_saldo_estoque", "telok_mat__pkg_solicitacao_compra", "telok_mat__pkg_ordem_compra"},
         {"telok_mat.custo_medio", "telok_mat__pkg_solicitacao_compra.quantidade_solicitacao",
-         "telok_mat__pkg_ordem_compra.quantidade_pendente"}};
+         "telok_mat__pkg_ordem_compra.quantidade_pendente"},
+        {"__em_linha", "telok.set_role_identified", "telok.oculta_parametros_no_log",
+         "telok.restaura_parametros_no_log"}};
     return c;
 }
 
@@ -641,6 +643,13 @@ TEST(SetRole, PasswordTravelsAsParameterWithItsLoggingOff) {
     EXPECT_EQ(t.statements[1].sql, "SELECT telok.set_role_identified('telok_user', $1)");
     EXPECT_EQ(t.statements[1].params, std::vector<std::string>{"SENHA"});
     EXPECT_EQ(t.statements[2].sql, "SELECT telok.restaura_parametros_no_log()");
+}
+
+TEST(SetRole, WithoutTheServersCheckThePasswordFormIsRefused) {
+    PackageCatalog without = catalog();
+    without.conventions = {};
+    EXPECT_THROW(translateOracle("SET ROLE TELOK_USER IDENTIFIED BY :SENHA", without), TranslationError);
+    EXPECT_EQ(translateOracle("SET ROLE TELOK_USER", without).statements.at(0).sql, "SET ROLE TELOK_USER");
 }
 
 TEST(SetRole, LiteralPasswordRefusedWithoutEchoingIt) {

@@ -10,6 +10,7 @@
 
 #include "console/recomendacao.h"
 #include "dataaccess/database.h"
+#include "dbhelpers/convencoes.h"
 #include "dataaccess/query.h"
 #include "grid/sheet.h"
 #include "support/pg_fixture.h"
@@ -63,6 +64,7 @@ class RecommendationServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         db.execFile(std::string(TELOK_SOURCE_DIR) + "/tests/db/fixtures/recommendation.sql");
+        telok::adotaConvencoesDoServidor();
         conn = &dataaccess::Session::defaultSession().openConnection(db.connInfo("COMPRADOR1"));
         database.setHandle(conn->handle());
         dataaccess::setShortDateFormat("dd/mm/yyyy");
