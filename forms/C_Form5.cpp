@@ -10,9 +10,9 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "grid/data_grid.h"
 #include "grid/grid_view.h"
 #include "ui/application.h"
-#include "ui/data_grid.h"
 #include "ui/guard.h"
 
 TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
@@ -90,7 +90,7 @@ void TF_Single_Form5::FormShow(QObject*) {}
 bool TF_Single_Form5::FormKeyPress(QObject*, QKeyEvent* key) {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     QWidget* focused = focusWidget();
-    if (auto* grid = qobject_cast<ui::DataGrid*>(focused)) {
+    if (auto* grid = qobject_cast<grid::DataGrid*>(focused)) {
         grid->setSelectedIndex(grid->selectedIndex() < grid->fieldCount() - 1 ? grid->selectedIndex() + 1
                                                                               : 0);
         return false; // the grid still gets its Enter

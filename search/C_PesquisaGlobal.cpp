@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <optional>
 
-#include "ui/data_grid.h"
+#include "grid/data_grid.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/wait_cursor.h"
@@ -32,7 +32,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
 
     ui::connect(B_Pesquisa, &QPushButton::clicked, this, &TF_PesquisaGlobal::B_PesquisaClick);
     ui::connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TF_PesquisaGlobal::DBGrid1DblClick);
-    QObject::connect(DBGrid1, &ui::DataGrid::titleClicked, this,
+    QObject::connect(DBGrid1, &grid::DataGrid::titleClicked, this,
                      [this](int c) { ui::guard(DBGrid1, [&] { DBGrid1TitleClick(c); }); });
 }
 
@@ -103,7 +103,7 @@ void TF_PesquisaGlobal::DBGrid1TitleClick(int column) {
     Ordena(DBGrid1, column);
 }
 
-void TF_PesquisaGlobal::Ordena(ui::DataGrid* grade, int column) {
+void TF_PesquisaGlobal::Ordena(grid::DataGrid* grade, int column) {
     dataaccess::Query* q = grade ? grade->query() : nullptr;
     if (!q || !q->active() || column < 0 || column >= q->fieldCount()) return;
     std::optional<ui::WaitCursor> ampulheta(std::in_place);

@@ -18,7 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
-namespace ui {
+namespace grid {
 class DataGrid;
 }
 namespace Ui {
@@ -46,7 +46,7 @@ class TF_PesquisaGlobal : public search::PesquisaDialog {
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
     QRadioButton* RadioButton3;
-    ui::DataGrid* DBGrid1;
+    grid::DataGrid* DBGrid1;
 
     virtual void B_PesquisaClick(QObject* sender);
     virtual void DBGrid1DblClick(QObject* sender);
@@ -55,7 +55,7 @@ class TF_PesquisaGlobal : public search::PesquisaDialog {
 
     // Re-sorts the query of a data grid by one of its columns by rewriting the statement text;
     // does nothing for a grid without a query.
-    static void Ordena(ui::DataGrid* grade, int column);
+    static void Ordena(grid::DataGrid* grade, int column);
 
   protected:
     bool teclaEnter(QWidget* focado) override;

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "ui/data_grid.h"
+#include "grid/data_grid.h"
 #include "ui/guard.h"
 #include "ui/wait_cursor.h"
 #include "ui_C_PesquisaGlobal2.h"
@@ -36,7 +36,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
 
     ui::connect(B_Pesquisa, &QPushButton::clicked, this, &TF_PesquisaGlobal2::B_PesquisaClick);
     ui::connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TF_PesquisaGlobal2::DBGrid1DblClick);
-    QObject::connect(DBGrid1, &ui::DataGrid::titleClicked, this,
+    QObject::connect(DBGrid1, &grid::DataGrid::titleClicked, this,
                      [this](int c) { ui::guard(DBGrid1, [&] { DBGrid1TitleClick(c); }); });
 }
 

@@ -17,7 +17,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class QKeyEvent;
-namespace ui {
+namespace grid {
 class DataGrid;
 }
 namespace Ui {
@@ -42,7 +42,7 @@ class TF_PesquisaGlobal2 : public search::PesquisaDialog {
     QRadioButton* RadioMaiuscula;
     QRadioButton* RadioMinuscula;
     QRadioButton* RadioIdentico;
-    ui::DataGrid* DBGrid1;
+    grid::DataGrid* DBGrid1;
 
     virtual void DBGrid1DblClick(QObject* sender);
     virtual void DBGrid1KeyDown(QObject* sender, QKeyEvent* key);

@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QStyle>
 
-#include "ui/data_grid.h"
+#include "grid/data_grid.h"
 #include "ui/guard.h"
 #include "ui/wait_cursor.h"
 #include "ui_C_PesquisaGlobal5.h"
@@ -37,7 +37,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
     ui::connect(B_Localiza, &QToolButton::clicked, this, &TF_PesquisaGlobal5::B_LocalizaClick);
     ui::connect(Word_Search, &QLineEdit::textChanged, this, &TF_PesquisaGlobal5::Word_SearchChange);
     ui::connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TF_PesquisaGlobal5::DBGrid1DblClick);
-    QObject::connect(DBGrid1, &ui::DataGrid::titleClicked, this,
+    QObject::connect(DBGrid1, &grid::DataGrid::titleClicked, this,
                      [this](int c) { ui::guard(DBGrid1, [&] { DBGrid1TitleClick(c); }); });
     Query.afterOpen = [this](dataaccess::Query& q) { QueryAfterOpen(q); };
 }

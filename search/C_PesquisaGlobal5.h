@@ -24,7 +24,7 @@ class QMenu;
 class QRadioButton;
 class QToolButton;
 class QKeyEvent;
-namespace ui {
+namespace grid {
 class DataGrid;
 }
 namespace Ui {
@@ -53,7 +53,7 @@ class TF_PesquisaGlobal5 : public search::PesquisaDialog {
     QRadioButton* RadioMaiuscula;
     QRadioButton* RadioMinuscula;
     QRadioButton* RadioIdentico;
-    ui::DataGrid* DBGrid1;
+    grid::DataGrid* DBGrid1;
 
     virtual void DBGrid1DblClick(QObject* sender);
     virtual void DBGrid1TitleClick(int column);

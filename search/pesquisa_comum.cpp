@@ -12,7 +12,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "ui/data_grid.h"
+#include "grid/data_grid.h"
 #include "ui/guard.h"
 #include "ui/wait_cursor.h"
 
@@ -97,7 +97,7 @@ namespace {
 // Keeps the grid's highlighted row on the query's current record (the query moves by code too).
 class SeguidorDeRegistro : public QObject, private dataaccess::DatasetObserver {
   public:
-    SeguidorDeRegistro(ui::DataGrid* grade, dataaccess::Query* query)
+    SeguidorDeRegistro(grid::DataGrid* grade, dataaccess::Query* query)
         : QObject(grade), m_grade(grade), m_query(query) {
         m_query->addObserver(this);
         // Keyboard moves in the grid move the query as well.
@@ -121,13 +121,13 @@ class SeguidorDeRegistro : public QObject, private dataaccess::DatasetObserver {
         const QModelIndex i = m_grade->model()->index(row, col);
         if (i != m_grade->currentIndex()) m_grade->setCurrentIndex(i);
     }
-    ui::DataGrid* m_grade;
+    grid::DataGrid* m_grade;
     dataaccess::Query* m_query;
 };
 
 } // namespace
 
-void acompanhaRegistro(ui::DataGrid* grade, dataaccess::Query* query) {
+void acompanhaRegistro(grid::DataGrid* grade, dataaccess::Query* query) {
     grade->setQuery(query);
     new SeguidorDeRegistro(grade, query);
 }

@@ -23,7 +23,7 @@ class QLineEdit;
 class QMenu;
 class QRadioButton;
 class QToolButton;
-namespace ui {
+namespace grid {
 class DataGrid;
 }
 
@@ -158,7 +158,7 @@ void aplicaFiltro(dataaccess::Query& q, const CamposPesquisa& c, const std::vect
 QStringList nomesDosCampos(const dataaccess::Query& q);
 
 // Shows query in grade and keeps the highlighted row on the query's current record.
-void acompanhaRegistro(ui::DataGrid* grade, dataaccess::Query* query);
+void acompanhaRegistro(grid::DataGrid* grade, dataaccess::Query* query);
 
 // Styles the toolbar buttons (glyph from the platform style) of a dialog.
 void estiloBotao(QToolButton* b, QStyle::StandardPixmap pixmap);

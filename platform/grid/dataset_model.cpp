@@ -50,6 +50,11 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     }
     case ValueRole:
         return QVariant::fromValue(v);
+    case Qt::TextAlignmentRole: {
+        const dataaccess::DataType type = fieldType(index.column());
+        const bool number = type == dataaccess::DataType::Float || type == dataaccess::DataType::Integer;
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
     default:
         return {};
     }
@@ -70,9 +75,12 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || !m_query) return {};
-    if (orientation == Qt::Horizontal && section >= 0 && section < m_columns)
-        return QString::fromStdString(m_query->field(section).fieldName());
-    return orientation == Qt::Vertical ? QVariant(section + 1) : QVariant();
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_columns) {
+        const dataaccess::Field& f = m_query->field(section);
+        return QString::fromStdString(f.displayLabel.empty() ? f.fieldName() : f.displayLabel);
+    }
+    // Rows have a marker column, not numbers.
+    return orientation == Qt::Vertical ? QVariant(QString()) : QVariant();
 }
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {

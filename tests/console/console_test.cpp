@@ -30,6 +30,7 @@
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
 #include "dataaccess/query.h"
 #include "forms/NumEdit.h"
+#include "grid/data_grid.h"
 #include "grid/grid_delegate.h"
 #include "grid/grid_view.h"
 #include "module/datamodule_library.h"
@@ -39,7 +40,6 @@
 #include "support/qt_helpers.h"
 #include "support/scripted_dialogs.h"
 #include "ui/application.h"
-#include "ui/data_grid.h"
 
 using namespace dataaccess;
 using Kind = testsupport::ScriptedDialogs::Kind;

@@ -15,13 +15,13 @@
 
 #include "forms/C_Form5.h"
 #include "forms/NumEdit.h"
+#include "grid/data_grid.h"
 #include "grid/grid_view.h"
 #include "support/adopted_connection.h"
 #include "support/pg_fixture.h"
 #include "support/qt_helpers.h"
 #include "ui/abort.h"
 #include "ui/application.h"
-#include "ui/data_grid.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class TF_Teste : public TF_Single_Form5 {
         edit1 = new QLineEdit(Panel_Body);
         num = new TNumEdit(Panel_Body);
         memo = new QPlainTextEdit(Panel_Body);
-        grid = new ui::DataGrid(Panel_Body);
+        grid = new grid::DataGrid(Panel_Body);
         edit2 = new QLineEdit(Panel_Body);
         for (QWidget* w : std::initializer_list<QWidget*>{edit1, num, memo, grid, edit2})
             layout->addWidget(w);
@@ -49,7 +49,7 @@ class TF_Teste : public TF_Single_Form5 {
     QLineEdit* edit1;
     TNumEdit* num;
     QPlainTextEdit* memo;
-    ui::DataGrid* grid;
+    grid::DataGrid* grid;
     QLineEdit* edit2;
     int sairCalls = 0;
     int createCalls = 0;

@@ -10,8 +10,8 @@
 
 #include "console/recomendacao.h"
 #include "dataaccess/database.h"
-#include "dbhelpers/convencoes.h"
 #include "dataaccess/query.h"
+#include "dbhelpers/convencoes.h"
 #include "grid/sheet.h"
 #include "support/pg_fixture.h"
 

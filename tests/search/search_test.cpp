@@ -19,6 +19,7 @@
 
 #include "dataaccess/database.h"
 #include "dataaccess/query.h"
+#include "grid/data_grid.h"
 #include "grid/grid_delegate.h"
 #include "grid/grid_library.h"
 #include "grid/grid_view.h"
@@ -31,7 +32,6 @@
 #include "support/qt_helpers.h"
 #include "support/scripted_dialogs.h"
 #include "ui/application.h"
-#include "ui/data_grid.h"
 
 using dataaccess::Value;
 
