@@ -228,6 +228,8 @@ void printFirstSearch(const Search& s) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The layer translates under the module's conventions, as the module's session does.
+    telok::adotaConvencoesDoServidor();
     // The repetitions of the layers and searches run in random order, so that a drift of the
     // machine's speed weighs on each alike (a later option on the command line still wins).
     static char interleave[] = "--benchmark_enable_random_interleaving=true";

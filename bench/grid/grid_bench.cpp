@@ -13,6 +13,7 @@
 #include <xlsxwriter.h>
 
 #include "dataaccess/query.h"
+#include "dbhelpers/convencoes.h"
 #include "grid/grid_export.h"
 #include "grid/grid_library.h"
 #include "grid/grid_view.h"
@@ -215,6 +216,8 @@ BENCHMARK(BM_GridExportXlsx)
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The query runs as the module's session runs it.
+    telok::adotaConvencoesDoServidor();
     benchmark::Initialize(&argc, argv);
     if (argc < 2) {
         std::cerr << "usage: grid_bench CONNINFO [benchmark options]\n";
