@@ -19,6 +19,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
 
+#include "soap/errors.h"
 #include "soap/remotable.h"
 
 namespace soap {
@@ -94,18 +95,6 @@ struct ReadLimits {
     int maxNamespacesInScope = 128;    // declarations on an element and its ancestors
 };
 inline constexpr int kMaxReadDepth = 4096;
-
-// A SOAP 1.1 Fault where a record was expected.
-class SoapFault : public std::runtime_error {
-  public:
-    SoapFault(std::string code, std::string text, std::string detail);
-    const std::string& faultCode() const { return m_code; } // as written, e.g. "s:Client"
-    const std::string& faultString() const { return m_text; }
-    const std::string& detail() const { return m_detail; } // the XML inside <detail>, or ""
-
-  private:
-    std::string m_code, m_text, m_detail;
-};
 
 // The SOAP 1.1 or 1.2 Fault that element is, or nothing when it is no Fault.
 std::optional<SoapFault> faultOf(xmlNodePtr element);

@@ -671,10 +671,6 @@ void readValueElement(xmlNodePtr element, const PropInfo& p, void* value, std::s
     r.property(static_cast<TRemotable*>(value), pp, element);
 }
 
-SoapFault::SoapFault(std::string code, std::string text, std::string detail)
-    : std::runtime_error("SOAP Fault " + code + ": " + text), m_code(std::move(code)),
-      m_text(std::move(text)), m_detail(std::move(detail)) {}
-
 namespace {
 
 xmlNodePtr firstElement(xmlNodePtr n) {

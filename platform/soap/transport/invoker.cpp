@@ -248,7 +248,7 @@ void Invoker::invoke(std::size_t method, std::span<const PropInfo> params, std::
             if (c->type == XML_ELEMENT_NODE && isEnvelopeElement(c, "Body")) body = c;
     xmlNodePtr wrapper = firstElement(body);
     if (auto fault = faultOf(wrapper); fault && isEnvelopeElement(wrapper, "Fault"))
-        throw Fault(p.shown, shown, answer.status, fault->faultCode(), fault->faultString(), fault->detail());
+        throw SoapFault(std::move(*fault), p.shown, shown, answer.status);
     if (!ok) throw statusError(" without a SOAP Fault");
     if (!body) throw malformed("answer is no SOAP envelope with a Body");
     const std::string expected = p.operation + "Response";

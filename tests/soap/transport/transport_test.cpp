@@ -304,6 +304,7 @@ TEST_F(Transport, EveryFailureIsAnExceptionNamingOperationAndEndpointOnly) {
                 for (const char* secret : {"segredo-123", "senha-url", "chave=k"})
                     EXPECT_EQ(what.find(secret), std::string::npos) << what;
                 if (c.failure == Failure::Fault) {
+                    static_assert(std::is_same_v<soap::transport::Fault, soap::SoapFault>);
                     const auto* f = dynamic_cast<const soap::transport::Fault*>(&e);
                     ASSERT_TRUE(f);
                     EXPECT_EQ(f->faultCode(), "s:Client");
