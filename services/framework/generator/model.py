@@ -192,6 +192,9 @@ class Model:
             for op in pt.ops:
                 for p in op.params:
                     p.type = self.resolve_type(p.typeref, op.where)
+                    held = p.type[1] if p.type[0] == "array" else p.type
+                    if p.mode == "InOut" and held in (("plain", "dateTime"), ("plain", "decimal")):
+                        raise DescError("%s: in-out parameters of dates or decimals are not supported" % op.where)
                 if op.result:
                     op.result_type = self.resolve_type(op.result, op.where)
                 if op.result_element and (op.result_type[0] != "record" or not op.result_type[1].element):
@@ -261,3 +264,10 @@ def op_registrations(pt, op):
         if op.result_type:
             regs.append((op.name + "Result", type_ns_label(op.result_type), None, 4))
     return method, regs
+
+
+def prop_item(f):
+    """The registered item element name of a record's array field; None where it has none."""
+    if kind_of(f.type) != "Array" or f.noitem:
+        return None
+    return f.item or (type_name(f.type[1]) if f.type[1][0] == "plain" else f.type[1][1].name)

@@ -4,6 +4,7 @@ results. The emitters share them."""
 import re
 
 from .description import PLAIN
+from .model import owned
 
 CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
 char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue co_await
@@ -68,12 +69,30 @@ class CppNames:
 
     def param_cpp(self, p):
         t = p.type
-        base = self.qualify(t)
         if p.mode != "In":
-            return base + "&"
+            return self.given_cpp(t) + "&"
+        base = self.qualify(t)
         if t[0] == "record" or t[0] == "enum" or (t[0] == "plain" and t[1] not in ("string", "anyType", "xmldoc")):
             return base
         return "const %s&" % base
+
+    def element_cpp(self, t, cls=None):
+        """The C++ type of an owned value: a record (its class, or cls), a date-time or decimal."""
+        if t[0] == "record":
+            return "::services::%s::%s" % (self.b, cls or t[1].cls)
+        return "soap::TXSDateTime" if t[1] == "dateTime" else "soap::TXSDecimal"
+
+    def given_cpp(self, t, cls=None):
+        """The C++ type of a value given to the caller (a result, an out parameter): what it owns is
+        held by std::unique_ptr; an array by its declared name, which tells twins apart, unless its
+        items are owned."""
+        if owned(t):
+            return "std::unique_ptr<%s>" % self.element_cpp(t, cls)
+        if t[0] == "array" and owned(t[1]):
+            return "std::vector<std::unique_ptr<%s>>" % self.element_cpp(t[1])
+        if t[0] == "array" and t[2]:
+            return "::services::%s::%s" % (self.b, t[2].decl)
+        return self.qualify(t)
 
     def result_class(self, op):
         """The class an operation's record result is created as: the record class, or its element
@@ -84,13 +103,17 @@ class CppNames:
         return r.element if op.result_element else r.cls
 
     def result_cpp(self, op):
-        """The result's C++ type; an array by its declared name, which tells twins apart."""
+        return self.given_cpp(op.result_type, self.result_class(op)) if op.result_type else "void"
+
+    def result_shape(self, op):
+        """The result as the listing names it: a record class starred, an array by its declared
+        name."""
         t = op.result_type
         if not t:
             return "void"
         cls = self.result_class(op)
         if cls:
-            return "::services::%s::%s*" % (self.b, cls)
+            return "%s*" % cls
         if t[0] == "array" and t[2]:
-            return "::services::%s::%s" % (self.b, t[2].decl)
-        return self.qualify(t)
+            return t[2].decl
+        return self.qualify(t).replace("::services::%s::" % self.b, "")

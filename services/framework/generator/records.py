@@ -1,8 +1,8 @@
 """Writes a binding's header (records, enumerations, arrays, port-type interfaces) and the sources of
 its type descriptions: property tables, not code per property, by groups of whole namespaces."""
 
-from .description import ArrayDecl, EnumDecl, RecordDecl, TextDecl
-from .model import kind_of, owned
+from .description import ArrayDecl, DescError, EnumDecl, RecordDecl, TextDecl
+from .model import kind_of, owned, prop_item
 from .naming import GENERATED, CppNames, cstr, ident
 
 # Fields (weighted with records, values and arrays) per generated source of type descriptions:
@@ -39,7 +39,7 @@ class RecordEmitter(CppNames):
         d, m = self.d, self.m
         o = [GENERATED, "// Setters of records, dates, decimals and arrays of records take ownership of what they",
              "// are given and free the objects they displace.", "#pragma once", "",
-             "#include <cstdint>", "#include <string>", "#include <vector>", "",
+             "#include <cstdint>", "#include <memory>", "#include <string>", "#include <vector>", "",
              '#include "soap/registry.h"', '#include "soap/remotable.h"', '#include "soap/variant.h"',
              '#include "soap/xmldocument.h"', '#include "soap/xsdatetime.h"', '#include "soap/xsdecimal.h"', "",
              "namespace services::%s {" % self.b, ""]
@@ -64,11 +64,21 @@ class RecordEmitter(CppNames):
         for r in self.ordered_records():
             o += self.record_decl(r, late)
         o += late + [""]
+        o += self.namespaces_decl()
         for pt in d.porttypes:
             o += self.porttype_decl(pt)
         o += ["// Registers the binding with the SOAP runtime; runs once, later calls do nothing.",
               "void registerBinding();", "", "} // namespace services::%s" % self.b, ""]
         return "\n".join(o)
+
+    def namespaces_decl(self):
+        """The URIs of the description's namespace labels, which the clients' descriptors point at."""
+        members = [ident(label) for label in self.d.namespaces]
+        if len(set(members)) != len(members):
+            raise DescError("namespace labels %s make the same C++ name" % ", ".join(self.d.namespaces))
+        return (["// The URIs of the namespace labels as the binding registered them (set by registerBinding).",
+                 "struct NamespaceUris {"] + ["    std::string %s;" % n for n in members]
+                + ["};", "extern NamespaceUris namespaceUris;", ""])
 
     def ordered_records(self):
         """Base records before the records that extend them."""
@@ -237,7 +247,9 @@ class RecordEmitter(CppNames):
         elif t[0] == "enum":
             en = "&%s" % self.info_name(t[1])
         has_value = "offsetof(%s, F%s_Specified)" % (r.cls, f.name) if f.flags & 1 else "-1"
-        return ("{%s, K::%s, %d, K::%s, %s, %s, %s, offsetof(%s, F%s), %s, %s}"
-                % (cstr(f.name), k, f.flags, item_kind, rec, en, arr, r.cls, f.name, has_value, slot))
+        item = prop_item(f)
+        return ("{%s, K::%s, %d, K::%s, %s, %s, %s, offsetof(%s, F%s), %s, %s%s}"
+                % (cstr(f.name), k, f.flags, item_kind, rec, en, arr, r.cls, f.name, has_value, slot,
+                   ", " + cstr(item) if item else ""))
 
     # ------------------------------------------------------------ port types and registration

@@ -2,8 +2,8 @@
 registers (for tests)."""
 
 from .description import WELL_KNOWN_NS, ArrayDecl, EnumDecl, TextDecl
-from .model import kind_of, op_registrations, type_name
-from .naming import GENERATED, CppNames, cstr, guid_literal
+from .model import kind_of, op_registrations, prop_item, type_name
+from .naming import GENERATED, CppNames, cstr, guid_literal, ident
 
 
 def uri_expr(ns):
@@ -64,8 +64,7 @@ class RegistrationEmitter(CppNames):
         return [(r, c) for r in self.m.records() for c in filter(None, (r.cls, r.element))]
 
     def prop_registrations(self):
-        return [(r, f, f.item or (type_name(f.type[1]) if f.type[1][0] == "plain" else f.type[1][1].name))
-                for r in self.m.records() for f in r.fields if kind_of(f.type) == "Array" and not f.noitem]
+        return [(r, f, prop_item(f)) for r in self.m.records() for f in r.fields if prop_item(f)]
 
     def listing(self):
         """The registrations and port-type signatures as text, one entry a line, in the order the
@@ -97,8 +96,7 @@ class RegistrationEmitter(CppNames):
                 o.append("field %s.%s %s flags=%d %s" % (r.cls, f.name, kind_of(f.type), f.flags, held))
         for pt in self.d.porttypes:
             for op in pt.ops:
-                o.append("signature %s.%s -> %s" % (pt.name, op.name, self.result_cpp(op).replace(
-                    "::services::%s::" % self.b, "")))
+                o.append("signature %s.%s -> %s" % (pt.name, op.name, self.result_shape(op)))
         return "\n".join(o) + "\n"
 
     def registration(self):
@@ -160,6 +158,8 @@ class RegistrationEmitter(CppNames):
         if labels:
             o.append("    const std::string ns[] = {")
             o += ["        %s, // %s" % (uri_expr(d.namespaces[label]), label) for label in labels]
-            o += ["    };", ""]
+            o += ["    };"]
+            o += ["    namespaceUris.%s = ns[%d];" % (ident(label), i) for i, label in enumerate(labels)]
+            o += [""]
         o += ["    [[maybe_unused]] auto& inv = soap::InvRegistry();"] + body + ["}", ""]
-        return o
+        return ["NamespaceUris namespaceUris;", ""] + o

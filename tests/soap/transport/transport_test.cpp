@@ -205,7 +205,7 @@ TEST_F(Transport, Soap12WhereTheInvokeOptionsAskForIt) {
         auto failing =
             services::WSCargas::newICargasClient(server().url("fault/ConfirmarFrete_soap12_fault.xml"));
         try {
-            delete failing->ConfirmarFrete(param.get());
+            failing->ConfirmarFrete(param.get());
             ADD_FAILURE() << "no Fault";
         } catch (const soap::transport::Fault& f) {
             EXPECT_EQ(f.faultCode(), "s:Sender");
@@ -227,7 +227,7 @@ TEST_F(Transport, UnqualifiedDocumentPartsAndAnArrayResult) {
         field->set_key("viagem.id");
         field->set_value("88");
         request.set_fields({field});
-        responseTO answer = card->execute(&request);
+        std::vector<std::unique_ptr<fieldTO>> answer = card->execute(&request);
         const auto req = server().lastRequest();
         EXPECT_EQ(req.header("SOAPAction"), "\"\"");
         EXPECT_EQ(req.header("Content-Type"), "text/xml; charset=UTF-8");
@@ -235,7 +235,6 @@ TEST_F(Transport, UnqualifiedDocumentPartsAndAnArrayResult) {
         ASSERT_EQ(answer.size(), 2u);
         EXPECT_EQ(answer[1]->key(), "mensagem.codigo");
         EXPECT_EQ(answer[1]->value(), "0");
-        for (fieldTO* f : answer) delete f; // the items are the caller's
     }
     EXPECT_EQ(counts.leaks(), "");
 }
@@ -293,7 +292,7 @@ TEST_F(Transport, EveryFailureIsAnExceptionNamingOperationAndEndpointOnly) {
                 settings);
             auto param = protocolo();
             try {
-                delete cargas->ConfirmarFrete(param.get());
+                cargas->ConfirmarFrete(param.get());
                 ADD_FAILURE() << "no exception";
             } catch (const CallError& e) {
                 const std::string what = e.what();
@@ -329,7 +328,7 @@ TEST_F(Transport, RefusedConnection) {
     auto cargas = services::WSCargas::newICargasClient(url);
     auto param = protocolo();
     try {
-        delete cargas->ConfirmarFrete(param.get());
+        cargas->ConfirmarFrete(param.get());
         ADD_FAILURE() << "no exception";
     } catch (const CallError& e) {
         EXPECT_EQ(e.failure(), Failure::Connect) << e.what();
@@ -342,7 +341,7 @@ TEST(TransportTls, PeerVerifiedByDefault) {
     auto param = protocolo();
     auto cargas = services::WSCargas::newICargasClient(tls.url("ok/ConfirmarFrete_answer.xml"));
     try {
-        delete cargas->ConfirmarFrete(param.get());
+        cargas->ConfirmarFrete(param.get());
         ADD_FAILURE() << "a certificate that no one trusts was accepted";
     } catch (const CallError& e) {
         EXPECT_EQ(e.failure(), Failure::Tls) << e.what();
