@@ -14,6 +14,7 @@
 #include "WSCargas_client.h"
 #include "WSSMP_client.h"
 #include "atm_client.h"
+#include "kvr_client.h"
 #include "pamcard_client.h"
 #include "soap/transport/invoker.h"
 #include "soap/xml.h"
@@ -176,6 +177,29 @@ TEST_F(Transport, InsuranceRpcInItsOwnEncoding) {
     EXPECT_NE(req.body.find("&#8364;"), std::string::npos);
     EXPECT_EQ(req.canonical, expected("averbaCTe_request.xml"));
     EXPECT_EQ(answer, "Averbação concluída");
+}
+
+TEST_F(Transport, RpcInOutAndOutParametersComeBackThroughTheCallersReferences) {
+    auto kvr = services::kvr::newIKVRClient(server().url("ok/AS_ApplyUpdates_answer.xml"));
+    soap::Variant owner("lote 7");
+    std::int32_t errors = -1;
+    const soap::Variant answer =
+        kvr->AS_ApplyUpdates("Notas", soap::Variant(std::int64_t(5)), 3, owner, errors);
+    const auto req = server().lastRequest();
+    EXPECT_EQ(req.header("SOAPAction"), "\"urn:U_KVR-IKVR#AS_ApplyUpdates\"");
+    const soaptrees::XPathView sent(req.body);
+    const std::string call = "/*/*/" + soaptrees::el("AS_ApplyUpdates");
+    EXPECT_EQ(sent.text("namespace-uri(" + call + ")"), "urn:U_KVR-IKVR");
+    EXPECT_EQ(sent.text(call + "/@*[local-name()='encodingStyle']"),
+              "http://schemas.xmlsoap.org/soap/encoding/");
+    // The in parameters and the in-out one, unqualified and typed; the out parameter is not sent.
+    EXPECT_EQ(sent.number("count(" + call + "/*)"), 4);
+    EXPECT_EQ(sent.number("count(" + call + "/*[namespace-uri()!=''])"), 0);
+    EXPECT_EQ(sent.text(call + "/OwnerData"), "lote 7");
+    EXPECT_EQ(sent.text(call + "/MaxErrors/@*[local-name()='type']"), "xs:int");
+    EXPECT_EQ(owner, soap::Variant("lote 8"));
+    EXPECT_EQ(errors, 2);
+    EXPECT_EQ(answer, soap::Variant(std::int64_t(42)));
 }
 
 TEST_F(Transport, Soap12WhereTheInvokeOptionsAskForIt) {
