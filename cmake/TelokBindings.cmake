@@ -2,6 +2,9 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(TELOK_BINDGEN ${CMAKE_SOURCE_DIR}/services/framework/bindgen.py CACHE INTERNAL "")
 set(TELOK_BINDGEN_PYTHON /usr/bin/python3 CACHE INTERNAL "")
+# The generator's command line and its parts: a change to any of them generates again.
+file(GLOB _bindgen_parts ${CMAKE_SOURCE_DIR}/services/framework/generator/*.py)
+set(TELOK_BINDGEN_SOURCES ${TELOK_BINDGEN} ${_bindgen_parts} CACHE INTERNAL "")
 
 # telok_generate_binding(<out var> <description>)
 # Generates the binding's header and sources into the build tree (one header, one source with the
@@ -22,12 +25,12 @@ function(telok_generate_binding out desc)
   math(EXPR _nl "${_nl} + 1")
   string(SUBSTRING "${_plan}" ${_nl} -1 _depends)
   set_property(GLOBAL PROPERTY TELOK_BINDING_DEPENDS_${desc} "${_depends}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_depends} ${TELOK_BINDGEN})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_depends} ${TELOK_BINDGEN_SOURCES})
   list(TRANSFORM _outputs PREPEND ${dir}/)
   add_custom_command(
     OUTPUT ${_outputs}
     COMMAND ${TELOK_BINDGEN_PYTHON} ${TELOK_BINDGEN} ${desc} ${dir}
-    DEPENDS ${_depends} ${TELOK_BINDGEN}
+    DEPENDS ${_depends} ${TELOK_BINDGEN_SOURCES}
     COMMENT "Generating binding ${desc}"
     VERBATIM)
   list(FILTER _outputs INCLUDE REGEX "\\.cpp$")
@@ -48,7 +51,7 @@ function(telok_add_binding_client target desc)
   add_custom_command(
     OUTPUT ${_outputs}
     COMMAND ${TELOK_BINDGEN_PYTHON} ${TELOK_BINDGEN} --client ${desc} ${dir}
-    DEPENDS ${_depends} ${TELOK_BINDGEN}
+    DEPENDS ${_depends} ${TELOK_BINDGEN_SOURCES}
     COMMENT "Generating the clients of binding ${desc}"
     VERBATIM)
   add_library(${target} STATIC ${dir}/${b}_client.cpp)

@@ -34,10 +34,10 @@ struct Fixture {
         for (auto& b : file) b = std::uint8_t(random());
         soaptrees::SoapServer recorder(kAnswers);
         auto cargas = services::WSCargas::newICargasClient(recorder.url(small));
-        delete cargas->ConfirmarFrete(&protocolo);
+        cargas->ConfirmarFrete(&protocolo);
         smallRequest = capture(recorder.lastRequest());
         auto cte = services::WSCTe::newICTeClient(recorder.url(stream));
-        delete cte->EnviarArquivoXMLCTe(file);
+        cte->EnviarArquivoXMLCTe(file);
         streamRequest = capture(recorder.lastRequest());
     }
     static Captured capture(const soaptrees::SoapServer::Request& r) {
@@ -95,7 +95,7 @@ void BM_ClientSmall(benchmark::State& state) {
     auto& f = fixture();
     auto cargas = services::WSCargas::newICargasClient(f.server.url(f.small));
     for (auto _ : state)
-        for (int i = 0; i < kSmallCalls; ++i) delete cargas->ConfirmarFrete(&f.protocolo);
+        for (int i = 0; i < kSmallCalls; ++i) cargas->ConfirmarFrete(&f.protocolo);
 }
 
 void BM_BareLibcurlStreamBody5MB(benchmark::State& state) {
@@ -105,7 +105,7 @@ void BM_BareLibcurlStreamBody5MB(benchmark::State& state) {
 void BM_ClientStreamBody5MB(benchmark::State& state) {
     auto& f = fixture();
     auto cte = services::WSCTe::newICTeClient(f.server.url(f.stream));
-    for (auto _ : state) delete cte->EnviarArquivoXMLCTe(f.file);
+    for (auto _ : state) cte->EnviarArquivoXMLCTe(f.file);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "soap/attributes.h"
 #include "soap/registry.h"
 
 namespace soap::detail {
@@ -33,13 +32,7 @@ ClassPlan build(const ClassInfo& cls) {
             PropPlan pp;
             pp.prop = &p;
             pp.elementNs = (p.flags & pfUnqualified) ? std::string() : declNs;
-            if (p.kind == Kind::Array) {
-                std::string ext = reg.externalPropName(*c, p.name), item;
-                if (!ext.empty() && ext.front() == '[') {
-                    if (auto v = attributeValue(ext, "ArrayItemName")) item = *v;
-                }
-                planItems(pp, item, declNs);
-            }
+            if (p.kind == Kind::Array) planItems(pp, declNs);
             std::string key =
                 (p.kind == Kind::Array && (p.flags & pfUnbounded)) ? pp.itemName : std::string(p.name);
             plan.byName.emplace(key, plan.props.size());
@@ -51,9 +44,9 @@ ClassPlan build(const ClassInfo& cls) {
 
 } // namespace
 
-void planItems(PropPlan& pp, std::string_view itemName, const std::string& elementNs) {
+void planItems(PropPlan& pp, const std::string& elementNs) {
     const PropInfo& p = *pp.prop;
-    pp.itemName = itemName;
+    pp.itemName = p.itemName;
     if (pp.itemName.empty()) {
         if (p.itemKind == Kind::Record && p.recordClass)
             pp.itemName = xmlNameOf(p.recordClass());
@@ -71,14 +64,16 @@ void planItems(PropPlan& pp, std::string_view itemName, const std::string& eleme
     }
 }
 
-PropPlan valuePlan(const PropInfo& p, std::string_view elementNs, std::string_view itemName) {
+PropPlan valuePlan(const PropInfo& p, std::string_view elementNs, std::string_view itemNs) {
     if (p.offset != 0 || p.hasValue >= 0) throw std::logic_error("a value is described at offset 0");
     PropPlan pp;
     pp.prop = &p;
     pp.elementNs = elementNs;
     if (p.kind == Kind::Array) {
-        planItems(pp, itemName, pp.elementNs);
-        if (p.flags & pfUnqualified) pp.itemNs.clear();
+        if (p.itemName.empty())
+            throw std::logic_error("array value '" + std::string(p.name) + "' without item name");
+        pp.itemName = p.itemName;
+        pp.itemNs = itemNs;
     }
     return pp;
 }

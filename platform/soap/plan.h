@@ -29,14 +29,14 @@ struct ClassPlan {
 // Plan of a class (thread-safe; cached per registry generation).
 const ClassPlan& planFor(const ClassInfo& cls);
 
-// Item element name and namespace of an array property or parameter whose element is in
-// elementNs: the registered item name where there is one (itemName), else the item type's name;
-// the items in the array type's namespace, else the item record's, else elementNs.
-void planItems(PropPlan& pp, std::string_view itemName, const std::string& elementNs);
+// Item element name and namespace of an array property whose element is in elementNs: the
+// registered item name where there is one, else the item type's name; the items in the array
+// type's namespace, else the item record's, else elementNs.
+void planItems(PropPlan& pp, const std::string& elementNs);
 
-// Plan of a value outside a record (an operation's parameter or result, described at offset 0):
-// its element in elementNs; an unqualified array's items unqualified too.
-PropPlan valuePlan(const PropInfo& p, std::string_view elementNs, std::string_view itemName);
+// Plan of a value outside a record (an operation's parameter or result, described at offset 0,
+// an array with its item name): its element in elementNs, an array's items in itemNs.
+PropPlan valuePlan(const PropInfo& p, std::string_view elementNs, std::string_view itemNs);
 
 std::string xmlNameOf(const TypeInfo& t);
 

@@ -92,6 +92,13 @@ std::optional<InterfaceEntry> TInvokableClassRegistry::findByName(std::string_vi
     return std::nullopt;
 }
 
+std::optional<TIntfInvokeOptions> TInvokableClassRegistry::invokeOptions(const Guid& guid) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_entries.find(guid);
+    if (it == m_entries.end()) return std::nullopt;
+    return it->second.options;
+}
+
 std::string TInvokableClassRegistry::soapActionFor(const Guid& guid, std::string_view op) const {
     std::lock_guard lock(m_mutex);
     auto it = m_entries.find(guid);

@@ -93,6 +93,7 @@ class TInvokableClassRegistry {
 
     std::optional<InterfaceEntry> find(const Guid& guid) const;
     std::optional<InterfaceEntry> findByName(std::string_view name) const;
+    std::optional<TIntfInvokeOptions> invokeOptions(const Guid& guid) const;
     // The SOAP action of one call: the template with "%operationName%" replaced.
     std::string soapActionFor(const Guid& guid, std::string_view operation) const;
     std::size_t count() const;

@@ -128,10 +128,16 @@ void PropInfo::write(TRemotable* r, void* carrier) const {
         moveInto<bool>(f, carrier);
         break;
     case Kind::DateTime:
-        detail::replaceOwned(*static_cast<TXSDateTime**>(f), *static_cast<TXSDateTime**>(carrier));
+        if (slot)
+            slot->assign(f, carrier);
+        else
+            detail::replaceOwned(*static_cast<TXSDateTime**>(f), *static_cast<TXSDateTime**>(carrier));
         break;
     case Kind::Decimal:
-        detail::replaceOwned(*static_cast<TXSDecimal**>(f), *static_cast<TXSDecimal**>(carrier));
+        if (slot)
+            slot->assign(f, carrier);
+        else
+            detail::replaceOwned(*static_cast<TXSDecimal**>(f), *static_cast<TXSDecimal**>(carrier));
         break;
     case Kind::AnyType:
         moveInto<Variant>(f, carrier);

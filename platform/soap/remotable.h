@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -109,7 +110,8 @@ struct PropInfo {
     const TypeInfo* arrayType = nullptr;         // arrays: the declared array type, if any
     std::size_t offset = 0;                      // value field (typed by kind; arrays: the std::vector)
     std::ptrdiff_t hasValue = -1;                // has-value field (bool); -1 when there is none
-    const SlotOps* slot = nullptr;               // records and arrays
+    const SlotOps* slot = nullptr;               // records and arrays; owned results
+    std::string_view itemName{}; // arrays: the registered item element name, "" for the item type's
 
     bool optional() const { return flags & pfOptional; }
     const void* field(const TRemotable* r) const { return reinterpret_cast<const char*>(r) + offset; }
@@ -131,7 +133,7 @@ struct PropInfo {
 struct ClassInfo : TypeInfo {
     const ClassInfo* (*base)() = nullptr; // extends
     std::span<const PropInfo> props;      // own properties only
-    TRemotable* (*create)() = nullptr;
+    std::unique_ptr<TRemotable> (*create)() = nullptr;
     // Record class this one is the element class of, or null.
     const ClassInfo& (*recordOf)() = nullptr;
 
@@ -187,8 +189,8 @@ template <class T> void releaseItems(std::vector<T*>& v) {
     }
     v.clear();
 }
-template <class T> TRemotable* create() {
-    return new T;
+template <class T> std::unique_ptr<TRemotable> create() {
+    return std::make_unique<T>();
 }
 template <class T> const ClassInfo* classOf() {
     return &T::classInfo();
@@ -210,12 +212,52 @@ inline constexpr SlotOps recordSlot{
         },
 };
 
+// An owned value the caller gets (a result, an out parameter): a record, date-time or decimal held
+// by a std::unique_ptr<T>. Records arrive as TRemotable*, the others as T*.
+template <class T> constexpr SlotOps makeUniqueSlot() {
+    SlotOps ops;
+    if constexpr (std::is_base_of_v<TRemotable, T>) {
+        ops.record = [](const void* s) -> TRemotable* {
+            return static_cast<const std::unique_ptr<T>*>(s)->get();
+        };
+        ops.assign = [](void* s, void* c) {
+            static_cast<std::unique_ptr<T>*>(s)->reset(static_cast<T*>(*static_cast<TRemotable**>(c)));
+        };
+    } else {
+        ops.assign = [](void* s, void* c) {
+            static_cast<std::unique_ptr<T>*>(s)->reset(*static_cast<T**>(c));
+        };
+    }
+    ops.release = [](void* s) { static_cast<std::unique_ptr<T>*>(s)->reset(); };
+    return ops;
+}
+template <class T> inline constexpr SlotOps uniqueSlot = makeUniqueSlot<T>();
+
+template <class T> struct isUnique : std::false_type {};
+template <class T> struct isUnique<std::unique_ptr<T>> : std::true_type {};
+
 template <class V> constexpr SlotOps makeVectorSlot() {
     using T = typename V::value_type;
     SlotOps ops;
     ops.length = [](const void* s) { return static_cast<const V*>(s)->size(); };
     ops.item = [](const void* s, std::size_t i) -> const void* { return &(*static_cast<const V*>(s))[i]; };
-    if constexpr (std::is_pointer_v<T>) { // records, date-times and decimals: owned
+    if constexpr (isUnique<T>::value) { // the owned items of a result
+        using E = typename T::element_type;
+        using Carrier = std::conditional_t<std::is_base_of_v<TRemotable, E>, TRemotable*, E*>;
+        if constexpr (std::is_base_of_v<TRemotable, E>)
+            ops.recordItem = [](const void* s, std::size_t i) -> TRemotable* {
+                return (*static_cast<const V*>(s))[i].get();
+            };
+        ops.assign = [](void* s, void* c) {
+            auto& src = *static_cast<std::vector<Carrier>*>(c);
+            V items;
+            items.reserve(src.size());
+            for (Carrier e : src) items.emplace_back(static_cast<E*>(e));
+            src.clear();
+            *static_cast<V*>(s) = std::move(items);
+        };
+        ops.release = [](void* s) { static_cast<V*>(s)->clear(); };
+    } else if constexpr (std::is_pointer_v<T>) { // records, date-times and decimals: owned
         if constexpr (std::is_base_of_v<TRemotable, std::remove_pointer_t<T>>) {
             ops.recordItem = [](const void* s, std::size_t i) -> TRemotable* {
                 return (*static_cast<const V*>(s))[i];

@@ -19,6 +19,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
 
+#include "soap/errors.h"
 #include "soap/remotable.h"
 
 namespace soap {
@@ -53,12 +54,11 @@ void writeRecordElement(xmlTextWriterPtr writer, const TRemotable& rec, std::str
                         std::string_view elementNs);
 
 // One value outside a record, an operation's parameter or result, described as a property would
-// be (name, kind, flags, classes, slot; offset 0, no has-value field); value is its address. The
-// element is in elementNs; itemName is an array's registered item name ("" for the item type's).
-// typed: every simple value names its xsi:type (SOAP encoding). A transport builds its messages
-// with these.
+// be (name, kind, flags, classes, slot, an array's item name; offset 0, no has-value field); value
+// is its address. Its element is in elementNs, an array's items in itemNs. typed: every simple
+// value names its xsi:type (SOAP encoding). A transport builds its messages with these.
 void writeValueElement(xmlTextWriterPtr writer, const PropInfo& p, const void* value,
-                       std::string_view elementNs, std::string_view itemName = {}, bool typed = false);
+                       std::string_view elementNs, std::string_view itemNs, bool typed = false);
 
 // Writes the base64 form of n bytes to out (4 characters per 3 bytes, rounded up; the last group
 // padded) and returns how many characters it wrote.
@@ -95,18 +95,6 @@ struct ReadLimits {
 };
 inline constexpr int kMaxReadDepth = 4096;
 
-// A SOAP 1.1 Fault where a record was expected.
-class SoapFault : public std::runtime_error {
-  public:
-    SoapFault(std::string code, std::string text, std::string detail);
-    const std::string& faultCode() const { return m_code; } // as written, e.g. "s:Client"
-    const std::string& faultString() const { return m_text; }
-    const std::string& detail() const { return m_detail; } // the XML inside <detail>, or ""
-
-  private:
-    std::string m_code, m_text, m_detail;
-};
-
 // The SOAP 1.1 or 1.2 Fault that element is, or nothing when it is no Fault.
 std::optional<SoapFault> faultOf(xmlNodePtr element);
 
@@ -120,7 +108,7 @@ std::unique_ptr<TRemotable> readRecordElement(xmlNodePtr element, const ClassInf
 // Reads a value written by writeValueElement into the value at value (which takes ownership of
 // what it reads, as a property's write accessor does). Throws ReadError.
 void readValueElement(xmlNodePtr element, const PropInfo& p, void* value, std::string_view elementNs,
-                      std::string_view itemName = {});
+                      std::string_view itemNs);
 
 // Reads a document whose root is the record's element, or a SOAP 1.1 envelope whose body holds it:
 // elementName in elementNs, by default the class's registered XML name and namespace. Any other

@@ -664,16 +664,12 @@ std::unique_ptr<TRemotable> readRecordElement(xmlNodePtr element, const ClassInf
 }
 
 void readValueElement(xmlNodePtr element, const PropInfo& p, void* value, std::string_view elementNs,
-                      std::string_view itemName) {
-    const detail::PropPlan pp = detail::valuePlan(p, elementNs, itemName);
+                      std::string_view itemNs) {
+    const detail::PropPlan pp = detail::valuePlan(p, elementNs, itemNs);
     Reader r;
     // The description's field is the value itself.
     r.property(static_cast<TRemotable*>(value), pp, element);
 }
-
-SoapFault::SoapFault(std::string code, std::string text, std::string detail)
-    : std::runtime_error("SOAP Fault " + code + ": " + text), m_code(std::move(code)),
-      m_text(std::move(text)), m_detail(std::move(detail)) {}
 
 namespace {
 

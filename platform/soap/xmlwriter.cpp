@@ -254,8 +254,8 @@ void writeBytesElement(xmlTextWriterPtr writer, const std::vector<std::uint8_t>&
 }
 
 void writeValueElement(xmlTextWriterPtr writer, const PropInfo& p, const void* value,
-                       std::string_view elementNs, std::string_view itemName, bool typed) {
-    const detail::PropPlan pp = detail::valuePlan(p, elementNs, itemName);
+                       std::string_view elementNs, std::string_view itemNs, bool typed) {
+    const detail::PropPlan pp = detail::valuePlan(p, elementNs, itemNs);
     Writer w(writer);
     w.m_typed = typed;
     // The description's field is the value itself.

@@ -194,15 +194,15 @@ TEST(Sivira, OperationsOfTheThreePortTypes) {
         EXPECT_EQ(m.resultClass ? &m.resultClass() : nullptr, r.resultClass) << r.port.name << "." << r.name;
     }
     // The signatures say the same; the array results name the twin that serves them.
-    static_assert(
-        std::is_same_v<decltype(&SiviraFullWebServiceHttpGet::Autenticar),
-                       Retorno* (SiviraFullWebServiceHttpGet::*)(const std::string&, const std::string&)>);
-    static_assert(
-        std::is_same_v<decltype(&SiviraFullWebServiceSoap::Autenticar),
-                       Retorno2* (SiviraFullWebServiceSoap::*)(const std::string&, const std::string&)>);
+    static_assert(std::is_same_v<decltype(&SiviraFullWebServiceHttpGet::Autenticar),
+                                 std::unique_ptr<Retorno> (SiviraFullWebServiceHttpGet::*)(
+                                     const std::string&, const std::string&)>);
+    static_assert(std::is_same_v<decltype(&SiviraFullWebServiceSoap::Autenticar),
+                                 std::unique_ptr<Retorno2> (SiviraFullWebServiceSoap::*)(
+                                     const std::string&, const std::string&)>);
     static_assert(std::is_same_v<decltype(std::declval<SiviraFullWebServiceHttpPost&>().RetornarStatusVeiculo(
                                      "", "", "")),
-                                 StatusVeiculo*>);
+                                 std::unique_ptr<StatusVeiculo>>);
     static_assert(std::is_same_v<ArrayOfAnomalia2, std::vector<Anomalia*>>);
 }
 

@@ -429,6 +429,9 @@ TEST(StrictInput, SoapFaultBecomesAnErrorWithCodeStringAndDetail) {
         soap::readRecord<Veiculo4>(xml);
         ADD_FAILURE() << "a Fault read as a record";
     } catch (const soap::SoapFault& f) {
+        // The transport's Fault, read outside a call: no operation, no endpoint.
+        EXPECT_EQ(f.failure(), soap::Failure::Fault);
+        EXPECT_EQ(f.operation(), "");
         EXPECT_EQ(f.faultCode(), "s:Client");
         EXPECT_EQ(f.faultString(), "Placa inválida");
         Xml detail(f.detail());

@@ -12,16 +12,6 @@
 
 namespace soap::transport {
 
-CallError::CallError(Failure failure, const std::string& operation, const std::string& endpoint,
-                     const std::string& problem, long httpStatus)
-    : std::runtime_error(operation + " at " + endpoint + ": " + problem), m_failure(failure),
-      m_operation(operation), m_endpoint(endpoint), m_status(httpStatus) {}
-
-Fault::Fault(const std::string& operation, const std::string& endpoint, long httpStatus, std::string code,
-             std::string text, std::string detail)
-    : CallError(Failure::Fault, operation, endpoint, "SOAP Fault " + code + ": " + text, httpStatus),
-      m_code(std::move(code)), m_text(std::move(text)), m_detail(std::move(detail)) {}
-
 std::string shownEndpoint(const std::string& url) {
     std::string out = url.substr(0, url.find_first_of("?#"));
     const std::size_t scheme = out.find("://");

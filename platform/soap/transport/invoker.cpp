@@ -7,7 +7,6 @@
 
 #include <libxml/xmlwriter.h>
 
-#include "soap/attributes.h"
 #include "soap/namespaces.h"
 #include "soap/transport/http.h"
 #include "soap/xml.h"
@@ -43,26 +42,42 @@ bool isEnvelopeElement(xmlNodePtr n, const char* name) {
 
 // Frees what a value read from an answer holds (when a later part of the answer fails).
 void releaseValue(const PropInfo& p, void* value) {
-    switch (p.kind) {
-    case Kind::Record:
-    case Kind::Array:
-        if (p.slot && p.slot->release) p.slot->release(value);
-        break;
-    case Kind::DateTime: {
+    if (p.slot && p.slot->release) {
+        p.slot->release(value);
+        return;
+    }
+    if (p.kind == Kind::DateTime) {
         auto*& v = *static_cast<TXSDateTime**>(value);
         delete v;
         v = nullptr;
-        break;
-    }
-    case Kind::Decimal: {
+    } else if (p.kind == Kind::Decimal) {
         auto*& v = *static_cast<TXSDecimal**>(value);
         delete v;
         v = nullptr;
-        break;
     }
-    default:
-        break;
+}
+
+// Document style: the parts in the port type's namespace unless registered unqualified; RPC
+// style: unqualified parts.
+std::string_view elementNsOf(const PartDescriptor& part, bool document, const std::string& ns) {
+    return document && !(part.prop.flags & pfUnqualified) ? std::string_view(ns) : std::string_view();
+}
+
+// An array's items: unqualified with an unqualified element, beside each other in the element's
+// namespace when unbounded, else in their array type's or record's namespace (or the element's).
+std::string_view itemNsOf(const PartDescriptor& part, std::string_view elementNs) {
+    if (part.prop.flags & pfUnqualified) return {};
+    if (part.prop.flags & pfUnbounded) return elementNs;
+    return part.itemNs ? std::string_view(*part.itemNs) : elementNs;
+}
+
+std::string soapAction(const OperationDescriptor& op, const std::string& ns) {
+    std::string action;
+    for (std::size_t i = 0; i < op.action.size(); ++i) {
+        if (i) action += ns;
+        action += op.action[i];
     }
+    return action;
 }
 
 struct BufferWriter {
@@ -92,38 +107,21 @@ struct BufferWriter {
 
 } // namespace
 
-struct Invoker::Plan {
-    struct Part {
-        PropInfo prop;
-        std::string ns, itemName;
-        ParamDecl::Mode mode = ParamDecl::Mode::In;
-    };
-    std::string operation, shown; // shown: "<port type>.<operation>"
-    std::vector<Part> params;
-    std::optional<Part> result;
-    std::string resultName; // empty: the first element of the answer that is no out parameter
-    std::vector<std::string> headers;
-};
-
 struct Invoker::State {
-    const InterfaceInfo* port;
-    InterfaceEntry entry;
+    const PortDescriptor* port;
     HttpClient http;
-    std::vector<std::unique_ptr<Plan>> plans;
     bool document, soap12, encoded, utf8;
     std::string encoding;
 };
 
-Invoker::Invoker(const InterfaceInfo& port, std::string endpoint, Settings settings) {
-    auto entry = InvRegistry().find(port.guid);
-    if (!entry) throw std::invalid_argument("port type " + std::string(port.name) + " is not registered");
-    m.reset(new State{&port, std::move(*entry), HttpClient(std::move(endpoint), std::move(settings)),
-                      std::vector<std::unique_ptr<Plan>>(port.methods.size()), false, false, false, false,
+Invoker::Invoker(const PortDescriptor& port, std::string endpoint, Settings settings) {
+    const TIntfInvokeOptions options = InvRegistry().invokeOptions(port.guid).value_or(port.options);
+    m.reset(new State{&port, HttpClient(std::move(endpoint), std::move(settings)), false, false, false, false,
                       ""});
-    m->document = m->entry.options & ioDocument;
-    m->soap12 = m->entry.options & ioSOAP12;
-    m->encoded = !m->document && !(m->entry.options & ioLiteral);
-    m->encoding = m->entry.encoding.empty() ? "UTF-8" : m->entry.encoding;
+    m->document = options & ioDocument;
+    m->soap12 = options & ioSOAP12;
+    m->encoded = !m->document && !(options & ioLiteral);
+    m->encoding = port.encoding.empty() ? "UTF-8" : std::string(port.encoding);
     m->utf8 = strcasecmp(m->encoding.c_str(), "utf-8") == 0;
 }
 
@@ -133,57 +131,13 @@ const std::string& Invoker::endpoint() const {
     return m->http.url();
 }
 
-const Invoker::Plan& Invoker::plan(std::size_t method, std::span<const PropInfo> params,
-                                   const PropInfo* result) {
-    std::unique_ptr<Plan>& slot = m->plans.at(method);
-    if (slot) return *slot;
-    const MethodDecl& decl = m->port->methods[method];
-    const MethodEntry* registered = m->entry.method(decl.name);
-    auto plan = std::make_unique<Plan>();
-    plan->operation = decl.name;
-    plan->shown = std::string(m->port->name) + "." + plan->operation;
-    // Document style: the parts in the port type's namespace unless registered unqualified; RPC
-    // style: unqualified parts.
-    auto part = [&](const PropInfo& p, std::string_view name, std::uint32_t fallbackFlags) {
-        Plan::Part out{p, {}, {}, ParamDecl::Mode::In};
-        const ParamEntry* reg = registered ? registered->param(name) : nullptr;
-        out.prop.flags = reg ? reg->flags : fallbackFlags;
-        if (reg)
-            if (auto item = attributeValue(reg->attributes, "ArrayItemName")) out.itemName = *item;
-        if (m->document && !(out.prop.flags & pfUnqualified)) out.ns = m->entry.ns;
-        return out;
-    };
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        plan->params.push_back(part(params[i], params[i].name, 0));
-        plan->params.back().mode = decl.params[i].mode;
-    }
-    if (result) {
-        if (registered)
-            if (auto r = attributeValue(registered->attributes, "ReturnName")) plan->resultName = *r;
-        if (plan->resultName.empty() && m->document) plan->resultName = plan->operation + "Result";
-        // An answer may hold a null result unless the registration says otherwise.
-        plan->result = part(*result, plan->resultName, pfNillable);
-        plan->result->prop.name = plan->resultName;
-    }
-    const std::string action = InvRegistry().soapActionFor(m->entry.guid, plan->operation);
-    if (m->soap12) {
-        std::string type = "Content-Type: application/soap+xml; charset=" + m->encoding;
-        if (!action.empty()) type += "; action=\"" + action + "\"";
-        plan->headers.push_back(type);
-    } else {
-        plan->headers.push_back("Content-Type: text/xml; charset=" + m->encoding);
-        plan->headers.push_back("SOAPAction: \"" + action + "\"");
-    }
-    plan->headers.push_back("Expect:"); // no wait for a "100 Continue" before a large request
-    slot = std::move(plan);
-    return *slot;
-}
-
-void Invoker::invoke(std::size_t method, std::span<const PropInfo> params, std::span<const void* const> args,
-                     const PropInfo* result, void* resultValue) {
-    const Plan& p = plan(method, params, result);
+void Invoker::invoke(const OperationDescriptor& op, std::span<const void* const> args, void* resultValue) {
+    const std::string& ns = *m->port->ns;
+    const std::string shownOp(op.shown);
     const std::string& shown = m->http.shownUrl();
     const std::string_view envNs = m->soap12 ? ns::Soap12Envelope : ns::Soap11Envelope;
+    const std::string operation(op.name);
+    const PartDescriptor* result = op.result;
 
     BufferWriter w;
     if (m->utf8) // written as it is: no conversion pass over the whole request
@@ -194,43 +148,55 @@ void Invoker::invoke(std::size_t method, std::span<const PropInfo> params, std::
     w.check(xmlTextWriterStartElementNS(w.writer, X("soap"), X("Envelope"), X(std::string(envNs).c_str())));
     w.check(xmlTextWriterStartElementNS(w.writer, X("soap"), X("Body"), nullptr));
     // A prefixed operation element leaves no default namespace for unqualified parts to inherit.
-    w.check(xmlTextWriterStartElementNS(w.writer, X("m"), X(p.operation.c_str()), X(m->entry.ns.c_str())));
+    w.check(xmlTextWriterStartElementNS(w.writer, X("m"), X(operation.c_str()), X(ns.c_str())));
     if (m->encoded)
         w.check(xmlTextWriterWriteAttributeNS(w.writer, X("soap"), X("encodingStyle"), nullptr,
                                               X(ns::SoapEncoding.data())));
     HttpBody request;
     std::size_t split = 0;
-    for (std::size_t i = 0; i < p.params.size(); ++i) {
-        const Plan::Part& part = p.params[i];
+    for (std::size_t i = 0; i < op.params.size(); ++i) {
+        const PartDescriptor& part = op.params[i];
         if (part.mode == ParamDecl::Mode::Out) continue;
+        const std::string_view elementNs = elementNsOf(part, m->document, ns);
         if (part.prop.kind == Kind::Bytes && m->document && !request.bytes) {
             // A byte stream (a whole file) is encoded while it is sent, not held here as text:
             // its element is written empty, and the request split where its text goes.
             request.bytes = static_cast<const std::vector<std::uint8_t>*>(args[i]);
             w.check(xmlTextWriterStartElement(w.writer, X(std::string(part.prop.name).c_str())));
-            if (!part.ns.empty())
-                w.check(xmlTextWriterWriteAttribute(w.writer, X("xmlns"), X(part.ns.c_str())));
+            if (!elementNs.empty())
+                w.check(xmlTextWriterWriteAttribute(w.writer, X("xmlns"), X(std::string(elementNs).c_str())));
             w.check(xmlTextWriterWriteRaw(w.writer, X(""))); // closes the start tag
             w.check(xmlTextWriterFlush(w.writer));
             split = std::size_t(xmlBufferLength(w.buffer));
             w.check(xmlTextWriterEndElement(w.writer));
             continue;
         }
-        writeValueElement(w.writer, part.prop, args[i], part.ns, part.itemName, m->encoded);
+        writeValueElement(w.writer, part.prop, args[i], elementNs, itemNsOf(part, elementNs), m->encoded);
     }
     w.check(xmlTextWriterEndDocument(w.writer));
     const std::string_view text = w.text();
     request.head = request.bytes ? text.substr(0, split) : text;
     if (request.bytes) request.tail = text.substr(split);
-    const HttpAnswer answer = m->http.post(request, p.headers, p.shown);
+    const std::string action = soapAction(op, ns);
+    std::vector<std::string> headers;
+    if (m->soap12) {
+        std::string type = "Content-Type: application/soap+xml; charset=" + m->encoding;
+        if (!action.empty()) type += "; action=\"" + action + "\"";
+        headers.push_back(std::move(type));
+    } else {
+        headers.push_back("Content-Type: text/xml; charset=" + m->encoding);
+        headers.push_back("SOAPAction: \"" + action + "\"");
+    }
+    headers.push_back("Expect:"); // no wait for a "100 Continue" before a large request
+    const HttpAnswer answer = m->http.post(request, headers, shownOp);
 
     const bool ok = answer.status >= 200 && answer.status < 300;
     auto statusError = [&](const std::string& what) {
-        return CallError(Failure::Status, p.shown, shown,
+        return CallError(Failure::Status, shownOp, shown,
                          "HTTP status " + std::to_string(answer.status) + what, answer.status);
     };
     auto malformed = [&](const std::string& what) {
-        return CallError(Failure::Malformed, p.shown, shown, what, answer.status);
+        return CallError(Failure::Malformed, shownOp, shown, what, answer.status);
     };
     DocPtr doc;
     try {
@@ -248,37 +214,38 @@ void Invoker::invoke(std::size_t method, std::span<const PropInfo> params, std::
             if (c->type == XML_ELEMENT_NODE && isEnvelopeElement(c, "Body")) body = c;
     xmlNodePtr wrapper = firstElement(body);
     if (auto fault = faultOf(wrapper); fault && isEnvelopeElement(wrapper, "Fault"))
-        throw Fault(p.shown, shown, answer.status, fault->faultCode(), fault->faultString(), fault->detail());
+        throw SoapFault(std::move(*fault), shownOp, shown, answer.status);
     if (!ok) throw statusError(" without a SOAP Fault");
     if (!body) throw malformed("answer is no SOAP envelope with a Body");
-    const std::string expected = p.operation + "Response";
-    if (!wrapper || expected != C(wrapper->name) || nsOf(wrapper) != m->entry.ns)
-        throw malformed("answer without the element '" + expected + "' in " + m->entry.ns);
+    const std::string expected = operation + "Response";
+    if (!wrapper || expected != C(wrapper->name) || nsOf(wrapper) != ns)
+        throw malformed("answer without the element '" + expected + "' in " + ns);
 
     // The result and the out parameters, by name; nothing read stays behind when a part fails.
     std::vector<std::pair<const PropInfo*, void*>> read;
     try {
-        bool resultRead = !p.result;
+        bool resultRead = !result;
         for (xmlNodePtr c = firstElement(wrapper); c; c = c->next) {
             if (c->type != XML_ELEMENT_NODE) continue;
             const std::string_view name = C(c->name);
-            const Plan::Part* part = nullptr;
+            const PartDescriptor* part = nullptr;
             void* target = nullptr;
-            for (std::size_t i = 0; i < p.params.size() && !part; ++i)
-                if (p.params[i].mode != ParamDecl::Mode::In && name == p.params[i].prop.name) {
-                    part = &p.params[i];
+            for (std::size_t i = 0; i < op.params.size() && !part; ++i)
+                if (op.params[i].mode != ParamDecl::Mode::In && name == op.params[i].prop.name) {
+                    part = &op.params[i];
                     target = const_cast<void*>(args[i]); // an out parameter: the caller's reference
                 }
-            if (!part && !resultRead && (p.resultName.empty() || name == p.resultName)) {
-                part = &*p.result;
+            if (!part && !resultRead && (result->prop.name.empty() || name == result->prop.name)) {
+                part = result;
                 target = resultValue;
                 resultRead = true;
             }
             if (!part) continue;
-            readValueElement(c, part->prop, target, nsOf(c), part->itemName);
+            readValueElement(c, part->prop, target, nsOf(c), itemNsOf(*part, nsOf(c)));
             read.emplace_back(&part->prop, target);
         }
-        if (!resultRead) throw malformed("answer without the result element '" + p.resultName + "'");
+        if (!resultRead)
+            throw malformed("answer without the result element '" + std::string(result->prop.name) + "'");
     } catch (const ReadError& e) {
         for (auto& [prop, target] : read) releaseValue(*prop, target);
         throw malformed(std::string("answer does not match the operation: ") + e.what());

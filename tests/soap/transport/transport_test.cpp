@@ -14,6 +14,7 @@
 #include "WSCargas_client.h"
 #include "WSSMP_client.h"
 #include "atm_client.h"
+#include "kvr_client.h"
 #include "pamcard_client.h"
 #include "soap/transport/invoker.h"
 #include "soap/xml.h"
@@ -178,6 +179,29 @@ TEST_F(Transport, InsuranceRpcInItsOwnEncoding) {
     EXPECT_EQ(answer, "Averbação concluída");
 }
 
+TEST_F(Transport, RpcInOutAndOutParametersComeBackThroughTheCallersReferences) {
+    auto kvr = services::kvr::newIKVRClient(server().url("ok/AS_ApplyUpdates_answer.xml"));
+    soap::Variant owner("lote 7");
+    std::int32_t errors = -1;
+    const soap::Variant answer =
+        kvr->AS_ApplyUpdates("Notas", soap::Variant(std::int64_t(5)), 3, owner, errors);
+    const auto req = server().lastRequest();
+    EXPECT_EQ(req.header("SOAPAction"), "\"urn:U_KVR-IKVR#AS_ApplyUpdates\"");
+    const soaptrees::XPathView sent(req.body);
+    const std::string call = "/*/*/" + soaptrees::el("AS_ApplyUpdates");
+    EXPECT_EQ(sent.text("namespace-uri(" + call + ")"), "urn:U_KVR-IKVR");
+    EXPECT_EQ(sent.text(call + "/@*[local-name()='encodingStyle']"),
+              "http://schemas.xmlsoap.org/soap/encoding/");
+    // The in parameters and the in-out one, unqualified and typed; the out parameter is not sent.
+    EXPECT_EQ(sent.number("count(" + call + "/*)"), 4);
+    EXPECT_EQ(sent.number("count(" + call + "/*[namespace-uri()!=''])"), 0);
+    EXPECT_EQ(sent.text(call + "/OwnerData"), "lote 7");
+    EXPECT_EQ(sent.text(call + "/MaxErrors/@*[local-name()='type']"), "xs:int");
+    EXPECT_EQ(owner, soap::Variant("lote 8"));
+    EXPECT_EQ(errors, 2);
+    EXPECT_EQ(answer, soap::Variant(std::int64_t(42)));
+}
+
 TEST_F(Transport, Soap12WhereTheInvokeOptionsAskForIt) {
     const auto& info = services::WSCargas::ICargas::interfaceInfo();
     services::WSCargas::registerBinding();
@@ -205,7 +229,7 @@ TEST_F(Transport, Soap12WhereTheInvokeOptionsAskForIt) {
         auto failing =
             services::WSCargas::newICargasClient(server().url("fault/ConfirmarFrete_soap12_fault.xml"));
         try {
-            delete failing->ConfirmarFrete(param.get());
+            failing->ConfirmarFrete(param.get());
             ADD_FAILURE() << "no Fault";
         } catch (const soap::transport::Fault& f) {
             EXPECT_EQ(f.faultCode(), "s:Sender");
@@ -227,7 +251,7 @@ TEST_F(Transport, UnqualifiedDocumentPartsAndAnArrayResult) {
         field->set_key("viagem.id");
         field->set_value("88");
         request.set_fields({field});
-        responseTO answer = card->execute(&request);
+        std::vector<std::unique_ptr<fieldTO>> answer = card->execute(&request);
         const auto req = server().lastRequest();
         EXPECT_EQ(req.header("SOAPAction"), "\"\"");
         EXPECT_EQ(req.header("Content-Type"), "text/xml; charset=UTF-8");
@@ -235,7 +259,6 @@ TEST_F(Transport, UnqualifiedDocumentPartsAndAnArrayResult) {
         ASSERT_EQ(answer.size(), 2u);
         EXPECT_EQ(answer[1]->key(), "mensagem.codigo");
         EXPECT_EQ(answer[1]->value(), "0");
-        for (fieldTO* f : answer) delete f; // the items are the caller's
     }
     EXPECT_EQ(counts.leaks(), "");
 }
@@ -293,7 +316,7 @@ TEST_F(Transport, EveryFailureIsAnExceptionNamingOperationAndEndpointOnly) {
                 settings);
             auto param = protocolo();
             try {
-                delete cargas->ConfirmarFrete(param.get());
+                cargas->ConfirmarFrete(param.get());
                 ADD_FAILURE() << "no exception";
             } catch (const CallError& e) {
                 const std::string what = e.what();
@@ -304,6 +327,7 @@ TEST_F(Transport, EveryFailureIsAnExceptionNamingOperationAndEndpointOnly) {
                 for (const char* secret : {"segredo-123", "senha-url", "chave=k"})
                     EXPECT_EQ(what.find(secret), std::string::npos) << what;
                 if (c.failure == Failure::Fault) {
+                    static_assert(std::is_same_v<soap::transport::Fault, soap::SoapFault>);
                     const auto* f = dynamic_cast<const soap::transport::Fault*>(&e);
                     ASSERT_TRUE(f);
                     EXPECT_EQ(f->faultCode(), "s:Client");
@@ -328,7 +352,7 @@ TEST_F(Transport, RefusedConnection) {
     auto cargas = services::WSCargas::newICargasClient(url);
     auto param = protocolo();
     try {
-        delete cargas->ConfirmarFrete(param.get());
+        cargas->ConfirmarFrete(param.get());
         ADD_FAILURE() << "no exception";
     } catch (const CallError& e) {
         EXPECT_EQ(e.failure(), Failure::Connect) << e.what();
@@ -341,7 +365,7 @@ TEST(TransportTls, PeerVerifiedByDefault) {
     auto param = protocolo();
     auto cargas = services::WSCargas::newICargasClient(tls.url("ok/ConfirmarFrete_answer.xml"));
     try {
-        delete cargas->ConfirmarFrete(param.get());
+        cargas->ConfirmarFrete(param.get());
         ADD_FAILURE() << "a certificate that no one trusts was accepted";
     } catch (const CallError& e) {
         EXPECT_EQ(e.failure(), Failure::Tls) << e.what();
