@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include "buyer_session.h"
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
@@ -754,6 +755,49 @@ TEST_F(ConsoleTest, TheExportWithoutAScreenWritesWhatTheScreenWrites) {
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();
     EXPECT_EQ(left, (QStringList{"agendado.xlsx", "tela.xlsx"})) << "nothing left by the failures";
+}
+
+// A scheduled export stopped by its job (SIGTERM) while the server is still searching: the search
+// is cancelled on the server, the export says so and exits 1, and no file is left. A search that
+// takes more than a second is told on the standard error as it goes.
+TEST_F(ConsoleTest, AStoppedExportCancelsItsSearchAndLeavesNoFile) {
+    // Another session holds the products: the search waits for it.
+    PGconn* other = PQconnectdb(db.connInfo().c_str());
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK);
+    PQclear(PQexec(other, "BEGIN; LOCK TABLE telok_mat.material IN ACCESS EXCLUSIVE MODE"));
+    QTemporaryDir dir;
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    host.setProcessEnvironment(env);
+    host.start(TELOK_HOST_PATH, {"--conn", QString::fromStdString(db.connInfo("COMPRADOR1")), "--company",
+                                 "1", "--export", dir.filePath("parado.xlsx"), "--warehouse", "1"});
+    ASSERT_TRUE(host.waitForStarted());
+    // The search waits on the lock and the export says what it is doing; then the job stops.
+    QString said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += QString::fromUtf8(host.readAllStandardError());
+            return said.contains(QString::fromUtf8("localizando os produtos do almoxarifado 1 ("));
+        },
+        20000))
+        << said.toStdString();
+    EXPECT_EQ(db.scalar("select count(*) from pg_stat_activity where usename = 'COMPRADOR1' "
+                        "and wait_event_type = 'Lock'"),
+              "1");
+    host.terminate();
+    ASSERT_TRUE(host.waitForFinished(10000)) << "the stop is taken while the server still waits";
+    said += QString::fromUtf8(host.readAllStandardError());
+    PQclear(PQexec(other, "ROLLBACK"));
+    PQfinish(other);
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 1);
+    EXPECT_TRUE(said.contains(QString::fromUtf8("exportação interrompida; nenhum arquivo gravado.")))
+        << said.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(db.scalar("select count(*) from pg_stat_activity where usename = 'COMPRADOR1'"), "0")
+        << "nothing of the export still runs on the server";
 }
 
 // What is typed, pasted, shown, totalled and kept in "Quantidade" is one figure: the decimal
