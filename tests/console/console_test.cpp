@@ -789,6 +789,13 @@ TEST_F(ConsoleTest, AStoppedExportCancelsItsSearchAndLeavesNoFile) {
     host.terminate();
     ASSERT_TRUE(host.waitForFinished(10000)) << "the stop is taken while the server still waits";
     said += QString::fromUtf8(host.readAllStandardError());
+    // The lock still held: the search no longer waits on it, it was cancelled on the server.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return db.scalar("select count(*) from pg_stat_activity where usename = 'COMPRADOR1' "
+                             "and wait_event_type = 'Lock'") == "0";
+        },
+        5000));
     PQclear(PQexec(other, "ROLLBACK"));
     PQfinish(other);
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
@@ -796,8 +803,6 @@ TEST_F(ConsoleTest, AStoppedExportCancelsItsSearchAndLeavesNoFile) {
     EXPECT_TRUE(said.contains(QString::fromUtf8("exportação interrompida; nenhum arquivo gravado.")))
         << said.toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    EXPECT_EQ(db.scalar("select count(*) from pg_stat_activity where usename = 'COMPRADOR1'"), "0")
-        << "nothing of the export still runs on the server";
 }
 
 // What is typed, pasted, shown, totalled and kept in "Quantidade" is one figure: the decimal
