@@ -14,8 +14,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcModule, "telok.module")
 
-// Why the load routine could not run; every export then refuses with this text.
-std::string g_loadError;
+// Why the load routine could not run; every export then refuses with this text. Constructed before
+// the load routine runs, which writes it.
+std::string g_loadError __attribute__((init_priority(101)));
 
 void requireLoaded() {
     if (!g_loadError.empty()) throw std::runtime_error(g_loadError);

@@ -162,4 +162,6 @@ class RegistrationEmitter(CppNames):
             o += ["    namespaceUris.%s = ns[%d];" % (ident(label), i) for i, label in enumerate(labels)]
             o += [""]
         o += ["    [[maybe_unused]] auto& inv = soap::InvRegistry();"] + body + ["}", ""]
-        return ["NamespaceUris namespaceUris;", ""] + o
+        # Constructed before any load routine of a library runs: registerBinding() may be called
+        # from one (a shared library's constructor), and a later construction would wipe the URIs.
+        return ["NamespaceUris namespaceUris __attribute__((init_priority(101)));", ""] + o
