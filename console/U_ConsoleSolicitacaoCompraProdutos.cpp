@@ -23,6 +23,7 @@
 #include "console/colunas_recomendacao.h"
 #include "console/console_factory.h"
 #include "dbhelpers/db_helpers.h"
+#include "dbhelpers/settings.h"
 #include "forms/NumEdit.h"
 #include "grid/grid_view.h"
 #include "gridexcel/exporta_grid.h"
@@ -170,6 +171,7 @@ TF_ConsoleSolicitacaoCompraProdutos::TF_ConsoleSolicitacaoCompraProdutos(QWidget
     for (Imagem i : {EstoqueNoMinimo, CoberturaCurta, CoberturaNoLimite, Lupa}) cxImageList1->add(icone(i));
 
     recomendacao = std::make_unique<console::Recomendacao>();
+    recomendacao->defineTempoLimite(telok::loadDeploymentSettings().tempoLimitePesquisa);
     Q_Principal = &recomendacao->linhas();
     recomendacao->aposAbrir = [this] { Q_PrincipalAfterOpen(*Q_Principal); };
 
@@ -489,7 +491,13 @@ void TF_ConsoleSolicitacaoCompraProdutos::btnLocalizaClick(QObject*) {
         }
     }
     m_nomeAlmoxarifadoDaLista = txtAlmoxarifado->text();
-    recomendacao->localiza(pedidoDigitado());
+    try {
+        recomendacao->localiza(pedidoDigitado());
+    } catch (const console::TempoEsgotado& e) {
+        atualizaStatus();
+        ui::dialogs().warning(QString::fromStdString(e.what()));
+        ui::silentAbort();
+    }
     AplicaAgrupamento();
     grdPrincipal->focusFirstRow();
     atualizaStatus();

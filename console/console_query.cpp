@@ -6,14 +6,11 @@
 #include "console_sql/Solicitacao_UPD_MainTable_modify.h"
 #include "console_sql/UPD_Solicitacao_insert.h"
 
-#include "console/ajustes_recomendacao.h"
-
 std::unique_ptr<dataaccess::Query> criaQ_Principal(std::function<void(dataaccess::Query&)> afterOpen) {
     auto q = std::make_unique<dataaccess::Query>("Data_Base");
     q->objectName = "Q_Principal";
     q->setSqlText(::Q_Principal);
     q->cachedUpdates = true;
-    q->localSettings = ajustesDaRecomendacao();
     q->afterOpen = std::move(afterOpen);
     return q;
 }

@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
+#include "console/ajustes_recomendacao.h"
 #include "console/colunas_recomendacao.h"
 #include "console/console_query.h"
 #include "console/quantidades.h"
@@ -103,6 +105,14 @@ Recomendacao::Recomendacao() : m_linhas(criaQ_Principal([this](Query&) { aberta(
     // Edits stay in memory: an update object without statements writes nothing anywhere.
     m_semEscrita = std::make_unique<dataaccess::UpdateSQL>();
     m_linhas->updateObject = m_semEscrita.get();
+    defineTempoLimite(m_tempoLimite);
+}
+
+void Recomendacao::defineTempoLimite(int segundos) {
+    m_tempoLimite = segundos;
+    // The server ends the statement itself, for this statement only.
+    m_linhas->localSettings = ajustesDaRecomendacao();
+    m_linhas->localSettings.emplace_back("statement_timeout", std::to_string(segundos * 1000));
 }
 
 Recomendacao::~Recomendacao() = default;
@@ -149,7 +159,19 @@ void Recomendacao::localiza(const Pedido& pedido) {
     q.paramByName("CODIGO_ALMOXARIFADO").setAsFloat(pedido.almoxarifado);
     q.paramByName("ESTOQUE_MINIMO").setAsFloat(pedido.estoqueMinimo ? 1 : 0);
     q.paramByName("MESES").setAsFloat(pedido.meses);
-    q.open();
+    const auto inicio = std::chrono::steady_clock::now();
+    try {
+        q.open();
+    } catch (const dataaccess::QueryCancelled&) {
+        // Cancelled at the time limit (not by a cancel request, which comes sooner).
+        const auto passou = std::chrono::steady_clock::now() - inicio;
+        if (m_tempoLimite <= 0 || passou < std::chrono::milliseconds(m_tempoLimite * 900)) throw;
+        throw TempoEsgotado(QString::fromUtf8("A pesquisa do almoxarifado %1 passou do tempo limite de %2 "
+                                              "segundos e foi interrompida. Tente novamente mais tarde.")
+                                .arg(pedido.almoxarifado)
+                                .arg(m_tempoLimite)
+                                .toStdString());
+    }
 }
 
 std::optional<Pedido> Recomendacao::pedidoDaLista() const {

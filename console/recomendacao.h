@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct Pedido {
 struct Recusa {
     int record;
     QString motivo;
+};
+
+// A search the server ended at the time limit; what() is the buyer's text.
+class TempoEsgotado : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 // Rows shown on screen: the buttons act on those only. Null: every row.
@@ -62,8 +69,11 @@ class Recomendacao {
     static QString mensagemMesesInvalidos();
 
     // Searches the warehouse's products (the edits of the list before are dropped). The warehouse
-    // and the period are the caller's to check first.
+    // and the period are the caller's to check first. A search that runs past the time limit is
+    // ended by the server and raises TempoEsgotado.
     void localiza(const Pedido& pedido);
+    // Seconds a search may run on the server (120 unless set; 0: no limit).
+    void defineTempoLimite(int segundos);
     // What the list was searched with (nullopt before the first search).
     std::optional<Pedido> pedidoDaLista() const;
 
@@ -115,6 +125,7 @@ class Recomendacao {
     void aberta();
     std::unique_ptr<dataaccess::Query> m_linhas;
     std::unique_ptr<dataaccess::UpdateSQL> m_semEscrita;
+    int m_tempoLimite = 120;
     struct Sugerido {
         int record;
         dataaccess::Value selecionado, quantidade, sugerida;

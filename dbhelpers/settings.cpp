@@ -29,6 +29,15 @@ DeploymentSettings loadDeploymentSettings() {
     if (s.pastaRelatorios.isEmpty())
         s.pastaRelatorios = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (s.pastaRelatorios.isEmpty()) s.pastaRelatorios = QDir::tempPath();
+    const QString limite = value("console/search_timeout");
+    if (!limite.isEmpty()) {
+        bool ok = false;
+        const int segundos = limite.toInt(&ok);
+        if (!ok || segundos < 0 || segundos > 86400)
+            throw SettingsError(deploymentSettingsPath().toStdString() +
+                                ": console/search_timeout: seconds from 0 to 86400 expected");
+        s.tempoLimitePesquisa = segundos;
+    }
     return s;
 }
 

@@ -11,6 +11,9 @@
 //
 //   [reports]
 //   pdf_folder=<where printed reports go as PDF files when the computer has no printer>
+//
+//   [console]
+//   search_timeout=<seconds a search may run on the server; 120 when not set, 0 for no limit>
 
 #include <QString>
 
@@ -21,7 +24,8 @@ struct DeploymentSettings {
     QString userName;
     QString password;
     QString rolePassword;
-    QString pastaRelatorios; // the user's documents folder when not set
+    QString pastaRelatorios;       // the user's documents folder when not set
+    int tempoLimitePesquisa = 120; // seconds; 0: no limit
 };
 
 QString deploymentSettingsPath();

@@ -17,6 +17,7 @@
 #include "dataaccess/query.h"
 #include "dbhelpers/convencoes.h"
 #include "dbhelpers/db_helpers.h"
+#include "dbhelpers/settings.h"
 #include "errors/U_Erro.h"
 #include "grid/grid_library.h"
 
@@ -152,6 +153,7 @@ int exportWithoutScreen(dataaccess::Connection& connection, const HeadlessExport
             return 1;
         }
         Recomendacao recomendacao;
+        recomendacao.defineTempoLimite(telok::loadDeploymentSettings().tempoLimitePesquisa);
         progresso.etapa("localizando os produtos do almoxarifado " +
                         std::to_string(static_cast<long long>(request.warehouse)));
         recomendacao.localiza({request.warehouse, request.months, request.minimum});

@@ -29,6 +29,7 @@
 
 #include "buyer_session.h"
 #include "console/U_ConsoleSolicitacaoCompraProdutos.h"
+#include "core/scoped.h"
 #include "dataaccess/query.h"
 #include "forms/NumEdit.h"
 #include "grid/data_grid.h"
@@ -757,6 +758,33 @@ TEST_F(ConsoleTest, TheExportWithoutAScreenWritesWhatTheScreenWrites) {
     EXPECT_EQ(left, (QStringList{"agendado.xlsx", "tela.xlsx"})) << "nothing left by the failures";
 }
 
+// A search past the site's time limit ends with the console's message; the console stays usable.
+TEST_F(ConsoleTest, ASearchPastTheTimeLimitIsToldAndTheConsoleStaysUsable) {
+    QTemporaryDir dir;
+    QFile ini(dir.filePath("telok-compras.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[console]\nsearch_timeout=1\n");
+    ini.close();
+    qputenv("TELOK_COMPRAS_SETTINGS", dir.filePath("telok-compras.ini").toLocal8Bit());
+    const scoped::OnExit semLimite([] { qunsetenv("TELOK_COMPRAS_SETTINGS"); });
+    testsupport::ScriptedDialogsScope dialogs;
+    open();
+    ASSERT_EQ(console->Q_Principal->recordCount(), 10);
+    PGconn* other = PQconnectdb(db.connInfo().c_str());
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK);
+    PQclear(PQexec(other, "BEGIN; LOCK TABLE telok_mat.material IN ACCESS EXCLUSIVE MODE"));
+    console->btnLocaliza->click();
+    PQclear(PQexec(other, "ROLLBACK"));
+    PQfinish(other);
+    EXPECT_EQ(dialogs->texts(Kind::Warning),
+              QStringList{
+                  QString::fromUtf8("A pesquisa do almoxarifado 1 passou do tempo limite de 1 segundos e foi "
+                                    "interrompida. Tente novamente mais tarde.")});
+    EXPECT_TRUE(dialogs->texts(Kind::Error).isEmpty()) << "no error form";
+    console->btnLocaliza->click();
+    EXPECT_EQ(console->Q_Principal->recordCount(), 10);
+}
+
 // A scheduled export stopped by its job (SIGTERM) while the server is still searching: the search
 // is cancelled on the server, the export says so and exits 1, and no file is left. A search that
 // takes more than a second is told on the standard error as it goes.
@@ -783,19 +811,15 @@ TEST_F(ConsoleTest, AStoppedExportCancelsItsSearchAndLeavesNoFile) {
         },
         20000))
         << said.toStdString();
-    EXPECT_EQ(db.scalar("select count(*) from pg_stat_activity where usename = 'COMPRADOR1' "
-                        "and wait_event_type = 'Lock'"),
-              "1");
+    // Sessions of this database only: other tests run beside this one.
+    const std::string waiting = "select count(*) from pg_stat_activity where usename = 'COMPRADOR1' "
+                                "and datname = current_database() and wait_event_type = 'Lock'";
+    EXPECT_EQ(db.scalar(waiting), "1");
     host.terminate();
     ASSERT_TRUE(host.waitForFinished(10000)) << "the stop is taken while the server still waits";
     said += QString::fromUtf8(host.readAllStandardError());
     // The lock still held: the search no longer waits on it, it was cancelled on the server.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return db.scalar("select count(*) from pg_stat_activity where usename = 'COMPRADOR1' "
-                             "and wait_event_type = 'Lock'") == "0";
-        },
-        5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return db.scalar(waiting) == "0"; }, 5000));
     PQclear(PQexec(other, "ROLLBACK"));
     PQfinish(other);
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);

@@ -181,7 +181,10 @@ TEST_F(ModuleTest, SettingsAreReadExactlyOrRefusedNamingTheKey) {
         EXPECT_EQ(s.serverName.toStdString(), v);
         EXPECT_EQ(s.password.toStdString(), v);
         EXPECT_EQ(s.pastaRelatorios.toStdString(), v);
+        EXPECT_EQ(s.tempoLimitePesquisa, 120) << "the default";
     }
+    writeSettingsFile("[console]\nsearch_timeout=0\n");
+    EXPECT_EQ(telok::loadDeploymentSettings().tempoLimitePesquisa, 0);
     struct Refused {
         std::string text;
         std::string named; // in the message
@@ -190,6 +193,8 @@ TEST_F(ModuleTest, SettingsAreReadExactlyOrRefusedNamingTheKey) {
         {"[database]\npassword=a\npassword=b\n", "database/password"},
         {"[database]\nrole_password=\xff\xfe\n", "database/role_password"},
         {"[database]\nsem sinal de igual\n", "telok-compras.ini"},
+        {"[console]\nsearch_timeout=dois minutos\n", "console/search_timeout"},
+        {"[console]\nsearch_timeout=-1\n", "console/search_timeout"},
     };
     for (const Refused& r : refused) {
         writeSettingsFile(r.text);

@@ -2,6 +2,7 @@
 // tests drive the same rules through the form.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,31 @@ TEST_F(RecommendationServiceTest, AFailedGenerationStoresNothingAndRaisesItsCaus
     }
     EXPECT_EQ(stored(), "");
     EXPECT_EQ(ticked(), (std::vector<std::string>{"P01", "P09"})) << "the buyer's work stays";
+}
+
+// A search past the time limit is ended by the server and told in the buyer's words.
+TEST_F(RecommendationServiceTest, ASearchPastTheTimeLimitEndsWithAClearMessage) {
+    PGconn* other = PQconnectdb(db.connInfo().c_str());
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK);
+    PQclear(PQexec(other, "BEGIN; LOCK TABLE telok_mat.material IN ACCESS EXCLUSIVE MODE"));
+    r.defineTempoLimite(1);
+    try {
+        r.localiza({1, 1, false});
+        ADD_FAILURE() << "the search went through";
+    } catch (const console::TempoEsgotado& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "A pesquisa do almoxarifado 1 passou do tempo limite de 1 segundos e foi "
+                  "interrompida. Tente novamente mais tarde.");
+    }
+    PQclear(PQexec(other, "ROLLBACK"));
+    PQfinish(other);
+    // The limit is the search's alone: the session's own statements keep the server's.
+    Query q("Data_Base");
+    q.setSqlText("select current_setting('statement_timeout') T from dual");
+    q.open();
+    EXPECT_EQ(q.fieldByName("T").asString(), "0");
+    r.localiza({1, 1, false});
+    EXPECT_EQ(r.linhas().recordCount(), 10);
 }
 
 // Reads a workbook back with an independent reader: one line per row, cells separated by '|'.
