@@ -166,11 +166,13 @@ void Recomendacao::localiza(const Pedido& pedido) {
         // Cancelled at the time limit (not by a cancel request, which comes sooner).
         const auto passou = std::chrono::steady_clock::now() - inicio;
         if (m_tempoLimite <= 0 || passou < std::chrono::milliseconds(m_tempoLimite * 900)) throw;
-        throw TempoEsgotado(QString::fromUtf8("A pesquisa do almoxarifado %1 passou do tempo limite de %2 "
-                                              "segundos e foi interrompida. Tente novamente mais tarde.")
-                                .arg(pedido.almoxarifado)
-                                .arg(m_tempoLimite)
-                                .toStdString());
+        throw TempoEsgotado(
+            QString::fromUtf8("A pesquisa do almoxarifado %1 passou do tempo limite de %2 e foi "
+                              "interrompida. Tente novamente mais tarde.")
+                .arg(pedido.almoxarifado)
+                .arg(m_tempoLimite == 1 ? QString::fromUtf8("1 segundo")
+                                        : QString::fromUtf8("%1 segundos").arg(m_tempoLimite))
+                .toStdString());
     }
 }
 

@@ -778,7 +778,7 @@ TEST_F(ConsoleTest, ASearchPastTheTimeLimitIsToldAndTheConsoleStaysUsable) {
     PQfinish(other);
     EXPECT_EQ(dialogs->texts(Kind::Warning),
               QStringList{
-                  QString::fromUtf8("A pesquisa do almoxarifado 1 passou do tempo limite de 1 segundos e foi "
+                  QString::fromUtf8("A pesquisa do almoxarifado 1 passou do tempo limite de 1 segundo e foi "
                                     "interrompida. Tente novamente mais tarde.")});
     EXPECT_TRUE(dialogs->texts(Kind::Error).isEmpty()) << "no error form";
     console->btnLocaliza->click();

@@ -209,7 +209,7 @@ TEST_F(RecommendationServiceTest, ASearchPastTheTimeLimitEndsWithAClearMessage) 
         ADD_FAILURE() << "the search went through";
     } catch (const console::TempoEsgotado& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "A pesquisa do almoxarifado 1 passou do tempo limite de 1 segundos e foi "
+                  "A pesquisa do almoxarifado 1 passou do tempo limite de 1 segundo e foi "
                   "interrompida. Tente novamente mais tarde.");
     }
     PQclear(PQexec(other, "ROLLBACK"));
