@@ -16,8 +16,8 @@ const std::vector<BandaDaRecomendacao>& bandasDaRecomendacao() {
     return bandas;
 }
 
-const std::vector<grid::ColumnSpec>& colunasDaRecomendacao() {
-    static const std::vector<grid::ColumnSpec> colunas = {
+const std::vector<grid::ColumnRow>& colunasDaRecomendacao() {
+    static const std::vector<grid::ColumnRow> colunas = {
         {"grdPrincipalColumnSELECIONADO", "SELECIONADO", "...", 39, nullptr, 0, 0, "#FEE789"},
         {"grdPrincipalColumn2", "CODIGO_PRODUTO", "Código", 61, nullptr, 0, 1, nullptr},
         {"grdPrincipalColumn3", "DESCRICAO", "Descrição", 207, nullptr, 0, 2, nullptr},

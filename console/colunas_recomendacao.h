@@ -20,7 +20,7 @@ struct BandaDaRecomendacao {
     const char* cabecalho; // "#RRGGBB", or none
 };
 const std::vector<BandaDaRecomendacao>& bandasDaRecomendacao();
-const std::vector<grid::ColumnSpec>& colunasDaRecomendacao();
+const std::vector<grid::ColumnRow>& colunasDaRecomendacao();
 
 // The hint of a status (an index of the console's pictures): what the picture means.
 QString dicaDoStatus(const dataaccess::Value& status);

@@ -94,13 +94,28 @@ GridColumn& GridColumn::setGroupIndex(int level) {
     return *this;
 }
 
-void applyColumnSpec(GridColumn& col, const ColumnSpec& spec, const std::vector<GridBand*>& bands) {
-    col.headerAlignment = Qt::AlignCenter;
-    col.readOnly = true;
-    if (spec.width) col.setWidth(spec.width);
-    if (spec.band >= 0) col.setBand(bands.at(static_cast<std::size_t>(spec.band)), spec.bandPosition);
-    if (spec.headerColor) col.headerColor = QColor(QString::fromLatin1(spec.headerColor));
-    if (spec.member) *spec.member = &col;
+std::vector<GridColumn*> columnsFromRows(const std::vector<ColumnRow>& rows, const QString& prefix,
+                                         const std::vector<GridBand*>& bands, const MakeColumn& make) {
+    std::vector<GridColumn*> made;
+    made.reserve(rows.size());
+    for (const ColumnRow& row : rows) {
+        GridColumn* col = make(prefix + QString::fromUtf8(row.name), QString::fromUtf8(row.field),
+                               QString::fromUtf8(row.caption));
+        col->headerAlignment = Qt::AlignCenter;
+        col->readOnly = true;
+        if (row.width) col->setWidth(row.width);
+        if (row.band >= 0) col->setBand(bands.at(static_cast<std::size_t>(row.band)), row.bandPosition);
+        if (row.headerColor) col->headerColor = QColor(QString::fromLatin1(row.headerColor));
+        if (row.member) *row.member = col;
+        made.push_back(col);
+    }
+    return made;
+}
+
+GridColumn* columnNamed(const std::vector<GridColumn*>& columns, const QString& name) {
+    for (GridColumn* c : columns)
+        if (c->objectName() == name) return c;
+    return nullptr;
 }
 
 std::vector<GridBand*> bandsInDisplayOrder(std::vector<GridBand*> bands) {

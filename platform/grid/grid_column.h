@@ -239,7 +239,7 @@ class GridColumn : public QObject {
 
 // One column per row of a screen's table: read-only, heading centred, the name after the prefix;
 // bands are those the rows' band indexes refer to.
-struct ColumnSpec {
+struct ColumnRow {
     const char* name;
     const char* field;
     const char* caption;           // UTF-8
@@ -248,7 +248,14 @@ struct ColumnSpec {
     int band = -1, bandPosition = 0;
     const char* headerColor = nullptr; // "#RRGGBB"
 };
-void applyColumnSpec(GridColumn& column, const ColumnSpec& spec, const std::vector<GridBand*>& bands);
+// The columns of a screen's table, each made by `make` (its name after the prefix, its field and
+// caption) and set up from its row; the view and the table without a view share it.
+using MakeColumn =
+    std::function<GridColumn*(const QString& name, const QString& field, const QString& caption)>;
+std::vector<GridColumn*> columnsFromRows(const std::vector<ColumnRow>& rows, const QString& prefix,
+                                         const std::vector<GridBand*>& bands, const MakeColumn& make);
+// The column of an object name, or nullptr.
+GridColumn* columnNamed(const std::vector<GridColumn*>& columns, const QString& name);
 
 // Bands in display order: left-fixed, then free, then right-fixed, each by index.
 std::vector<GridBand*> bandsInDisplayOrder(std::vector<GridBand*> bands);

@@ -123,23 +123,16 @@ GridColumn* TableView::createColumn(const QString& name, const QString& fieldNam
     return c;
 }
 
-std::vector<GridColumn*> TableView::createColumns(const std::vector<ColumnSpec>& specs, const QString& prefix,
+std::vector<GridColumn*> TableView::createColumns(const std::vector<ColumnRow>& rows, const QString& prefix,
                                                   const std::vector<GridBand*>& bands) {
-    std::vector<GridColumn*> made;
-    made.reserve(specs.size());
-    for (const ColumnSpec& c : specs) {
-        GridColumn* col = createColumn(prefix + QString::fromUtf8(c.name), QString::fromUtf8(c.field),
-                                       QString::fromUtf8(c.caption));
-        applyColumnSpec(*col, c, bands);
-        made.push_back(col);
-    }
-    return made;
+    return columnsFromRows(rows, prefix, bands,
+                           [this](const QString& name, const QString& field, const QString& caption) {
+                               return createColumn(name, field, caption);
+                           });
 }
 
 GridColumn* TableView::column(const QString& name) const {
-    for (GridColumn* c : m_columns)
-        if (c->objectName() == name) return c;
-    return nullptr;
+    return columnNamed(m_columns, name);
 }
 
 GridColumn* TableView::columnByField(const QString& fieldName) const {

@@ -48,8 +48,8 @@ class TableView : public QTreeView, public ColumnHost, public ExportView, privat
 
     // --- columns ---
     GridColumn* createColumn(const QString& name, const QString& fieldName = {}, const QString& caption = {});
-    using ColumnSpec = grid::ColumnSpec;
-    std::vector<GridColumn*> createColumns(const std::vector<ColumnSpec>& specs, const QString& prefix = {},
+    using ColumnRow = grid::ColumnRow;
+    std::vector<GridColumn*> createColumns(const std::vector<ColumnRow>& rows, const QString& prefix = {},
                                            const std::vector<GridBand*>& bands = {});
     const std::vector<GridColumn*>& columns() const { return m_columns; }
     GridColumn* column(const QString& name) const;

@@ -20,25 +20,20 @@ GridBand* Table::createBand(const QString& name, const QString& caption, int wid
     return b;
 }
 
-std::vector<GridColumn*> Table::createColumns(const std::vector<ColumnSpec>& specs, const QString& prefix,
+std::vector<GridColumn*> Table::createColumns(const std::vector<ColumnRow>& rows, const QString& prefix,
                                               const std::vector<GridBand*>& bands) {
-    std::vector<GridColumn*> made;
-    for (const ColumnSpec& spec : specs) {
-        auto* col = new GridColumn(this, this, prefix + QString::fromUtf8(spec.name),
-                                   static_cast<int>(m_columns.size()));
-        col->caption = QString::fromUtf8(*spec.caption ? spec.caption : spec.field);
-        m_columns.push_back(col);
-        col->setFieldName(QString::fromUtf8(spec.field));
-        applyColumnSpec(*col, spec, bands);
-        made.push_back(col);
-    }
-    return made;
+    return columnsFromRows(
+        rows, prefix, bands, [this](const QString& name, const QString& field, const QString& caption) {
+            auto* col = new GridColumn(this, this, name, static_cast<int>(m_columns.size()));
+            col->caption = caption.isEmpty() ? field : caption;
+            m_columns.push_back(col);
+            col->setFieldName(field);
+            return col;
+        });
 }
 
 GridColumn* Table::column(const QString& name) const {
-    for (GridColumn* c : m_columns)
-        if (c->objectName() == name) return c;
-    return nullptr;
+    return columnNamed(m_columns, name);
 }
 
 SummaryItem& Table::addGroupSummary(GridColumn* column, SummaryKind kind, const QString& format,

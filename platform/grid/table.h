@@ -22,7 +22,7 @@ class Table : public QObject, public ColumnHost, public ExportView {
     void setQuery(dataaccess::Query* query) { m_dataset->setQuery(query); }
 
     GridBand* createBand(const QString& name, const QString& caption = {}, int width = 0);
-    std::vector<GridColumn*> createColumns(const std::vector<ColumnSpec>& specs, const QString& prefix = {},
+    std::vector<GridColumn*> createColumns(const std::vector<ColumnRow>& rows, const QString& prefix = {},
                                            const std::vector<GridBand*>& bands = {});
     GridColumn* column(const QString& name) const;
     const std::vector<GridColumn*>& columns() const { return m_columns; }
